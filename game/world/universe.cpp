@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/appcalls.h"
@@ -14,7 +13,6 @@
 #include "core/logfile.h"
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
-#include "game/world/pointgrid.h"
 #include "game/world/sob/boundschanges.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/upcalls.h"
@@ -49,16 +47,15 @@ uint64_t SteadyMicroseconds() {
 double (*g_realTime)() = &SteadySeconds;
 uint64_t (*g_stepClock)() = &SteadyMicroseconds;
 
-// The side of the grid cells of the radius requests: about a fighter's weapon range, so a
-// request spans a few cells each way.
-constexpr float kRadiusSearchCell = 1024.0f;
-
-// Appends sob to out when its centre is within the radius and its relation to player is one
-// of relations (seen by player, for enemies, when mustBeSeen).
-void TakeIfWithin(Sob *sob, Selection &out, uint32_t relations, const vector3 &centre, float radiusSqr, int player,
-                  bool mustBeSeen) {
+// Whether the centre of sob's bounding sphere is within the radius of centre.
+bool Within(const Sob *sob, const vector3 &centre, float radiusSqr) {
   const vector3 d = sob->GetBoundingSphere().center - centre;
-  if (!(dot(d, d) < radiusSqr)) return;
+  return dot(d, d) < radiusSqr;
+}
+
+// Appends sob to out when its relation to player is one of relations (seen by player, for
+// enemies, when mustBeSeen).
+void TakeIfRelated(Sob *sob, Selection &out, uint32_t relations, int player, bool mustBeSeen) {
   int owner = -1;
   const bool hasOwner = worldUpCalls().ownerOf(sob, &owner);
   const bool own = hasOwner && owner == player;
@@ -77,65 +74,82 @@ void TakeIfWithin(Sob *sob, Selection &out, uint32_t relations, const vector3 &c
   if (take) out.push_back_no_find(sob);
 }
 
+// The scan asks a few members ahead for the lines it reads of each (the head, which the
+// relation test's virtual calls read, and the sphere): a list's members lie scattered, and a
+// scan of a long list otherwise waits on memory at every member. The hints change nothing.
+constexpr uint32_t kFetchAhead = 8;
+
 void FilterWithin(const Selection &source, Selection &out, uint32_t relations, const vector3 &centre, float radiusSqr,
                   int player, bool mustBeSeen) {
-  for (Sob *sob : source) TakeIfWithin(sob, out, relations, centre, radiusSqr, player, mustBeSeen);
+  const uint32_t size = source.size();
+  for (uint32_t i = 0; i < size; ++i) {
+    if (i + kFetchAhead < size) {
+      const Sob *ahead = source[i + kFetchAhead];
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->GetBoundingSphere());
+    }
+    Sob *sob = source[i];
+    if (Within(sob, centre, radiusSqr)) TakeIfRelated(sob, out, relations, player, mustBeSeen);
+  }
 }
 
-// Only the types whose objects place their own bounding spheres (counted by SobBoundsChanges)
-// are searched by place; the others set theirs from outside and are scanned.
-// A type list's members by the centres of their bounding spheres, for the radius requests. The
-// grid is right while the list holds the same members in the same order and no object of the
-// type has been placed since it was built (SobBoundsChanges). It is built at the second request
-// in the same state, so a list whose objects move between every two requests is only scanned.
-struct PlacedList {
-  const Selection *source = nullptr;
-  std::vector<Sob *> members;
-  PointGrid grid;
-  uint64_t builtAt = 0;
-  bool built = false;
-  uint64_t scannedAt = 0;
-  bool scanned = false;
-};
+// Below this many members a list is scanned: the grid's cells cost more than they spare.
+constexpr uint32_t kScanBelow = 32;
+// The scan reads members one after another, asking ahead; the grid's objects cost a few
+// scattered reads each. A grid's answer is worth it only well below the list's size.
+constexpr uint32_t kScanShare = 8;
 
-// TakeIfWithin over source, the awake or sleeping list of type, through its grid when the grid
-// is right or worth building.
-void SearchTypeList(const Selection &source, bool awake, SobType type, Selection &out, uint32_t relations,
-                    const vector3 &centre, float radiusSqr, int player, bool mustBeSeen) {
-  if (type != SobType::Ship && type != SobType::SubSystem && type != SobType::Asteroid &&
-      type != SobType::Salvage && type != SobType::Missile) {
+// FilterWithin over source, a type list of the world, through the grid of the type's places:
+// the objects in the cells around the sphere that are within the radius and members of the
+// source are taken in the order of their places in the source. Scanned instead when the type
+// has no grid, the source keeps no back-references (which give the places), or the cells hold
+// more than an eighth as many objects as the source, as then the scan is the cheaper.
+void SearchTypeList(const Selection &source, SobType type, Selection &out, uint32_t relations, const vector3 &centre,
+                    float radiusSqr, int player, bool mustBeSeen) {
+  const MovingPointGrid<Sob> *grid = SobSphereGrid(type);
+  const uint32_t size = source.size();
+  // Taken from the spares while in use: an observer of out may ask again meanwhile.
+  static std::vector<Sob *> s_spareNear;
+  std::vector<Sob *> near;
+  near.swap(s_spareNear);
+  near.clear();
+  const auto within = [&near, &centre, radiusSqr](Sob *sob, const vector3 &point) {
+    const vector3 d = point - centre;
+    if (dot(d, d) < radiusSqr) near.push_back(sob);
+  };
+  if (grid == nullptr || size < kScanBelow || source.IsFlagSet(Untracked) || !(radiusSqr >= 0.0f) ||
+      !grid->queryRadius(centre, std::sqrt(radiusSqr), size / kScanShare, within)) {
+    near.swap(s_spareNear);
     FilterWithin(source, out, relations, centre, radiusSqr, player, mustBeSeen);
     return;
   }
-  static std::array<PlacedList, 2 * NUMBER_SobTypes> s_placed;
-  static std::vector<uint32_t> s_nearby;
-  PlacedList &placed = s_placed[(awake ? 0 : NUMBER_SobTypes) + static_cast<int>(type)];
-  const uint64_t changes = SobBoundsChanges(type);
-  const std::size_t size = source.size();
-  const bool same = placed.built && placed.source == &source && placed.builtAt == changes &&
-                    placed.members.size() == size &&
-                    (size == 0 || std::memcmp(placed.members.data(), source.begin(), size * sizeof(Sob *)) == 0);
-  if (!same) {
-    if (!placed.scanned || placed.source != &source || placed.scannedAt != changes) {
-      placed.source = &source;
-      placed.built = false;
-      placed.scanned = true;
-      placed.scannedAt = changes;
-      FilterWithin(source, out, relations, centre, radiusSqr, player, mustBeSeen);
-      return;
+  struct Place {
+    uint32_t index;
+    Sob *sob;
+  };
+  static std::vector<Place> s_spare;
+  std::vector<Place> places;
+  places.swap(s_spare);
+  places.clear();
+  const auto count = static_cast<uint32_t>(near.size());
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i + kFetchAhead < count) {
+      const Sob *ahead = near[i + kFetchAhead];
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->GetBoundingSphere());
     }
-    placed.members.assign(source.begin(), source.end());
-    placed.grid.reset(kRadiusSearchCell);
-    for (Sob *sob : placed.members) placed.grid.add(sob->GetBoundingSphere().center);
-    placed.grid.finish();
-    placed.built = true;
-    placed.builtAt = changes;
+    Sob *sob = near[i];
+    sob->forEachIndexIn(&source, [sob, &places](uint32_t index) { places.push_back({index, sob}); });
   }
-  if (!(radiusSqr >= 0.0f) || !placed.grid.queryRadius(centre, std::sqrt(radiusSqr), s_nearby)) {
-    FilterWithin(source, out, relations, centre, radiusSqr, player, mustBeSeen);
-    return;
+  near.swap(s_spareNear);
+  // Each place of the source is one member's: the indices are distinct.
+  std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) { return a.index < b.index; });
+  for (const Place &place : places) {
+    // The grid's point is the object's centre as last placed; the test is asked again of the
+    // object itself, as the scan asks it.
+    if (Within(place.sob, centre, radiusSqr)) TakeIfRelated(place.sob, out, relations, player, mustBeSeen);
   }
-  for (uint32_t index : s_nearby) TakeIfWithin(placed.members[index], out, relations, centre, radiusSqr, player, mustBeSeen);
+  places.swap(s_spare);
 }
 
 int TypeIndex(const Sob *sob) { return static_cast<int>(sob->getSobType()); }
@@ -706,8 +720,8 @@ bool Universe::requestSobsWithinRadius(Selection &out, uint32_t relations, uint3
   for (const auto &list : kLists) {
     if (!(lists & list.bit)) continue;
     const int t = static_cast<int>(list.type);
-    SearchTypeList(list.awake ? m_awakeTypeLists[t] : m_sleepingTypeLists[t], list.awake, list.type, out, relations,
-                   centre, radiusSqr, player, mustBeSeen);
+    SearchTypeList(list.awake ? m_awakeTypeLists[t] : m_sleepingTypeLists[t], list.type, out, relations, centre,
+                   radiusSqr, player, mustBeSeen);
   }
   return !out.empty();
 }

@@ -1,10 +1,13 @@
 // The world step with 200, 1,000 and 3,000 moving ships (plus an asteroid for every ten), to
-// hold against the step's 100 ms; and a radius request against a plain scan of the same list.
+// hold against the step's 100 ms; a radius request against a plain scan of the same list; and
+// requests between moves (every ship moves, then 64 requests around ships), against the scan
+// of the list for each request.
 
 #include "game/world/universe.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -81,5 +84,36 @@ void BM_LinearScanWithinRadius(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LinearScanWithinRadius)->Unit(benchmark::kMicrosecond);
+
+// Every ship moves once (untimed), then requests of radius 3,000 around 64 of them: through
+// the world's request or (the yardstick) the scan of the awake ships for each. The ships are
+// spread over a cube whose side grows with their number, so the larger rows are sparser.
+void RequestsBetweenMoves(benchmark::State& state, bool scan) {
+  World world(static_cast<int>(state.range(0)));
+  const Selection& ships = universe->getAwakeSobsOfType(SobType::Ship);
+  Selection out(UntrackedMask);
+  std::size_t found = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (Sob* sob : ships) sob->update(0.1f);
+    state.ResumeTiming();
+    for (uint32_t i = 0; i < 64 && i < ships.size(); ++i) {
+      const vector3 centre = ships[i * (ships.size() / 64)]->GetBoundingSphere().center;
+      if (scan) {
+        out.clear();
+        universe->filterSobsWithinRadius(ships, out, 7, centre, 3000.0f * 3000.0f, 0, false);
+      } else {
+        universe->requestSobsWithinRadius(out, 7, 1, centre, 3000.0f, 0, false);
+      }
+      found += out.size();
+    }
+  }
+  state.counters["found_per_request"] =
+      static_cast<double>(found) / static_cast<double>(64 * std::max<int64_t>(state.iterations(), 1));
+}
+void BM_RequestsBetweenMoves(benchmark::State& state) { RequestsBetweenMoves(state, false); }
+void BM_ScansBetweenMoves(benchmark::State& state) { RequestsBetweenMoves(state, true); }
+BENCHMARK(BM_RequestsBetweenMoves)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScansBetweenMoves)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

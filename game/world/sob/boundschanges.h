@@ -1,18 +1,19 @@
 #pragma once
-// How many times the bounding sphere of an object of each type has been placed (an object
-// made, moved or destroyed) since the program started. A search that sorted the objects of a
-// type by place is still right while the count of the type stays the same and its list holds
-// the same objects. Objects whose spheres are set from outside (SetBoundingSphere) are not
-// counted: such types are never searched that way. Main thread only.
+// Where the objects of the kinds that radius requests search are: the centres of their
+// bounding spheres in one grid per kind, kept as each object is made, placed and destroyed
+// (every write of a centre goes through Sob's own placing), so a search needs no rebuild.
+// Also how many times an object of each type took its type's data. Main thread only.
 
 #include <cstdint>
 
+#include "game/world/pointgrid.h"
 #include "game/world/sob/sobtype.h"
 
-/// The count of type so far.
-uint64_t SobBoundsChanges(SobType type);
-/// Counts a change of an object of type.
-void NoteSobBoundsChange(SobType type);
+class Sob;
+
+/// The grid of the bounding-sphere centres of every object of type, null for a type that is
+/// not searched by place.
+const MovingPointGrid<Sob>* SobSphereGrid(SobType type);
 
 /// How many times an object of each type has taken its type's data (made, loaded or given its
 /// data anew) since the program started. A copy of a type list with each member's type data

@@ -56,8 +56,7 @@ SobStatic* Sob::staticFor(SobType type, const char* name) {
 Sob::Sob(SobType type, const char* name, bool listForSave)
     : SaveObject(listForSave), m_sobName(name ? name : ""), m_sobType(type) {
   markSpaceObject();
-  // A new object may take the place of an old one in a placed list.
-  NoteSobBoundsChange(m_sobType);
+  placeSphere();
   m_static = staticGet(type, m_sobName, false);
   NoteSobTypeDataChange(m_sobType);
   // Creators build objects only of types that have static data (staticFor).
@@ -81,13 +80,13 @@ Sob::Sob(SobType type, const char* name, bool listForSave)
 
 Sob::Sob(SobType type, SaveGameData* data) : SaveObject(true), m_sobType(type) {
   markSpaceObject();
-  NoteSobBoundsChange(m_sobType);
+  placeSphere();
   m_interpolData.setParent(this);
   m_sobVis.reset(worldUpCalls().createSobVis(this, data));
 }
 
 Sob::~Sob() {
-  NoteSobBoundsChange(m_sobType);
+  unplaceSphere();
   leaveSelections();
   m_avoidanceProxy.reset();
   m_collisionProxy.reset();

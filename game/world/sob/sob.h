@@ -18,6 +18,7 @@
 #include "core/math/vector.h"
 #include "core/math/collision.h"
 #include "game/world/collision/span.h"
+#include "game/world/pointgrid.h"
 #include "game/world/sob/interpolsobdata.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobtype.h"
@@ -254,7 +255,7 @@ class Sob : public SaveObject {
 
   /// The world bounding sphere.
   const Collision::Sphere& GetBoundingSphere() const { return m_boundingSphere; }
-  void SetBoundingSphere(const Collision::Sphere& sphere) { m_boundingSphere = sphere; }
+  void SetBoundingSphere(const Collision::Sphere& sphere);
   /// The geometric centre drawn for the frame between two simulation steps.
   const vector3& getInterpolatedGeometricCenter() const { return m_interpolData.getInterpolGeometricPosition(); }
   InterpolSobData& getInterpolData() { return m_interpolData; }
@@ -309,6 +310,13 @@ class Sob : public SaveObject {
     }
     return sets;
   }
+  /// Calls visit(index) with each index at which the tracking selection set holds the object.
+  template <typename Visit>
+  void forEachIndexIn(const Selection* set, Visit visit) const {
+    for (const ObserverEntry& entry : m_observers) {
+      if (entry.set == set) visit(entry.index);
+    }
+  }
 
  protected:
   // The world's dying list (or the test seam's) takes the object.
@@ -319,6 +327,9 @@ class Sob : public SaveObject {
   // Leaves every tracking selection that holds the object, telling their observers. A kind
   // whose observers read its own members calls it in its destructor, while those still live.
   void leaveSelections();
+  // Puts the bounding sphere's centre, as it is now, into its type's grid, or takes it out.
+  void placeSphere();
+  void unplaceSphere();
   // Sets or clears a state without proxies (sleep, hyperspace): dropping or remaking them.
   void SetProxyless(uint32_t bit, bool on);
   void SetFlag(uint32_t bit, bool on) {
@@ -380,6 +391,10 @@ class Sob : public SaveObject {
   Collision::AABB m_worldAABB;
   Collision::OBB m_worldOBB;
   Collision::Sphere m_boundingSphere;
+  // The bounding sphere's centre in the grid of the type it had when placed (a load may give
+  // the object another type), null when in none (SobSphereGrid).
+  MovingPointGrid<Sob>* m_sphereGrid = nullptr;
+  GridPlace m_spherePlace;
   Collision::Capsule m_avoidanceCapsule;
   std::unique_ptr<Collision::Internal::Span::Proxy> m_avoidanceProxy;
   std::unique_ptr<SelTarg, void (*)(SelTarg*)> m_selTarg{nullptr, nullptr};

@@ -58,13 +58,46 @@ std::unique_ptr<Collision::Internal::Span::Proxy> MakeProxy(Collision::Span<Sob>
 }  // namespace
 
 namespace {
-uint64_t s_boundsChanges[NUMBER_SobTypes] = {};
 uint64_t s_typeDataChanges[NUMBER_SobTypes] = {};
+
+// The side of the cells of the sphere grids: about two thirds of the usual request (weapon,
+// retaliation and detection ranges of 1,200 to 4,500), so a request touches a few cells each way.
+constexpr float kSphereCell = 2048.0f;
+
+// The grid of type, or null; made at first use and never destroyed, as objects may outlive
+// the statics of this file at the program's end.
+MovingPointGrid<Sob>* SphereGrid(SobType type) {
+  static MovingPointGrid<Sob>** const s_grids = [] {
+    auto** grids = new MovingPointGrid<Sob>*[NUMBER_SobTypes]();
+    for (SobType searched : {SobType::Ship, SobType::SubSystem, SobType::Asteroid, SobType::Salvage,
+                             SobType::DustCloud, SobType::Missile}) {
+      grids[static_cast<int>(searched)] = new MovingPointGrid<Sob>(kSphereCell);
+    }
+    return grids;
+  }();
+  const auto index = static_cast<uint32_t>(type);
+  return index < static_cast<uint32_t>(NUMBER_SobTypes) ? s_grids[index] : nullptr;
+}
 }  // namespace
 
-uint64_t SobBoundsChanges(SobType type) { return s_boundsChanges[static_cast<uint32_t>(type) % NUMBER_SobTypes]; }
+const MovingPointGrid<Sob>* SobSphereGrid(SobType type) { return SphereGrid(type); }
 
-void NoteSobBoundsChange(SobType type) { ++s_boundsChanges[static_cast<uint32_t>(type) % NUMBER_SobTypes]; }
+void Sob::placeSphere() {
+  MovingPointGrid<Sob>* grid = SphereGrid(m_sobType);
+  if (grid != m_sphereGrid) unplaceSphere();
+  m_sphereGrid = grid;
+  if (grid != nullptr) grid->place(this, m_spherePlace, m_boundingSphere.center);
+}
+
+void Sob::unplaceSphere() {
+  if (m_sphereGrid != nullptr) m_sphereGrid->remove(m_spherePlace);
+  m_sphereGrid = nullptr;
+}
+
+void Sob::SetBoundingSphere(const Collision::Sphere& sphere) {
+  m_boundingSphere = sphere;
+  placeSphere();
+}
 
 uint64_t SobTypeDataChanges(SobType type) { return s_typeDataChanges[static_cast<uint32_t>(type) % NUMBER_SobTypes]; }
 
@@ -193,7 +226,7 @@ void Sob::UpdateAvoidanceCapsule() {
 void Sob::UpdateBoundingVolumes() {
   const Collision::Sphere local = m_static ? m_static->m_bounds : Collision::Sphere();
   m_boundingSphere.center = getPositionOfBSPosition(local.center);
-  NoteSobBoundsChange(m_sobType);
+  placeSphere();
   switch (m_sobType) {
     case SobType::WeaponFire:
     case SobType::Volume:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -123,6 +124,112 @@ TEST(PointGridTest, RadiusCoversTheDistanceTest) {
         EXPECT_TRUE(candidate[i]) << "point " << i << " at the edge missed";
       }
     }
+  }
+}
+
+// The moving grid, against the items' own points: after every round of placing, moving,
+// re-placing in the same cell and removing (many cells made and dropped, so the cell table
+// refills its slots), a box's answer holds every item whose point lies in the box, each with
+// its latest point, no item twice and no item that left, and is refused only when it would
+// exceed the limit; boxes wider than the cells in use and not-number corners are asked too.
+TEST(MovingPointGridTest, BoxesFindEveryItemInsideWhileItemsMove) {
+  struct Item {
+    vector3 point;
+    GridPlace place;
+    bool in = false;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float cell;
+    float spread;
+  } cases[] = {{"cells of 2048", 2048.0f, 20000.0f}, {"unit cells, thousands in use", 1.0f, 60.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(66);
+    std::uniform_real_distribution<float> spread(-c.spread, c.spread);
+    std::uniform_real_distribution<float> size(0.0f, c.spread / 4.0f);
+    MovingPointGrid<Item> grid(c.cell);
+    std::vector<Item> items(1500);
+    auto put = [&](Item& item) {
+      const uint32_t kind = random() % 20;
+      if (kind == 0) {
+        item.point = vector3(nan, 0.0f, 0.0f);
+      } else if (kind == 1) {
+        item.point = vector3(inf, 0.0f, -1e30f);
+      } else if (kind == 2) {
+        item.point = vector3(3e38f, -3e38f, 0.0f);
+      } else if (kind < 6 && item.in) {
+        item.point = item.point + vector3(1e-3f, 0.0f, 0.0f);  // most likely the same cell
+      } else {
+        item.point = vector3(spread(random), spread(random), spread(random));
+      }
+      grid.place(&item, item.place, item.point);
+      item.in = true;
+    };
+    auto finite = [](const vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    for (int round = 0; round < 40; ++round) {
+      SCOPED_TRACE(round);
+      for (int i = 0; i < 400; ++i) {
+        Item& item = items[random() % items.size()];
+        if (random() % 4 == 0) {
+          grid.remove(item.place);
+          grid.remove(item.place);  // a second removal does nothing
+          item.in = false;
+        } else {
+          put(item);
+        }
+      }
+      uint32_t inCells = 0;
+      for (const Item& item : items) inCells += item.in && finite(item.point) ? 1 : 0;
+      ASSERT_EQ(grid.size(), inCells);
+      for (int q = 0; q < 30; ++q) {
+        const vector3 centre(spread(random), spread(random), spread(random));
+        const float s = q % 10 == 0 ? 0.0f : size(random);
+        vector3 lo = centre - vector3(s, s * 0.5f, s * 2.0f);
+        vector3 hi = centre + vector3(s, s * 0.5f, s * 2.0f);
+        if (q == 7) {
+          // Wider than the cells in use.
+          lo = vector3(-inf, -inf, -inf);
+          hi = vector3(inf, inf, inf);
+        }
+        std::vector<Item*> found;
+        bool pointsRight = true;
+        auto collect = [&found, &pointsRight](Item* item, const vector3& point) {
+          found.push_back(item);
+          pointsRight = pointsRight && point == item->point;
+        };
+        if (q == 8) {
+          EXPECT_FALSE(grid.query(vector3(nan, 0, 0), hi, 1u << 30, collect));
+          EXPECT_TRUE(found.empty());
+          continue;
+        }
+        ASSERT_TRUE(grid.query(lo, hi, 1u << 30, collect));
+        ASSERT_TRUE(pointsRight) << "a point as it was before its item moved";
+        std::set<const Item*> seen(found.begin(), found.end());
+        ASSERT_EQ(seen.size(), found.size()) << "an item twice";
+        for (const Item* item : found) ASSERT_TRUE(item->in) << "an item that left";
+        for (const Item& item : items) {
+          if (!item.in || !finite(item.point)) continue;
+          const vector3& p = item.point;
+          const bool inside = p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+          if (inside) {
+            ASSERT_TRUE(seen.count(&item)) << "an item inside missed";
+          }
+        }
+        if (!found.empty()) {
+          uint32_t visits = 0;
+          auto tally = [&visits](Item*, const vector3&) { ++visits; };
+          EXPECT_FALSE(grid.query(lo, hi, static_cast<uint32_t>(found.size()) - 1, tally));
+          EXPECT_EQ(visits, 0u);
+          EXPECT_TRUE(grid.query(lo, hi, static_cast<uint32_t>(found.size()), tally));
+          EXPECT_EQ(visits, found.size());
+        }
+      }
+    }
+    for (Item& item : items) grid.remove(item.place);
+    EXPECT_EQ(grid.size(), 0u);
   }
 }
 

@@ -321,6 +321,173 @@ TEST_F(UniverseTest, RadiusRequestsAnswerAsAScanOfTheList) {
   EXPECT_EQ(out.size(), universe->getAwakeSobsOfType(SobType::Ship).size());
 }
 
+// The scan every radius request is held against: each member of the list in turn, its
+// sphere's centre strictly within the radius, then the relation rule.
+void ReferenceScan(const Selection &list, std::vector<Sob *> &out, uint32_t relations, const vector3 &centre,
+                   float radiusSqr, int player, bool mustBeSeen) {
+  for (Sob *sob : list) {
+    const vector3 d = sob->GetBoundingSphere().center - centre;
+    if (!(dot(d, d) < radiusSqr)) continue;
+    int owner = -1;
+    const bool hasOwner = FakePlayers::OwnerOf(sob, &owner);
+    const bool own = hasOwner && owner == player;
+    const bool allied = hasOwner && FakePlayers::IsAllied(owner, player);
+    bool take = false;
+    if ((relations & 1) && own) {
+      take = true;
+    } else if ((relations & 2) && allied) {
+      take = true;
+    } else if ((relations & 4) && !own && !allied) {
+      take = !mustBeSeen || (hasOwner && owner != -1 && player >= 0 &&
+                             static_cast<unsigned>(player) < sob->getVisibility()->getPlayerCount() &&
+                             sob->getVisibility()->getLevel(static_cast<unsigned>(player)) == 2);
+    }
+    if (take) out.push_back(sob);
+  }
+}
+
+// Over fixed-seed tables of ships, missiles and asteroids, some spread thin (searched through
+// the places) and some packed (scanned), every request answers what the scan answers, members
+// and order, while objects move between requests (across cells, onto cell borders, to places
+// that are not numbers), are added and deleted (which reorders the lists), fall asleep and
+// wake, are listed twice, and for radii of zero, below zero, not a number and huge, and for
+// objects exactly on the radius.
+TEST_F(UniverseTest, RadiusRequestsAnswerAsTheScanOverRandomTables) {
+  FakePlayers::Install();
+  std::vector<Universe::SlotInfo> slots(4);
+  ASSERT_TRUE(universe->allocateAndAddPlayers(slots));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const uint32_t seed : {1u, 66u, 2026u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> wide(-30000.0f, 30000.0f);
+    std::uniform_real_distribution<float> packed(-1500.0f, 1500.0f);
+    std::uniform_real_distribution<float> step(-900.0f, 900.0f);
+    std::uniform_real_distribution<float> radius(0.0f, 5000.0f);
+    std::vector<WorldSob *> objects;
+    auto somewhere = [&]() -> vector3 {
+      switch (random() % 8) {
+        case 0: return vector3(packed(random), packed(random), packed(random)) + vector3(8000.0f, 0.0f, 0.0f);
+        case 1: return vector3(2048.0f * static_cast<float>(random() % 5), -2048.0f, 4096.0f);  // cell corners
+        default: return vector3(wide(random), wide(random) * 0.2f, wide(random));
+      }
+    };
+    auto add = [&] {
+      const SobType kinds[] = {SobType::Ship, SobType::Ship, SobType::Missile, SobType::Asteroid};
+      WorldSob *sob = Awake(kinds[random() % 4], somewhere());
+      objects.push_back(sob);
+      if (random() % 5 != 0) FakePlayers::owners[sob] = static_cast<int>(random() % 5) - 1;
+      if (random() % 2 == 0) sob->getVisibility()->visualSpot(0);
+    };
+    for (int i = 0; i < 600; ++i) add();
+    auto any = [&]() { return objects[random() % objects.size()]; };
+    for (int round = 0; round < 80; ++round) {
+      SCOPED_TRACE(round);
+      switch (round % 8) {
+        case 0:
+          for (int i = 0; i < 60; ++i) {
+            WorldSob *sob = any();
+            sob->setPosition(sob->getPosition() + vector3(step(random), step(random), step(random)));
+          }
+          break;
+        case 1:
+          for (int i = 0; i < 20; ++i) any()->setPosition(somewhere());
+          break;
+        case 2:
+          for (int i = 0; i < 15; ++i) add();
+          break;
+        case 3:
+          for (int i = 0; i < 8; ++i) {
+            const std::size_t gone = random() % objects.size();
+            FakePlayers::owners.erase(objects[gone]);
+            delete objects[gone];
+            objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(gone));
+          }
+          break;
+        case 4:
+          for (int i = 0; i < 6; ++i) {
+            WorldSob *sob = any();
+            if ((sob->getDeterministicFlags() & Sob::FlagSleeping) != 0) {
+              universe->rouseSob(sob);
+            } else {
+              universe->anesthetizeSob(sob);
+            }
+          }
+          break;
+        case 5: {
+          // A place that is not a number or not finite, and back; and one member listed twice.
+          WorldSob *lost = any();
+          lost->setPosition({nan, 0.0f, 1.0f});
+          any()->setPosition({inf, -inf, 0.0f});
+          any()->setPosition({3e38f, 0.0f, -3e38f});
+          WorldSob *twice = any();
+          if ((twice->getDeterministicFlags() & Sob::FlagSleeping) == 0) universe->addAwakeSob(twice);
+          if (round % 16 == 13) lost->setPosition(somewhere());
+          break;
+        }
+        default:
+          break;
+      }
+      for (int ask = 0; ask < 30; ++ask) {
+        vector3 centre = ask % 3 == 0 ? any()->GetBoundingSphere().center : somewhere();
+        float r = radius(random);
+        switch (ask % 10) {
+          case 1: r = 0.0f; break;
+          case 2: r = -r; break;
+          case 3: r = nan; break;
+          case 4: r = ask % 20 == 4 ? 1e30f : 1e18f; break;
+          case 5: {
+            // An object exactly on the radius, another just inside it (by more than the
+            // rounding of its place) and across a cell border (of 2,048) from the sphere's
+            // box without its margin.
+            WorldSob *on = any();
+            WorldSob *inside = any();
+            r = 1000.0f;
+            centre = vector3(1000.0f * static_cast<float>(random() % 9), 250.0f, -1048.5f);
+            on->setPosition(centre + vector3(r, 0.0f, 0.0f));
+            inside->setPosition(centre + vector3(0.0f, 0.0f, 0.01f - r));
+            break;
+          }
+          case 6: centre = vector3(nan, 0.0f, 0.0f); break;
+          default: break;
+        }
+        uint32_t lists = 1 + random() % 0x7F;
+        uint32_t relations = random() % 8;
+        const int player = static_cast<int>(random() % 4);
+        bool seen = random() % 2 == 0;
+        if (ask % 10 == 5) {
+          // Whatever the two are, they count.
+          lists = 0x4B;
+          relations = 7;
+          seen = false;
+        }
+        Selection out;
+        const bool found = universe->requestSobsWithinRadius(out, relations, lists, centre, r, player, seen);
+        std::vector<Sob *> expected;
+        const struct {
+          uint32_t bit;
+          const Selection &list;
+        } order[] = {{0x01, universe->getAwakeSobsOfType(SobType::Ship)},
+                     {0x02, universe->getSleepingSobsOfType(SobType::Ship)},
+                     {0x04, universe->getAwakeSobsOfType(SobType::SubSystem)},
+                     {0x08, universe->getAwakeSobsOfType(SobType::Asteroid)},
+                     {0x10, universe->getAwakeSobsOfType(SobType::Salvage)},
+                     {0x20, universe->getAwakeSobsOfType(SobType::DustCloud)},
+                     {0x40, universe->getAwakeSobsOfType(SobType::Missile)}};
+        for (const auto &entry : order) {
+          if (lists & entry.bit) ReferenceScan(entry.list, expected, relations, centre, r * r, player, seen);
+        }
+        ASSERT_EQ(std::vector<Sob *>(out.begin(), out.end()), expected)
+            << "ask " << ask << " lists " << lists << " relations " << relations << " radius " << r;
+        ASSERT_EQ(found, !expected.empty());
+      }
+    }
+    for (WorldSob *sob : objects) delete sob;
+    FakePlayers::owners.clear();
+  }
+}
+
 // The step.
 
 struct StepLog {
