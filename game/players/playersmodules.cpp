@@ -56,7 +56,8 @@ void playersFillUpCalls(WorldUpCalls& world) {
     return Alliance::instance()->isAllied(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
   };
   world.ownerOf = [](const Sob* sob, int* index) {
-    const auto* owned = dynamic_cast<const SobWithMesh*>(sob);
+    // Asked for every object a radius request scans: the virtual answers as the cast would.
+    const SobWithMesh* owned = const_cast<Sob*>(sob)->getSobMeshPtr();
     const Player* owner = owned != nullptr ? owned->getPlayerOwner() : nullptr;
     if (owner == nullptr) return false;
     *index = owner->getPlayerIndex();
