@@ -212,6 +212,8 @@ class Span {
   }
   template <int Axis, typename Emit>
   void SweepAxis(Emit emit, int32_t& tests) const;
+  template <int Axis, bool Crowded, typename Emit>
+  void SweepAxisAs(Emit emit, int32_t& tests) const;
   template <int Axis>
   Proxy* Neighbour(const Proxy* proxy, int step) const;
   template <int Axis>
@@ -250,6 +252,9 @@ class Span {
   mutable std::vector<Filter> m_filters;
   // The slots of the later places whose boxes meet the one a sweep is at.
   mutable std::vector<uint32_t> m_met;
+  // Tests and meeting boxes of the last sweep: they choose how the next one runs.
+  mutable int64_t m_lastTests = 0;
+  mutable int64_t m_lastMet = 0;
 
   // The X list and the Z list.
   List m_lists[2];
@@ -287,12 +292,27 @@ void Span::Sweep(Emit emit) const {
 
 template <int Axis, typename Emit>
 void Span::SweepAxis(Emit emit, int32_t& tests) const {
+  // Both ways give the same pairs in the same order. Where boxes seldom meet, a branch on the box
+  // test is foreseen and the few proxies are read where they lie; among crowds of large boxes
+  // (avoidance capsules in a battle) about half the tests meet and the crowded way pays.
+  if (m_lastMet * 8 > m_lastTests) {
+    SweepAxisAs<Axis, true>(emit, tests);
+  } else {
+    SweepAxisAs<Axis, false>(emit, tests);
+  }
+}
+
+template <int Axis, bool Crowded, typename Emit>
+void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
   // Counted in a register: emit may write anything, so a count kept in the member would be
   // stored on every test.
   int32_t made = 0;
-  m_filters.resize(m_slots.size());
-  for (std::size_t s = 0; s < m_slots.size(); ++s) {
-    if (const Proxy* p = m_slots[s].proxy) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
+  int64_t metAll = 0;
+  if constexpr (Crowded) {
+    m_filters.resize(m_slots.size());
+    for (std::size_t s = 0; s < m_slots.size(); ++s) {
+      if (const Proxy* p = m_slots[s].proxy) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
+    }
   }
   const Filter* filters = m_filters.data();
   const List& list = m_lists[Axis];
@@ -309,6 +329,23 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
       const Place* later = block;
       uint32_t laterCount = count;
       uint32_t j = i + 1;
+      if constexpr (!Crowded) {
+        for (std::size_t laterRank = rank;;) {
+          for (; j < laterCount && !(MinOf<Axis>(later[j].box) > reach); ++j) {
+            ++made;
+            if (!Overlap(later[j].box, a)) continue;
+            ++metAll;
+            Proxy* b = m_slots[later[j].slot].proxy;
+            Proxy* first = m_slots[block[i].slot].proxy;
+            if (Internal::MayMeet(*b, *first)) emit(b->user, first->user);
+          }
+          if (j < laterCount || ++laterRank == blocks) break;
+          later = &list.places[std::size_t{list.chain[laterRank]} * kBlock];
+          laterCount = list.blocks[list.chain[laterRank]].count;
+          j = 0;
+        }
+        continue;
+      }
       uint32_t met = 0;
       for (std::size_t laterRank = rank;;) {
         if (m_met.size() < met + kBlock) m_met.resize(2 * (met + kBlock));
@@ -323,6 +360,7 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
         laterCount = list.blocks[list.chain[laterRank]].count;
         j = 0;
       }
+      metAll += met;
       const Filter& first = filters[block[i].slot];
       for (uint32_t k = 0; k < met; ++k) {
         const Filter& b = filters[m_met[k]];
@@ -331,6 +369,8 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
     }
   }
   tests = made;
+  m_lastTests = made;
+  m_lastMet = metAll;
 }
 
 template <typename Shape, typename Emit>
