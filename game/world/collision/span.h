@@ -294,8 +294,9 @@ template <int Axis, typename Emit>
 void Span::SweepAxis(Emit emit, int32_t& tests) const {
   // Both ways give the same pairs in the same order. Where boxes seldom meet, a branch on the box
   // test is foreseen and the few proxies are read where they lie; among crowds of large boxes
-  // (avoidance capsules in a battle) about half the tests meet and the crowded way pays.
-  if (m_lastMet * 8 > m_lastTests) {
+  // (avoidance capsules of fleets, where one test in a few to one in twelve meets) the crowded way
+  // pays.
+  if (m_lastMet * 32 > m_lastTests) {
     SweepAxisAs<Axis, true>(emit, tests);
   } else {
     SweepAxisAs<Axis, false>(emit, tests);
