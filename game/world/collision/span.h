@@ -110,6 +110,19 @@ class Span {
     Proxy* proxy;
     uint32_t at[2];
   };
+  // What the pair test and the pair need of a proxy, copied from each proxy as a sweep begins (its
+  // owner may set categories, mask and group at any time): the sweep reads them by slot beside the
+  // places instead of through the proxies, which lie all over memory.
+  struct Filter {
+    void* user;
+    uint32_t categoryBits;
+    uint32_t maskBits;
+    int32_t groupId;
+  };
+  static bool MayMeet(const Filter& a, const Filter& b) {
+    if (a.groupId != 0 && a.groupId == b.groupId) return false;
+    return (a.maskBits & b.categoryBits) != 0 || (b.maskBits & a.categoryBits) != 0;
+  }
   // Extents along X fall into classes by their binary exponent; a query starts at its lower bound
   // less the largest extent of the many, and checks the few largest boxes one by one.
   static constexpr int kExtentClasses = 64;
@@ -150,7 +163,7 @@ class Span {
   /// Appends every pair of one sweep, the later proxy of the swept axis first; pairs is not
   /// cleared. Updates the test counters.
   void DetectCollisions(std::vector<std::pair<void*, void*>>& pairs) const {
-    Sweep([&](Proxy* b, Proxy* a) { pairs.emplace_back(b->user, a->user); });
+    Sweep([&](void* b, void* a) { pairs.emplace_back(b, a); });
   }
   /// Appends the user of every proxy whose categories meet mask and whose box passes the
   /// sphere filter, in X order; out is not cleared.
@@ -178,8 +191,8 @@ class Span {
   }
 
  protected:
-  /// One sweep along the axis chosen by the counters; emit(later, earlier) for each pair. emit
-  /// must not change the span.
+  /// One sweep along the axis chosen by the counters; emit(later user, earlier user) for each pair.
+  /// emit must not change the span.
   template <typename Emit>
   void Sweep(Emit emit) const;
   /// emit(proxy) for each proxy the query returns, in X order. emit may create, move and destroy
@@ -199,6 +212,8 @@ class Span {
   }
   template <int Axis, typename Emit>
   void SweepAxis(Emit emit, int32_t& tests) const;
+  template <int Axis, bool Crowded, typename Emit>
+  void SweepAxisAs(Emit emit, int32_t& tests) const;
   template <int Axis>
   Proxy* Neighbour(const Proxy* proxy, int step) const;
   template <int Axis>
@@ -233,6 +248,13 @@ class Span {
   // Carried from step to step; sweeps are const operations for their callers.
   mutable int32_t m_testsX = 0;
   mutable int32_t m_testsZ = 0;
+  // Per slot, filled by each sweep.
+  mutable std::vector<Filter> m_filters;
+  // The slots of the later places whose boxes meet the one a sweep is at.
+  mutable std::vector<uint32_t> m_met;
+  // Tests and meeting boxes of the last sweep: they choose how the next one runs.
+  mutable int64_t m_lastTests = 0;
+  mutable int64_t m_lastMet = 0;
 
   // The X list and the Z list.
   List m_lists[2];
@@ -270,9 +292,30 @@ void Span::Sweep(Emit emit) const {
 
 template <int Axis, typename Emit>
 void Span::SweepAxis(Emit emit, int32_t& tests) const {
+  // Both ways give the same pairs in the same order. Where boxes seldom meet, a branch on the box
+  // test is foreseen and the few proxies are read where they lie; among crowds of large boxes
+  // (avoidance capsules of fleets, where one test in a few to one in twelve meets) the crowded way
+  // pays.
+  if (m_lastMet * 32 > m_lastTests) {
+    SweepAxisAs<Axis, true>(emit, tests);
+  } else {
+    SweepAxisAs<Axis, false>(emit, tests);
+  }
+}
+
+template <int Axis, bool Crowded, typename Emit>
+void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
   // Counted in a register: emit may write anything, so a count kept in the member would be
   // stored on every test.
   int32_t made = 0;
+  int64_t metAll = 0;
+  if constexpr (Crowded) {
+    m_filters.resize(m_slots.size());
+    for (std::size_t s = 0; s < m_slots.size(); ++s) {
+      if (const Proxy* p = m_slots[s].proxy) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
+    }
+  }
+  const Filter* filters = m_filters.data();
   const List& list = m_lists[Axis];
   const std::size_t blocks = list.chain.size();
   for (std::size_t rank = 0; rank < blocks; ++rank) {
@@ -281,27 +324,54 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
     for (uint32_t i = 0; i < count; ++i) {
       const AABB& a = block[i].box;
       const float reach = MaxOf<Axis>(a);
-      // The later places, this block's first, then the following blocks'.
+      // The later places, this block's first, then the following blocks'. The boxes first, noting
+      // without a branch the slot of each that meets this one (which ones do is not foreseeable);
+      // then the categories of those.
       const Place* later = block;
       uint32_t laterCount = count;
       uint32_t j = i + 1;
+      if constexpr (!Crowded) {
+        for (std::size_t laterRank = rank;;) {
+          for (; j < laterCount && !(MinOf<Axis>(later[j].box) > reach); ++j) {
+            ++made;
+            if (!Overlap(later[j].box, a)) continue;
+            ++metAll;
+            Proxy* b = m_slots[later[j].slot].proxy;
+            Proxy* first = m_slots[block[i].slot].proxy;
+            if (Internal::MayMeet(*b, *first)) emit(b->user, first->user);
+          }
+          if (j < laterCount || ++laterRank == blocks) break;
+          later = &list.places[std::size_t{list.chain[laterRank]} * kBlock];
+          laterCount = list.blocks[list.chain[laterRank]].count;
+          j = 0;
+        }
+        continue;
+      }
+      uint32_t met = 0;
       for (std::size_t laterRank = rank;;) {
+        if (m_met.size() < met + kBlock) m_met.resize(2 * (met + kBlock));
+        uint32_t* slots = m_met.data();
         for (; j < laterCount && !(MinOf<Axis>(later[j].box) > reach); ++j) {
           ++made;
-          // The boxes first: they are at hand, the proxies' categories are not.
-          if (!Overlap(later[j].box, a)) continue;
-          Proxy* b = m_slots[later[j].slot].proxy;
-          Proxy* first = m_slots[block[i].slot].proxy;
-          if (MayMeet(*b, *first)) emit(b, first);
+          slots[met] = later[j].slot;
+          met += Overlap(later[j].box, a);
         }
         if (j < laterCount || ++laterRank == blocks) break;
         later = &list.places[std::size_t{list.chain[laterRank]} * kBlock];
         laterCount = list.blocks[list.chain[laterRank]].count;
         j = 0;
       }
+      metAll += met;
+      const Filter& first = filters[block[i].slot];
+      for (uint32_t k = 0; k < met; ++k) {
+        const Filter& b = filters[m_met[k]];
+        if (MayMeet(b, first)) emit(b.user, first.user);
+      }
     }
   }
   tests = made;
+  m_lastTests = made;
+  m_lastMet = metAll;
 }
 
 template <typename Shape, typename Emit>
@@ -344,7 +414,7 @@ class Span : public Internal::Span {
   std::unique_ptr<Proxy> CreateProxy(const AABB& box, T* user) { return Internal::Span::CreateProxy(box, user); }
   /// As the untyped sweep, pairs of T.
   void DetectCollisions(std::vector<std::pair<T*, T*>>& pairs) const {
-    Sweep([&](Proxy* b, Proxy* a) { pairs.emplace_back(static_cast<T*>(b->user), static_cast<T*>(a->user)); });
+    Sweep([&](void* b, void* a) { pairs.emplace_back(static_cast<T*>(b), static_cast<T*>(a)); });
   }
   void Query(const Sphere& sphere, uint32_t mask, std::vector<T*>& out) const {
     QueryEach(sphere, mask, [&](Proxy* p) { out.push_back(static_cast<T*>(p->user)); });

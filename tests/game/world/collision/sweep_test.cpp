@@ -1,0 +1,235 @@
+// The pair sweep reads the proxies' categories, masks, groups and users from copies it takes as it
+// begins; these tables check, over random histories of awkward boxes whose categories, masks and
+// groups change between sweeps without a box update, that it gives exactly the pairs, the order and
+// the test counts of walking the swept list through the proxies themselves.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/world/collision/span.h"
+
+namespace sweeptest {
+namespace {
+
+using Collision::AABB;
+using Collision::Internal::Span;
+
+int Tag(const void* user) { return static_cast<int>(reinterpret_cast<intptr_t>(user)); }
+void* User(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+
+// The walk of the swept list as the span's neighbours give it: each proxy against the later ones up
+// to the first whose minimum passes its maximum, the later first.
+std::vector<std::pair<int, int>> Walk(const Span& span, bool alongZ, int32_t& tests) {
+  std::vector<const Span::Proxy*> order;
+  for (const Span::Proxy* p = alongZ ? span.headZ() : span.headX(); p; p = alongZ ? p->nextZ() : p->nextX()) {
+    order.push_back(p);
+  }
+  std::vector<std::pair<int, int>> pairs;
+  tests = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const AABB& a = order[i]->bounds;
+    for (std::size_t j = i + 1; j < order.size(); ++j) {
+      const AABB& b = order[j]->bounds;
+      if (alongZ ? b.min.z > a.max.z : b.min.x > a.max.x) break;
+      ++tests;
+      if (Collision::Intersect(*order[j], *order[i])) pairs.emplace_back(Tag(order[j]->user), Tag(order[i]->user));
+    }
+  }
+  return pairs;
+}
+
+// One sweep of the span against the walk: pairs, order and both counters.
+void ExpectSweepAsWalk(Span& span, const std::string& where) {
+  const bool alongZ = span.testsX() > span.testsZ();
+  int32_t tests = 0;
+  const auto expected = Walk(span, alongZ, tests);
+  const int32_t x = alongZ ? span.testsX() - 1 : tests, z = alongZ ? tests : span.testsZ() - 1;
+  std::vector<std::pair<void*, void*>> found;
+  found.emplace_back(User(-1), User(-1));  // the sweep appends
+  span.DetectCollisions(found);
+  ASSERT_EQ(Tag(found[0].first), -1) << where;
+  std::vector<std::pair<int, int>> got;
+  for (std::size_t k = 1; k < found.size(); ++k) got.emplace_back(Tag(found[k].first), Tag(found[k].second));
+  ASSERT_EQ(got, expected) << where << (alongZ ? " along Z" : " along X");
+  ASSERT_EQ(span.testsX(), x) << where;
+  ASSERT_EQ(span.testsZ(), z) << where;
+}
+
+class Random {
+ public:
+  explicit Random(uint32_t seed) : m_state(seed) {}
+  uint32_t Next() {
+    m_state = m_state * 1664525u + 1013904223u;
+    return m_state >> 8;
+  }
+  float Unit() { return static_cast<float>(Next() & 0xFFFF) / 65535.0f; }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+
+ private:
+  uint32_t m_state;
+};
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+// A coordinate and an extent on one axis.
+using Coordinate = float (*)(Random&);
+using Extent = float (*)(Random&);
+
+float Wide(Random& r) { return r.Unit() * 2000.0f - 1000.0f; }
+float Narrow(Random& r) { return r.Unit() * 40.0f; }
+float Ship(Random& r) { return 5.0f + r.Unit() * 10.0f; }
+// Few values: many equal minima, neighbours one step apart, both zeros, touching faces.
+float Stepped(Random& r) {
+  const float base = static_cast<float>(r.Below(8)) * 4.0f;
+  switch (r.Below(4)) {
+    case 0: return std::nextafter(base, 1e9f);
+    case 1: return std::nextafter(base, -1e9f);
+    case 2: return base == 0.0f ? -0.0f : base;
+    default: return base;
+  }
+}
+float SteppedExtent(Random& r) { return static_cast<float>(r.Below(3)) * 4.0f; }
+float Mixed(Random& r) {
+  switch (r.Below(12)) {
+    case 0: return 0.0f;
+    case 1: return 1e-7f * r.Unit();
+    case 2: return 1e5f * r.Unit();
+    case 3: return r.Below(3) == 0 ? 1e13f : 3000.0f;
+    case 4: return -3.0f * r.Unit();  // minimum above maximum
+    default: return 0.01f + r.Unit() * 20.0f;
+  }
+}
+
+struct Case {
+  std::string name;
+  uint32_t seed;
+  int proxies;
+  Coordinate x, y, z;
+  Extent ex, ey, ez;
+  // One in this many boxes gets a bound that is infinite or not a number (never a minimum along X
+  // or Z unless `nanMinima`); 0 for none.
+  int odd = 0;
+  bool nanMinima = false;
+};
+
+AABB MakeBox(const Case& c, Random& r) {
+  const float x = c.x(r), y = c.y(r), z = c.z(r);
+  AABB box({x, y, z}, {x + c.ex(r), y + c.ey(r), z + c.ez(r)});
+  if (c.odd != 0 && r.Below(c.odd) == 0) {
+    float* bounds[] = {&box.min.y, &box.max.y, &box.max.x, &box.max.z, &box.min.x, &box.min.z};
+    const int which = r.Below(c.nanMinima ? 6 : 4);
+    *bounds[which] = which >= 4 || r.Below(2) ? kNaN : (which == 0 ? -kInf : kInf);
+  }
+  return box;
+}
+
+void RunHistory(const Case& c) {
+  Random r(c.seed);
+  Span span;
+  std::vector<std::unique_ptr<Span::Proxy>> proxies;
+  std::vector<int> live;
+  // Ships, missiles, subsystems and fields of a few groups, or anything.
+  auto assign = [&](Span::Proxy& p) {
+    static const uint32_t kCategories[] = {0x01, 0x02, 0x08, 0x40, 0xFFFFFFFFu};
+    static const uint32_t kMasks[] = {0x27, 0x49, 0x02, 0x02, 0xFFFFFFFFu};
+    const int kind = r.Below(5);
+    p.categoryBits = kCategories[kind];
+    p.maskBits = kMasks[kind];
+    p.groupId = r.Below(3) == 0 ? 1 + r.Below(3) : 0;
+  };
+  auto create = [&] {
+    const int id = static_cast<int>(proxies.size());
+    proxies.push_back(span.CreateProxy(MakeBox(c, r), User(id)));
+    assign(*proxies.back());
+    live.push_back(id);
+  };
+  for (int i = 0; i < c.proxies; ++i) create();
+  const std::string& where = c.name;
+  ASSERT_NO_FATAL_FAILURE(ExpectSweepAsWalk(span, where + " at the start"));
+  for (int step = 0; step < 120; ++step) {
+    // Between sweeps: moves (small drifts and jumps), creations and removals.
+    for (int k = r.Below(30); k > 0 && !live.empty(); --k) {
+      const int op = r.Below(10);
+      const std::size_t at = static_cast<std::size_t>(r.Below(static_cast<int>(live.size())));
+      Span::Proxy& p = *proxies[live[at]];
+      if (op == 9) {
+        // Categories, mask and group rewritten without a box update, as a ship's squadron changes.
+        assign(p);
+      } else if (op < 6) {
+        AABB box = p.bounds;
+        if (op == 0 || std::isnan(box.min.x) || std::isnan(box.min.z)) {
+          box = MakeBox(c, r);
+        } else {
+          const float dx = (r.Unit() - 0.5f) * 4.0f, dz = (r.Unit() - 0.5f) * 4.0f;
+          box.min.x += dx, box.max.x += dx, box.min.z += dz, box.max.z += dz;
+        }
+        p.Update(box);
+      } else if (op < 8) {
+        create();
+      } else if (op == 8 && live.size() > 1) {
+        proxies[live[at]].reset();
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectSweepAsWalk(span, where + " step " + std::to_string(step)));
+  }
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      // Fleets as walls across X and Y: long runs overlapping along X, parted along Y.
+      {"walls across X and Y", 3, 400, Wide, Wide, Narrow, Ship, Ship, Ship},
+      {"ship-sized boxes in a cube", 5, 300, Wide, Wide, Wide, Ship, Ship, Ship},
+      {"few values: equal minima, both zeros, touching faces", 7, 250, Stepped, Stepped, Stepped, SteppedExtent,
+       SteppedExtent, SteppedExtent},
+      {"boxes of very different sizes, some inside out", 11, 300, Wide, Wide, Wide, Mixed, Mixed, Mixed},
+      {"equal minima of very different sizes", 13, 250, Stepped, Stepped, Stepped, Mixed, Mixed, Mixed},
+      {"infinite and not-a-number bounds off the minima", 17, 300, Wide, Wide, Narrow, Ship, Mixed, Ship, 8},
+      {"minima that are not numbers now and then", 19, 200, Wide, Wide, Narrow, Ship, Ship, Ship, 40, true},
+      {"everything in one place", 23, 120, Narrow, Narrow, Narrow, Ship, Ship, Ship},
+      {"a flat sheet", 29, 300, Wide, [](Random&) { return 0.0f; }, Wide, Ship, [](Random&) { return 0.0f; }, Ship},
+  };
+  return cases;
+}
+
+TEST(SweepTest, SweepsGiveTheWalksPairsOrderAndCounts) {
+  for (const Case& c : Cases()) {
+    RunHistory(c);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(SweepTest, EmptyAndTinySpans) {
+  for (int count = 0; count <= 3; ++count) {
+    Span span;
+    std::vector<std::unique_ptr<Span::Proxy>> proxies;
+    for (int i = 0; i < count; ++i) {
+      proxies.push_back(span.CreateProxy(AABB({0, 0, 0}, {1, 1, 1}), User(i)));
+    }
+    for (int sweep = 0; sweep < 3; ++sweep) ASSERT_NO_FATAL_FAILURE(ExpectSweepAsWalk(span, std::to_string(count)));
+  }
+}
+
+// Counters set from a save decide the first axis, as they do for the walk.
+TEST(SweepTest, LoadedCountersChooseTheAxis) {
+  Random r(31);
+  const Case& c = Cases()[0];
+  for (const auto& [x, z] : {std::pair{0, 0}, std::pair{5, 4}, std::pair{4, 5}, std::pair{-7, 1000000}}) {
+    Span span;
+    std::vector<std::unique_ptr<Span::Proxy>> proxies;
+    for (int i = 0; i < 200; ++i) proxies.push_back(span.CreateProxy(MakeBox(c, r), User(i)));
+    span.SetTests(x, z);
+    for (int sweep = 0; sweep < 4; ++sweep) ASSERT_NO_FATAL_FAILURE(ExpectSweepAsWalk(span, std::to_string(x)));
+  }
+}
+
+}  // namespace
+}  // namespace sweeptest
