@@ -79,15 +79,16 @@ void TakeIfRelated(Sob *sob, Selection &out, uint32_t relations, int player, boo
 // scan of a long list otherwise waits on memory at every member. The hints change nothing.
 constexpr uint32_t kFetchAhead = 8;
 
+void FetchSobAndSphere(const Sob *sob) {
+  __builtin_prefetch(sob);
+  __builtin_prefetch(&sob->GetBoundingSphere());
+}
+
 void FilterWithin(const Selection &source, Selection &out, uint32_t relations, const vector3 &centre, float radiusSqr,
                   int player, bool mustBeSeen) {
   const uint32_t size = source.size();
   for (uint32_t i = 0; i < size; ++i) {
-    if (i + kFetchAhead < size) {
-      const Sob *ahead = source[i + kFetchAhead];
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(&ahead->GetBoundingSphere());
-    }
+    if (i + kFetchAhead < size) FetchSobAndSphere(source[i + kFetchAhead]);
     Sob *sob = source[i];
     if (Within(sob, centre, radiusSqr)) TakeIfRelated(sob, out, relations, player, mustBeSeen);
   }
@@ -133,11 +134,7 @@ void SearchTypeList(const Selection &source, SobType type, Selection &out, uint3
   places.clear();
   const auto count = static_cast<uint32_t>(near.size());
   for (uint32_t i = 0; i < count; ++i) {
-    if (i + kFetchAhead < count) {
-      const Sob *ahead = near[i + kFetchAhead];
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(&ahead->GetBoundingSphere());
-    }
+    if (i + kFetchAhead < count) FetchSobAndSphere(near[i + kFetchAhead]);
     Sob *sob = near[i];
     sob->forEachIndexIn(&source, [sob, &places](uint32_t index) { places.push_back({index, sob}); });
   }

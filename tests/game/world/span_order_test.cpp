@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/world/collision/span.h"
+#include "support/lcg_random.h"
 
 namespace {
 
@@ -116,19 +117,7 @@ std::vector<int> Tags(const std::vector<void*>& users) {
   return tags;
 }
 
-class Random {
- public:
-  explicit Random(uint32_t seed) : m_state(seed) {}
-  uint32_t Next() {
-    m_state = m_state * 1664525u + 1013904223u;
-    return m_state >> 8;
-  }
-  float Unit() { return static_cast<float>(Next() & 0xFFFF) / 65535.0f; }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-
- private:
-  uint32_t m_state;
-};
+using Random = vr2test::LcgRandom;
 
 struct Case {
   std::string name;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/world/collision/span.h"
+#include "support/lcg_random.h"
 
 namespace sweeptest {
 namespace {
@@ -62,19 +63,7 @@ void ExpectSweepAsWalk(Span& span, const std::string& where) {
   ASSERT_EQ(span.testsZ(), z) << where;
 }
 
-class Random {
- public:
-  explicit Random(uint32_t seed) : m_state(seed) {}
-  uint32_t Next() {
-    m_state = m_state * 1664525u + 1013904223u;
-    return m_state >> 8;
-  }
-  float Unit() { return static_cast<float>(Next() & 0xFFFF) / 65535.0f; }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-
- private:
-  uint32_t m_state;
-};
+using Random = vr2test::LcgRandom;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
