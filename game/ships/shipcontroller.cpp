@@ -141,6 +141,13 @@ matrix3 ShipController::bodyOrientation() const {
 
 void ShipController::avoid(const Sob* other) {
   if (other == nullptr || m_pathFinder == nullptr) return;
+  // The record's slot was last written a step ago: fetching it for writing now overlaps that
+  // miss with the work below.
+  if (m_avoided.size() < m_avoided.capacity()) {
+    const char* slot = reinterpret_cast<const char*>(m_avoided.data() + m_avoided.size());
+    __builtin_prefetch(slot, 1);
+    __builtin_prefetch(slot + sizeof(AvoidedObstacle) - 1, 1);
+  }
   const matrix3 axes = bodyOrientation();
   const vector3 extent{dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent),
                        dot(axes.GetRow(2), m_avoidExtent)};
