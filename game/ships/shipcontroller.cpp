@@ -141,21 +141,16 @@ matrix3 ShipController::bodyOrientation() const {
 
 void ShipController::avoid(const Sob* other) {
   if (other == nullptr || m_pathFinder == nullptr) return;
-  // The record's slot was last written a step ago: fetching it for writing now overlaps that
-  // miss with the work below.
-  if (m_avoided.size() < m_avoided.capacity()) {
-    const char* slot = reinterpret_cast<const char*>(m_avoided.data() + m_avoided.size());
-    __builtin_prefetch(slot, 1);
-    __builtin_prefetch(slot + sizeof(AvoidedObstacle) - 1, 1);
-  }
   const matrix3 axes = bodyOrientation();
   const vector3 extent{dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent),
                        dot(axes.GetRow(2), m_avoidExtent)};
-  // The path finder is handed the values, not the record just stored: that store has yet to
-  // reach memory the controller has not touched for a step.
-  const AvoidedObstacle added{other->getWorldOBB(), extent, other->getVelocity(), extraShipAvoidanceDistance()};
-  m_avoided.push_back(added);
-  m_pathFinder->addObject(added.box, added.extent, added.motion, added.extra);
+  // The record is built in its slot and the path finder reads the other's own box and motion:
+  // a record built beside it and copied over, or read back at once, waits for its own stores.
+  const Collision::OBB& box = other->getWorldOBB();
+  const vector3& motion = other->getVelocity();
+  const float extra = extraShipAvoidanceDistance();
+  m_avoided.emplace_back(box, extent, motion, extra);
+  m_pathFinder->addObject(box, extent, motion, extra);
 }
 
 bool ShipController::avoidingForALongTime() const { return m_avoidanceTurnsCount > longAvoidanceTurns(); }
