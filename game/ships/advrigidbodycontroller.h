@@ -13,6 +13,8 @@
 #include "core/math/vector.h"
 #include "game/world/physics/rigidbody.h"
 
+class ShipController;
+
 class AdvRigidBodyController : public RigidBodyController {
  public:
   /// The default settings.
@@ -49,6 +51,10 @@ class AdvRigidBodyController : public RigidBodyController {
   /// values set it.
   static void setZRotationAccelerationMultiplier(float multiplier);
   static float getZRotationAccelerationMultiplier();
+
+  /// This controller as a ShipController, or null: the ships' steering asks several times
+  /// per ship and step, and a virtual answer costs far less than a dynamic_cast.
+  virtual ShipController* asShipController() { return nullptr; }
 
   bool m_enabled = true;
   float m_wishForwardBackwardSpeed = 0.0f;

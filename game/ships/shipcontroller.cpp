@@ -144,11 +144,13 @@ void ShipController::avoid(const Sob* other) {
   const matrix3 axes = bodyOrientation();
   const vector3 extent{dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent),
                        dot(axes.GetRow(2), m_avoidExtent)};
-  // The path finder is handed the values, not the record just stored: that store has yet to
-  // reach memory the controller has not touched for a step.
-  const AvoidedObstacle added{other->getWorldOBB(), extent, other->getVelocity(), extraShipAvoidanceDistance()};
-  m_avoided.push_back(added);
-  m_pathFinder->addObject(added.box, added.extent, added.motion, added.extra);
+  // The record is built in its slot and the path finder reads the other's own box and motion:
+  // a record built beside it and copied over, or read back at once, waits for its own stores.
+  const Collision::OBB& box = other->getWorldOBB();
+  const vector3& motion = other->getVelocity();
+  const float extra = extraShipAvoidanceDistance();
+  m_avoided.emplace_back(box, extent, motion, extra);
+  m_pathFinder->addObject(box, extent, motion, extra);
 }
 
 bool ShipController::avoidingForALongTime() const { return m_avoidanceTurnsCount > longAvoidanceTurns(); }

@@ -78,6 +78,7 @@ class ShipController : public AdvRigidBodyController {
   bool restore(SaveGameData* data) override;
   const char* saveToken() override { return "ShipController"; }
   bool isDeterministic() override { return true; }
+  ShipController* asShipController() final { return this; }
 
   const DynamicPoint& getSteeringGoal() const { return m_steeringGoal; }
   ShipPathFinder* getPathFinder() const { return m_pathFinder.get(); }

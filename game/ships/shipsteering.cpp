@@ -70,7 +70,8 @@ AdvRigidBodyController* ShipSteering::createController(Ship& ship, Ship::Control
 }
 
 ShipController* ShipSteering::controller(const Ship& ship) {
-  return dynamic_cast<ShipController*>(ship.getShipController());
+  AdvRigidBodyController* c = ship.getShipController();
+  return c != nullptr ? c->asShipController() : nullptr;
 }
 
 void ShipSteering::setupShipController(Ship& ship, ShipController& controller) {

@@ -92,6 +92,9 @@ void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out, Squ
   for (Sob* sob : ships)
     if (const Ship* ship = sob->getShipPtr(); ship != nullptr && cloaked(*ship)) return;
 
+  // Everything a range query adds has passed the bad-target test already; only members out
+  // held before the call may still fail it.
+  const bool startedEmpty = out.empty();
   const Ship* first = squadron.getFirstShip();
   void* owner = const_cast<Player*>(squadron.getPlayerOwner());
   Selection found(UntrackedMask);
@@ -108,7 +111,7 @@ void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out, Squ
     case 0:
       squadronGetShipsInRetaliationRange(squadron, found, RR_Hostile);
       out.append(found);
-      out.makeElementsNotParam(isBad, owner);
+      if (!startedEmpty) out.makeElementsNotParam(isBad, owner);
       addAllAttackers();
       break;
     case 1:
@@ -123,9 +126,16 @@ void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out, Squ
     default:
       break;
   }
+  // Rebuilding out only when something is dropped leaves the same members in the same order;
+  // a set that held members before the call is rebuilt as always, which moves their
+  // back-references behind those of other sets.
+  uint32_t firstDropped = 0;
+  while (firstDropped < out.size() && attackable(active, out[firstDropped])) ++firstDropped;
+  if (startedEmpty && firstDropped == out.size()) return;
   Selection kept(UntrackedMask);
-  for (Sob* sob : out)
-    if (attackable(active, sob)) kept.push_back_no_find(sob);
+  for (uint32_t i = 0; i < firstDropped; ++i) kept.push_back_no_find(out[i]);
+  for (uint32_t i = firstDropped + 1; i < out.size(); ++i)
+    if (attackable(active, out[i])) kept.push_back_no_find(out[i]);
   out = kept;
 }
 

@@ -70,6 +70,7 @@ class WatchedController : public ShipController {
 class MovingSob : public vr2test::TestSob {
  public:
   const vector3& getVelocity() const override { return velocity; }
+  void setBox(const Collision::OBB& box) { m_worldOBB = box; }
   vector3 velocity;
 };
 
@@ -218,6 +219,33 @@ TEST_F(ShipControllerTest, AvoidRegistersTheOtherGrownByTheShipsTurnedExtent) {
   EXPECT_NEAR(finder->extents[0].z, 10.0f, 1e-4f);
   EXPECT_EQ(finder->motions[0], other.getVelocity());
   EXPECT_EQ(finder->extras[0], 20.0f);
+  // A second obstacle with a box of its own: the kept records (which a save writes) hold
+  // exactly what the path finder was given, in order.
+  MovingSob second;
+  Collision::OBB box;
+  box.center = {1.5f, -2.25f, 7.0f};
+  box.axis[0] = {0.0f, 1.0f, 0.0f};
+  box.axis[1] = {0.0f, 0.0f, 1.0f};
+  box.axis[2] = {1.0f, 0.0f, 0.0f};
+  box.extents = {3.0f, 4.5f, 0.75f};
+  second.setBox(box);
+  second.velocity = {-1.0f, 2.0f, -3.0f};
+  controller->avoid(&second);
+  const auto& kept = controller->getAvoidedObstacles();
+  ASSERT_EQ(kept.size(), 2u);
+  ASSERT_EQ(finder->boxes.size(), 2u);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const Collision::OBB& given = finder->boxes[i];
+    for (const auto& [a, b] : {std::pair{kept[i].box.center, given.center}, std::pair{kept[i].box.axis[0], given.axis[0]},
+                               std::pair{kept[i].box.axis[1], given.axis[1]}, std::pair{kept[i].box.axis[2], given.axis[2]},
+                               std::pair{kept[i].box.extents, given.extents}, std::pair{kept[i].extent, finder->extents[i]},
+                               std::pair{kept[i].motion, finder->motions[i]}})
+      EXPECT_EQ(a, b) << i;
+    EXPECT_EQ(kept[i].extra, finder->extras[i]) << i;
+  }
+  EXPECT_EQ(kept[1].box.center, box.center);
+  EXPECT_EQ(kept[1].box.extents, box.extents);
+  EXPECT_EQ(kept[1].motion, second.velocity);
   // The step's end forgets the obstacles.
   Step();
   EXPECT_TRUE(finder->boxes.empty());

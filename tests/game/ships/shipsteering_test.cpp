@@ -126,6 +126,39 @@ TEST_F(ShipSteeringTest, FormationsSteerThroughTheControllersSettings) {
 
 }  // namespace
 
+// A flight controller of another kind (as a load may bring back) is no ship controller: the
+// steering operations leave it alone and ships are never told to avoid through it.
+TEST_F(ShipSteeringTest, AControllerOfAnotherKindIsNoShipController) {
+  struct Plain : AdvRigidBodyController {
+    void doBehaviour(float) override {}
+  };
+  static const Ship::ControllerForTests plain{
+      [](Ship&, Ship::ControllerKind) -> AdvRigidBodyController* { return new Plain; }, [](Ship&) {},
+      [](Ship&, float) {}};
+  Ship::setControllerForTests(&plain);
+  Ship& ship = NewShip("Flyer");
+  Ship::setControllerForTests(nullptr);
+  ASSERT_NE(ship.getShipController(), nullptr);
+  EXPECT_EQ(ShipSteering::controller(ship), nullptr);
+  EXPECT_EQ(ship.getShipController()->asShipController(), nullptr);
+  ShipSteering::avoid(ship, &ship);                 // nothing to register with
+  ShipSteering::enableControllerSteering(ship, false);
+  EXPECT_TRUE(ship.getShipController()->m_enabled);  // not a ship controller's switch
+
+  // Every kind of ship controller answers as itself.
+  GameRandomStreams streams;
+  randomStreams = &streams;
+  DefineShip("Dart", "s.controllerType = 'Missile'");
+  DefineShip("Buoy", "s.controllerType = 'Mine'");
+  for (const char* name : {"Flyer", "Dart", "Buoy"}) {
+    AdvRigidBodyController* c = NewShip(name).getShipController();
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(c->asShipController(), dynamic_cast<ShipController*>(c)) << name;
+  }
+  randomStreams = nullptr;
+}
+
+
 // A ship that loses its controller (a dying one) leaves the simulation after its body moved in
 // that step's physics: its bounds must take that last place, as a loaded match computes them
 // from the saved place, or path searches round the wreck differ after a load.

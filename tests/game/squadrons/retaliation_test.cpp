@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "game/squadrons/tactics.h"
 #include "game/squadrons/upcalls.h"
 #include "game/players/upcalls.h"
+#include "game/ships/shipsteering.h"
 #include "game/world/upcalls.h"
 #include "tests/game/ships/ship_fixture.h"
 
@@ -28,6 +31,81 @@ class TestCloak : public ShipCompanion {
   const char* saveToken() override { return "CloakManager"; }
   bool on = false;
 };
+
+// The targets as the straightforward scan gathers them: every range query's result filtered
+// again, and out always rebuilt from the attackable members.
+void ReferenceTargets(const Squadron& squadron, Selection& out, SquadronTactics tactics,
+                      bool (*attackable)(Command*, Sob*)) {
+  const Selection& ships = squadron.getShips();
+  Command* active = squadron.getActiveCommand();
+  if (ships.empty() || active == nullptr) return;
+  for (Sob* sob : ships) {
+    const Ship* ship = sob->getShipPtr();
+    const ShipCompanion* cloak = ship != nullptr ? ship->getCompanion(ShipCompanionKind::CloakManager) : nullptr;
+    if (cloak != nullptr && cloak->isActive()) return;
+  }
+  const Ship* first = squadron.getFirstShip();
+  void* owner = const_cast<Player*>(squadron.getPlayerOwner());
+  auto isBad = [](Sob* s, void* o) { return badRetaliationTarget(s, o); };
+  Selection found(UntrackedMask);
+  if (first != nullptr && first->isCurrentlyAble(AB_Mine)) {
+    squadronGetShipsInRetaliationRange(squadron, found, RR_Hostile);
+    for (Sob* sob : found)
+      if (sob->getSobType() == SobType::Missile) out.push_back(sob);
+  }
+  auto addAllAttackers = [&] {
+    for (Sob* sob : ships)
+      if (const Ship* ship = sob->getShipPtr())
+        for (Sob* attacker : ship->m_shipsAttacking) out.push_back(attacker);
+  };
+  switch (getRetaliationLevelFor(tactics)) {
+    case 0:
+      squadronGetShipsInRetaliationRange(squadron, found, RR_Hostile);
+      out.append(found);
+      out.makeElementsNotParam(isBad, owner);
+      addAllAttackers();
+      break;
+    case 1:
+      addAllAttackers();
+      squadronGetShipsInRetaliationRange(squadron, found, RR_Own | RR_Allied);
+      for (Sob* sob : found)
+        if (const Ship* friendly = sob->getShipPtr())
+          for (Sob* attacker : friendly->m_shipsAttacking) out.push_back(attacker);
+      break;
+    case 2:
+      addAllAttackers();
+      break;
+    default:
+      break;
+  }
+  Selection kept(UntrackedMask);
+  for (Sob* sob : out)
+    if (attackable(active, sob)) kept.push_back_no_find(sob);
+  out = kept;
+}
+
+// A small fixed-seed generator, the same on every platform.
+class FieldRandom {
+ public:
+  explicit FieldRandom(uint64_t seed) : m_state(seed) {}
+  uint32_t next() {
+    m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(m_state >> 33);
+  }
+  uint32_t below(uint32_t n) { return next() % n; }
+  bool chance(uint32_t percent) { return below(100) < percent; }
+
+ private:
+  uint64_t m_state;
+};
+
+// The objects the randomised cases mark as bad targets or as not attackable.
+std::vector<const Sob*> s_bad;
+std::vector<const Sob*> s_unattackable;
+
+bool Listed(const std::vector<const Sob*>& list, const Sob* sob) {
+  return std::find(list.begin(), list.end(), sob) != list.end();
+}
 
 class RetaliationTest : public shiptest::ShipTest {
  protected:
@@ -136,6 +214,71 @@ TEST_F(RetaliationTest, RangeQueriesFilterByRelationAndDropBadTargets) {
   squadronGetShipsInRetaliationRange(*squadron, out, RR_Hostile);
   EXPECT_EQ(std::vector<Sob*>(out.begin(), out.end()), (std::vector<Sob*>{e1}));
   EXPECT_FALSE(badRetaliationTarget(&held, nullptr));
+  setSquadronsUpCalls({});
+}
+
+// Over random fields of own, allied, hostile and unseen ships, with attackers named many times
+// over, bad and unattackable targets, and result sets that already hold members (bad ones
+// too) or keep their order on removal: the same targets in the same order as the reference.
+TEST_F(RetaliationTest, TargetsMatchTheReferenceScanOverRandomFields) {
+  SquadronsUpCalls calls;
+  calls.capturedByAlly = [](const Ship& ship, const Player*) { return Listed(s_bad, &ship); };
+  setSquadronsUpCalls(calls);
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, [](Ship&) -> ShipCompanion* { return new TestCloak; });
+  auto attackableHere = [](Command*, Sob* target) { return !Listed(s_unattackable, target); };
+  setAttackableForTests(attackableHere);
+
+  FieldRandom random(0x5eed66);
+  std::vector<Ship*> field{friendly, e1, e2, hidden};
+  std::vector<Ship*> own{a1, a2};
+  for (int round = 0; round < 40; ++round) {
+    // Fields from a handful of ships to several dozen, most within the range of 1000.
+    const uint32_t added = round % 10 == 9 ? 30 : random.below(6);
+    for (uint32_t i = 0; i < added; ++i) {
+      const int player = static_cast<int>(random.below(3));
+      const float reach = random.chance(80) ? 1000.0f : 4000.0f;
+      const vector3 at{static_cast<float>(random.below(2000)) / 2000.0f * reach, 0.0f,
+                       static_cast<float>(random.below(200)) - 100.0f};
+      Ship& ship = Place(at, player);
+      if (player == 1 && random.chance(70)) ship.getVisibility()->visualSpot(0);
+      field.push_back(&ship);
+    }
+    std::vector<Ship*> everyone = field;
+    everyone.insert(everyone.end(), own.begin(), own.end());
+    s_bad.clear();
+    s_unattackable.clear();
+    for (Ship* ship : everyone) {
+      ship->m_shipsAttacking.clear();
+      if (random.chance(15)) s_bad.push_back(ship);
+      if (random.chance(15)) s_unattackable.push_back(ship);
+    }
+    for (Ship* ship : everyone) {
+      const uint32_t attackers = random.chance(40) ? random.below(5) : 0;
+      for (uint32_t i = 0; i < attackers; ++i) ship->m_shipsAttacking.push_back(field[random.below(field.size())]);
+    }
+    // Now and then every target is attackable, so that nothing is dropped at the end.
+    if (random.chance(25)) s_unattackable.clear();
+
+    for (int32_t tactics : {0, 1, 2}) {
+      for (uint32_t mask : {0u, static_cast<uint32_t>(UntrackedMask), static_cast<uint32_t>(KeepOrderMask)}) {
+        Selection got(mask);
+        Selection want(mask);
+        const uint32_t held = random.chance(30) ? 1 + random.below(4) : 0;
+        for (uint32_t i = 0; i < held; ++i) {
+          Sob* sob = everyone[random.below(everyone.size())];
+          got.push_back(sob);
+          want.push_back(sob);
+        }
+        squadronGetRetaliationTargets(*squadron, got, static_cast<SquadronTactics>(tactics));
+        ReferenceTargets(*squadron, want, static_cast<SquadronTactics>(tactics), attackableHere);
+        ASSERT_EQ(std::vector<Sob*>(got.begin(), got.end()), std::vector<Sob*>(want.begin(), want.end()))
+            << "round " << round << " tactics " << tactics << " mask " << mask << " held " << held;
+      }
+    }
+  }
+  for (Ship* ship : field) ship->m_shipsAttacking.clear();
+  s_bad.clear();
+  s_unattackable.clear();
   setSquadronsUpCalls({});
 }
 
