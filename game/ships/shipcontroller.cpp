@@ -149,7 +149,12 @@ void ShipController::avoid(const Sob* other) {
   const Collision::OBB& box = other->getWorldOBB();
   const vector3& motion = other->getVelocity();
   const float extra = extraShipAvoidanceDistance();
-  m_avoided.emplace_back(box, extent, motion, extra);
+  // Filled member by member in its slot (clang takes no parenthesised aggregate in emplace).
+  AvoidedObstacle& record = m_avoided.emplace_back();
+  record.box = box;
+  record.extent = extent;
+  record.motion = motion;
+  record.extra = extra;
   m_pathFinder->addObject(box, extent, motion, extra);
 }
 
