@@ -14,6 +14,7 @@
 #include "core/math/collision.h"
 #include "game/squadrons/pathfind.h"
 #include "support/allocation_count.h"
+#include "support/lcg_random.h"
 
 namespace {
 
@@ -166,21 +167,7 @@ class Reference {
 
 // ---- the tables --------------------------------------------------------------------------------
 
-// A small fixed generator, the same on every library.
-class Random {
- public:
-  explicit Random(uint64_t seed) : m_state(seed) {}
-  uint32_t next() {
-    m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(m_state >> 33);
-  }
-  float uniform(float low, float high) { return low + (high - low) * static_cast<float>(next() & 0xffffff) / 16777215.0f; }
-  bool chance(int percent) { return static_cast<int>(next() % 100) < percent; }
-  int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-
- private:
-  uint64_t m_state;
-};
+using Random = vr2test::Lcg64Random;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 

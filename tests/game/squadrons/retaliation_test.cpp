@@ -19,6 +19,7 @@
 #include "game/ships/shipsteering.h"
 #include "game/world/upcalls.h"
 #include "tests/game/ships/ship_fixture.h"
+#include "support/lcg_random.h"
 
 namespace {
 
@@ -84,20 +85,7 @@ void ReferenceTargets(const Squadron& squadron, Selection& out, SquadronTactics 
   out = kept;
 }
 
-// A small fixed-seed generator, the same on every platform.
-class FieldRandom {
- public:
-  explicit FieldRandom(uint64_t seed) : m_state(seed) {}
-  uint32_t next() {
-    m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(m_state >> 33);
-  }
-  uint32_t below(uint32_t n) { return next() % n; }
-  bool chance(uint32_t percent) { return below(100) < percent; }
-
- private:
-  uint64_t m_state;
-};
+using FieldRandom = vr2test::Lcg64Random;
 
 // The objects the randomised cases mark as bad targets or as not attackable.
 std::vector<const Sob*> s_bad;
