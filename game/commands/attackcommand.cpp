@@ -249,9 +249,15 @@ bool beingCapturedByFriendly(Sob* target, Ship* attacker) {
 
 namespace {
 
+// The priority of x's family under the attacker's tuning; without tuning every family ranks alike.
+constexpr uint32_t kUntunedPriority = 10000u;
+uint32_t targetFamilyPriority(const AttackSortData& data, Sob* x) {
+  return data.staticInfo != nullptr ? data.staticInfo->getPriority(attackFamilyIndexOf(x)) : kUntunedPriority;
+}
+
 // Distance band plus the family's priority: the lower ranks first.
 uint64_t priorityScore(const AttackSortData& data, const Bands& b, Sob* x) {
-  const uint32_t priority = data.staticInfo != nullptr ? data.staticInfo->getPriority(attackFamilyIndexOf(x)) : 10000u;
+  const uint32_t priority = targetFamilyPriority(data, x);
   return static_cast<uint64_t>(wholeUnsigned(distanceTo(data, x) / b.priorityDistance)) + priority;
 }
 
@@ -323,7 +329,7 @@ namespace {
 // The lowest priority any family can have under info: no target scores below its distance band
 // plus this.
 uint32_t leastPriority(const AttackCommandStaticInfo* info) {
-  if (info == nullptr) return 10000u;
+  if (info == nullptr) return kUntunedPriority;
   uint32_t least = info->m_defaultPriority;
   for (uint32_t priority : info->m_familyPriority) least = std::min(least, priority);
   return least;
@@ -376,9 +382,7 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
           rule = Captured;
         } else {
           rule = Scored;
-          const uint32_t priority =
-              data.staticInfo != nullptr ? data.staticInfo->getPriority(attackFamilyIndexOf(x)) : 10000u;
-          score = static_cast<uint64_t>(band) + priority;
+          score = static_cast<uint64_t>(band) + targetFamilyPriority(data, x);
         }
       }
       if (rule > tier || (rule == Scored && tier == Scored && score > tierScore)) continue;
