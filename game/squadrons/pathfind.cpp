@@ -373,10 +373,10 @@ std::size_t PathFinder::detour(PathRoute& route, std::size_t at, std::size_t hit
   const vector3 next = route[at + 1];
   const std::size_t last = m_obstacles[hit]->findPathAround(route, at, m_margin);
   if (route.size() > before) {
-    uint32_t added[3];
+    // The points the detour put in after at take fresh slots, in route order.
     const std::size_t count = route.size() - before;
-    for (std::size_t k = 0; k < count; ++k) added[k] = frames.newSlot();
-    frames.slots.insert(frames.slots.begin() + static_cast<std::ptrdiff_t>(at + 1), added, added + count);
+    frames.slots.insert(frames.slots.begin() + static_cast<std::ptrdiff_t>(at + 1), count, 0u);
+    for (std::size_t k = 0; k < count; ++k) frames.slots[at + 1 + k] = frames.newSlot();
   } else if (std::memcmp(&route[at + 1], &next, sizeof next) != 0) {
     frames.slots[at + 1] = frames.newSlot();
   }

@@ -57,7 +57,9 @@ inline bool Overlap(const AABB& p, const AABB& q) {
   return !(p.min.x > q.max.x) & !(q.min.x > p.max.x) & !(p.min.y > q.max.y) & !(q.min.y > p.max.y) &
          !(p.min.z > q.max.z) & !(q.min.z > p.max.z);
 }
-inline bool MayMeet(const Collision::Proxy& a, const Collision::Proxy& b) {
+// Of two proxies, or of the sweep's copies of their groups, categories and masks.
+template <class Filtered>
+inline bool MayMeet(const Filtered& a, const Filtered& b) {
   if (a.groupId != 0 && a.groupId == b.groupId) return false;
   return (a.maskBits & b.categoryBits) != 0 || (b.maskBits & a.categoryBits) != 0;
 }
@@ -119,10 +121,6 @@ class Span {
     uint32_t maskBits;
     int32_t groupId;
   };
-  static bool MayMeet(const Filter& a, const Filter& b) {
-    if (a.groupId != 0 && a.groupId == b.groupId) return false;
-    return (a.maskBits & b.categoryBits) != 0 || (b.maskBits & a.categoryBits) != 0;
-  }
   // Extents along X fall into classes by their binary exponent; a query starts at its lower bound
   // less the largest extent of the many, and checks the few largest boxes one by one.
   static constexpr int kExtentClasses = 64;
@@ -324,9 +322,7 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
     for (uint32_t i = 0; i < count; ++i) {
       const AABB& a = block[i].box;
       const float reach = MaxOf<Axis>(a);
-      // The later places, this block's first, then the following blocks'. The boxes first, noting
-      // without a branch the slot of each that meets this one (which ones do is not foreseeable);
-      // then the categories of those.
+      // The later places, this block's first, then the following blocks'.
       const Place* later = block;
       uint32_t laterCount = count;
       uint32_t j = i + 1;
@@ -347,6 +343,8 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
         }
         continue;
       }
+      // The boxes first, noting without a branch the slot of each that meets this one (which ones
+      // do is not foreseeable); then the categories of those.
       uint32_t met = 0;
       for (std::size_t laterRank = rank;;) {
         if (m_met.size() < met + kBlock) m_met.resize(2 * (met + kBlock));
