@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -295,6 +296,114 @@ TEST_F(WeaponTest, TheChoiceAmongOtherTargetsIsThePlainScans) {
       EXPECT_EQ(gun.m_ActualTarget.getTarget(), expected) << c.name << " round " << round;
       EXPECT_EQ(gun.m_burstState, state) << c.name;
       EXPECT_EQ(gun.m_burstTimer, timer) << c.name;
+    }
+  }
+}
+
+// The search among other targets against the plain scan once more, over the members a battle's
+// lists can hold besides ships at plain places: positions that are not numbers or are
+// infinite, the wanted target itself (reachable or not, once or twice), members held twice,
+// dead members, and empty and one-member lists. The reference asks the wanted target first, as
+// the choice does, then tries every other member in order.
+TEST_F(WeaponTest, TheChoiceAmongAwkwardOtherTargetsIsThePlainScans) {
+  const struct {
+    const char* name;
+    WeaponKind kind;
+    WeaponFireType fire;
+    float burstFireTime;
+    float timeTillNextFire;
+    float accuracy;
+  } kCases[] = {
+      {"instant hit", WK_Fixed, WeaponFireType::InstantHit, 0.0f, 0.0f, 1.0f},
+      {"loaded shells", WK_Fixed, WeaponFireType::Bullet, 0.0f, 0.0f, 1.0f},
+      {"loading shells", WK_Fixed, WeaponFireType::Bullet, 0.0f, 0.5f, 1.0f},
+      {"fresh burst", WK_Fixed, WeaponFireType::Bullet, 1.0f, 0.0f, 1.0f},
+      {"negative burst time", WK_Fixed, WeaponFireType::Bullet, -1.0f, 0.0f, 1.0f},
+      {"gimbal", WK_Gimble, WeaponFireType::Bullet, 0.0f, 0.0f, 1.0f},
+      {"turret", WK_AnimatedTurret, WeaponFireType::Bullet, 0.0f, 0.0f, 1.0f},
+      {"no accuracy", WK_Fixed, WeaponFireType::InstantHit, 0.0f, 0.0f, 0.0f},
+  };
+  Player us(0, 1), them(1, 1);
+  std::mt19937 random(6601);
+  std::uniform_real_distribution<float> coordinate(-9000.0f, 9000.0f);
+  std::uniform_int_distribution<int> pick(0, 99);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<Ship*> field;
+  for (int i = 0; i < 40; ++i) field.push_back(&Gunship(&them, {}));
+  for (const auto& c : kCases) {
+    Ship& ship = Gunship(&us, {});
+    WeaponStatic& type = NewType(c.kind);
+    type.shootAtSecondaries = true;
+    type.trackOutOfArc = false;
+    type.weaponFireType = c.fire;
+    type.burstFireTime = c.burstFireTime;
+    type.burstWaitTime = 2.0f;
+    type.accuracy.assign(1, c.accuracy);
+    Weapon& gun = Mount(ship, type);
+    const float range = type.fireParameters.weaponFireRange;
+    auto setUp = [&] {
+      gun.resetTarget();
+      gun.m_burstState = 0;
+      gun.m_burstTimer = 0.0f;
+      gun.m_timeTillNextFire = c.timeTillNextFire;
+      gun.m_pauseBeforeFiring = 0.0f;
+    };
+    for (int round = 0; round < 24; ++round) {
+      const size_t sizes[] = {field.size(), 2, 1, 0};
+      const size_t count = sizes[round % 4];
+      Selection others(round % 3 == 0 ? UntrackedMask : 0u);
+      std::vector<Ship*> dead;
+      for (size_t i = 0; i < count; ++i) {
+        Ship& member = *field[i];
+        vector3 at{coordinate(random), coordinate(random), coordinate(random)};
+        const int kind = pick(random);
+        if (kind < 8) at = gun.getWSPosition() + vector3{0.0f, 0.0f, kind % 2 == 0 ? range : -range};
+        else if (kind < 12) at.y = nan;
+        else if (kind < 14) at.x = kind % 2 == 0 ? inf : -inf;
+        else if (kind < 22) at = gun.getWSPosition() + vector3{0.0f, 0.0f, 0.5f * range};  // in the cone
+        member.setPosition(at);
+        member.changedPosition();
+        if (pick(random) < 10) {
+          member.setDead(true);
+          dead.push_back(&member);
+        }
+        if (pick(random) < 10) {
+          others.push_back_no_find(&member);
+          others.push_back_no_find(&member);
+        } else {
+          others.push_back(&member);
+        }
+      }
+      // The wanted target: none, or a member of the list (it may also be reachable).
+      Sob* wanted = count > 0 && round % 2 == 1 ? others[static_cast<uint32_t>(pick(random)) % others.size()] : nullptr;
+      const WeaponTargetInfo candidate = wanted != nullptr ? At(*wanted) : WeaponTargetInfo::zero;
+
+      setUp();
+      Sob* expected = nullptr;
+      WeaponTargetInfo first = candidate;
+      if (wanted != nullptr) {
+        gun.findNewPointOnTarget(first);
+        if (gun.canReachTarget(first)) expected = wanted;
+      }
+      if (expected == nullptr) {
+        for (Sob* sob : others) {
+          if (sob != wanted && gun.canReachTarget(At(*sob))) {
+            expected = sob;
+            break;
+          }
+        }
+      }
+      const int32_t state = gun.m_burstState;
+      const float timer = gun.m_burstTimer;
+
+      setUp();
+      while ((universe->getFrameCount() + ship.getSobID().getNumberPartOfID()) % 10 != 0) universe->incrementFrameCount();
+      EXPECT_EQ(gun.target(candidate, others), expected != nullptr) << c.name << " round " << round;
+      EXPECT_EQ(gun.m_ActualTarget.getTarget(), expected) << c.name << " round " << round;
+      EXPECT_EQ(gun.m_burstState, state) << c.name << " round " << round;
+      EXPECT_EQ(gun.m_burstTimer, timer) << c.name << " round " << round;
+      for (Ship* member : dead) member->setDead(false);
     }
   }
 }
