@@ -17,15 +17,10 @@ Selection::Selection(uint32_t mask) {
 Selection::Selection(const Selection& other) : Selection(0u, other) {}
 
 Selection::Selection(uint32_t mask, const Selection& other) : Selection(mask) {
-  const uint32_t count = other.size();
-  m_list.reserve(count);
-  m_entries.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    m_list.push_back(other.m_list[i]);
-    m_entries.push_back(0);
-    if (tracked()) link(i);
-  }
+  m_list.assign(other.m_list.begin(), other.m_list.end());
+  m_entries.resize(m_list.size(), 0);
   m_repeats = other.m_repeats;
+  if (tracked()) linkAll();
 }
 
 Selection& Selection::operator=(const Selection& other) {
@@ -81,6 +76,27 @@ void Selection::link(uint32_t index) {
   m_entries[index] = static_cast<uint32_t>(sob->m_observers.size());
   sob->m_observers.push_back({this, index});
   ++s_backReferenceChanges;
+}
+
+// A copy of a battle's target list links a whole fleet scattered in memory: each member's list
+// of selections is asked for a few members ahead, and the place its new entry goes closer. The
+// fetches are hints: a repeat that moved the place meanwhile costs a miss.
+void Selection::linkAll() {
+  constexpr uint32_t kHeadAhead = 16;
+  constexpr uint32_t kPlaceAhead = 8;
+  const uint32_t count = m_list.size();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i + kHeadAhead < count) {
+      const char* head = reinterpret_cast<const char*>(&m_list[i + kHeadAhead]->m_observers);
+      __builtin_prefetch(head);
+      __builtin_prefetch(head + sizeof(std::vector<Sob::ObserverEntry>) - 1);
+    }
+    if (i + kPlaceAhead < count) {
+      const std::vector<Sob::ObserverEntry>& ahead = m_list[i + kPlaceAhead]->m_observers;
+      if (ahead.size() < ahead.capacity()) __builtin_prefetch(ahead.data() + ahead.size(), 1);
+    }
+    link(i);
+  }
 }
 
 void Selection::unlink(uint32_t index) {
@@ -618,7 +634,7 @@ bool Selection::restore(SaveGameData* data) {
   if (trackedBefore && !tracked()) {
     for (uint32_t i = 0; i < m_list.size(); ++i) unlink(i);
   } else if (!trackedBefore && tracked()) {
-    for (uint32_t i = 0; i < m_list.size(); ++i) link(i);
+    linkAll();
   }
   return true;
 }

@@ -230,6 +230,8 @@ class Selection : public Saveable {
   // The back-reference of member index: records it, or forgets the entry that goes by the
   // rule of a list with repeats (the last entry naming this set).
   void link(uint32_t index);
+  // link of every member, first to last.
+  void linkAll();
   void unlink(uint32_t index);
   // Members from index on moved: their entries learn their new indices.
   void renumberFrom(uint32_t index);
