@@ -239,6 +239,9 @@ class Selection : public Saveable {
   // Drops the dead entries a teardown left in sob's list of selections, keeping the order of
   // the others; their selections learn the new places.
   static void dropDeadEntries(Sob* sob);
+  // Asks for what the removal of a long list's last members reads a few removals ahead;
+  // last at least the farthest look ahead.
+  void fetchForClear(uint32_t last) const;
   // The teardown's destruction: each member's entry marked dead.
   void markEntriesDead();
   // A load's entries: the hint ahead of entry at, and the entry itself.
