@@ -17,15 +17,10 @@ Selection::Selection(uint32_t mask) {
 Selection::Selection(const Selection& other) : Selection(0u, other) {}
 
 Selection::Selection(uint32_t mask, const Selection& other) : Selection(mask) {
-  const uint32_t count = other.size();
-  m_list.reserve(count);
-  m_entries.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    m_list.push_back(other.m_list[i]);
-    m_entries.push_back(0);
-    if (tracked()) link(i);
-  }
+  m_list.assign(other.m_list.begin(), other.m_list.end());
+  m_entries.resize(m_list.size(), 0);
   m_repeats = other.m_repeats;
+  if (tracked()) linkAll();
 }
 
 Selection& Selection::operator=(const Selection& other) {
@@ -81,6 +76,27 @@ void Selection::link(uint32_t index) {
   m_entries[index] = static_cast<uint32_t>(sob->m_observers.size());
   sob->m_observers.push_back({this, index});
   ++s_backReferenceChanges;
+}
+
+// A copy of a battle's target list links a whole fleet scattered in memory: each member's list
+// of selections is asked for a few members ahead, and the place its new entry goes closer. The
+// fetches are hints: a repeat that moved the place meanwhile costs a miss.
+void Selection::linkAll() {
+  constexpr uint32_t kHeadAhead = 16;
+  constexpr uint32_t kPlaceAhead = 8;
+  const uint32_t count = m_list.size();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i + kHeadAhead < count) {
+      const char* head = reinterpret_cast<const char*>(&m_list[i + kHeadAhead]->m_observers);
+      __builtin_prefetch(head);
+      __builtin_prefetch(head + sizeof(std::vector<Sob::ObserverEntry>) - 1);
+    }
+    if (i + kPlaceAhead < count) {
+      const std::vector<Sob::ObserverEntry>& ahead = m_list[i + kPlaceAhead]->m_observers;
+      if (ahead.size() < ahead.capacity()) __builtin_prefetch(ahead.data() + ahead.size(), 1);
+    }
+    link(i);
+  }
 }
 
 void Selection::unlink(uint32_t index) {
@@ -325,28 +341,51 @@ void Selection::truncate(const Selection& other) {
 // for the member a few removals ahead, for its two entries closer, and for the moved entry's
 // place in its selection closer still. The fetches are hints: an observer that changes the
 // lists meanwhile costs a miss, not a wrong removal.
+namespace {
+
+constexpr uint32_t kClearMemberAhead = 48;
+constexpr uint32_t kClearEntriesAhead = 28;
+constexpr uint32_t kClearSetAhead = 12;
+constexpr uint32_t kClearMovedAhead = 6;
+
+}  // namespace
+
+void Selection::fetchForClear(uint32_t last) const {
+  __builtin_prefetch(&m_list[last - kClearMemberAhead]->m_observers);
+  const std::vector<Sob::ObserverEntry>& entries = m_list[last - kClearEntriesAhead]->m_observers;
+  if (m_entries[last - kClearEntriesAhead] < entries.size()) {
+    __builtin_prefetch(&entries[m_entries[last - kClearEntriesAhead]], 1);
+    __builtin_prefetch(&entries.back());
+  }
+  const std::vector<Sob::ObserverEntry>& nearer = m_list[last - kClearSetAhead]->m_observers;
+  // A teardown's dead entries name no selection.
+  if (!nearer.empty() && nearer.back().set != nullptr) __builtin_prefetch(&nearer.back().set->m_entries);
+  const std::vector<Sob::ObserverEntry>& closer = m_list[last - kClearMovedAhead]->m_observers;
+  if (!closer.empty() && closer.back().set != nullptr) {
+    const Sob::ObserverEntry& moved = closer.back();
+    if (moved.index < moved.set->m_entries.size()) __builtin_prefetch(&moved.set->m_entries[moved.index], 1);
+  }
+}
+
+// Unheard, the removals last first change nothing but the back-references: the members go in
+// one cut once each has given its entry back, as each removal of the last member would have.
 void Selection::clear() {
-  constexpr uint32_t kMemberAhead = 48;
-  constexpr uint32_t kEntriesAhead = 28;
-  constexpr uint32_t kSetAhead = 12;
-  constexpr uint32_t kMovedAhead = 6;
-  if (tracked() && m_list.size() > kMemberAhead) {
-    while (m_list.size() > kMemberAhead) {
+  if (observers.empty()) {
+    if (tracked()) {
+      for (uint32_t i = m_list.size(); i-- > 0;) {
+        if (i >= kClearMemberAhead) fetchForClear(i);
+        unlink(i);
+      }
+    }
+    m_list.resize(0);
+    m_entries.resize(0);
+    m_repeats = Repeats::None;
+    return;
+  }
+  if (tracked()) {
+    while (m_list.size() > kClearMemberAhead) {
       const uint32_t last = m_list.size() - 1;
-      __builtin_prefetch(&m_list[last - kMemberAhead]->m_observers);
-      const std::vector<Sob::ObserverEntry>& entries = m_list[last - kEntriesAhead]->m_observers;
-      if (m_entries[last - kEntriesAhead] < entries.size()) {
-        __builtin_prefetch(&entries[m_entries[last - kEntriesAhead]], 1);
-        __builtin_prefetch(&entries.back());
-      }
-      const std::vector<Sob::ObserverEntry>& nearer = m_list[last - kSetAhead]->m_observers;
-      // A teardown's dead entries name no selection.
-      if (!nearer.empty() && nearer.back().set != nullptr) __builtin_prefetch(&nearer.back().set->m_entries);
-      const std::vector<Sob::ObserverEntry>& closer = m_list[last - kMovedAhead]->m_observers;
-      if (!closer.empty() && closer.back().set != nullptr) {
-        const Sob::ObserverEntry& moved = closer.back();
-        if (moved.index < moved.set->m_entries.size()) __builtin_prefetch(&moved.set->m_entries[moved.index], 1);
-      }
+      fetchForClear(last);
       removeAt(last);
     }
   }
@@ -618,7 +657,7 @@ bool Selection::restore(SaveGameData* data) {
   if (trackedBefore && !tracked()) {
     for (uint32_t i = 0; i < m_list.size(); ++i) unlink(i);
   } else if (!trackedBefore && tracked()) {
-    for (uint32_t i = 0; i < m_list.size(); ++i) link(i);
+    linkAll();
   }
   return true;
 }

@@ -230,6 +230,8 @@ class Selection : public Saveable {
   // The back-reference of member index: records it, or forgets the entry that goes by the
   // rule of a list with repeats (the last entry naming this set).
   void link(uint32_t index);
+  // link of every member, first to last.
+  void linkAll();
   void unlink(uint32_t index);
   // Members from index on moved: their entries learn their new indices.
   void renumberFrom(uint32_t index);
@@ -237,6 +239,9 @@ class Selection : public Saveable {
   // Drops the dead entries a teardown left in sob's list of selections, keeping the order of
   // the others; their selections learn the new places.
   static void dropDeadEntries(Sob* sob);
+  // Asks for what the removal of a long list's last members reads a few removals ahead;
+  // last at least the farthest look ahead.
+  void fetchForClear(uint32_t last) const;
   // The teardown's destruction: each member's entry marked dead.
   void markEntriesDead();
   // A load's entries: the hint ahead of entry at, and the entry itself.

@@ -88,7 +88,9 @@ class Model {
     Set& set = at(s);
     if (!set.untracked && !set.members.empty()) {
       for (int sob : set.members) forget(s, sob);
-      for (int sob : set.members) heard.push_back(event(s, '-', sob));
+      if (set.observed) {
+        for (int sob : set.members) heard.push_back(event(s, '-', sob));
+      }
     }
     set.untracked = true;
   }
@@ -97,7 +99,7 @@ class Model {
     if (set.untracked && !set.members.empty()) {
       for (int sob : set.members) {
         watchers[static_cast<std::size_t>(sob)].push_back(s);
-        heard.push_back(event(s, '+', sob));
+        if (set.observed) heard.push_back(event(s, '+', sob));
       }
     }
     set.untracked = false;
@@ -139,11 +141,13 @@ class SelectionMembership : public vr2test::SobIDGame {
   void TearDown() override {
     sets.clear();
     logs.clear();
+    heard.clear();
     owned.clear();
     SobIDGame::TearDown();
   }
 
-  void make(int setCount, int objectCount, std::mt19937& random) {
+  // unheardEvery: every so many sets has no observer (0: all are heard).
+  void make(int setCount, int objectCount, std::mt19937& random, int unheardEvery = 0) {
     for (int i = 0; i < objectCount; ++i) {
       owned.push_back(std::make_unique<TestSob>());
       sobs.push_back(owned.back().get());
@@ -152,7 +156,8 @@ class SelectionMembership : public vr2test::SobIDGame {
       const uint32_t mask = random() % 4;
       sets.push_back(std::make_unique<Selection>(mask));
       logs.push_back(std::make_unique<Log>(s, real, sobs));
-      sets.back()->Register_Observer(logs.back().get());
+      heard.push_back(unheardEvery == 0 || s % unheardEvery != 0);
+      if (heard.back()) sets.back()->Register_Observer(logs.back().get());
     }
   }
 
@@ -161,6 +166,7 @@ class SelectionMembership : public vr2test::SobIDGame {
     for (int s = 0; s < setCount; ++s) {
       m.at(s).keepOrder = sets[static_cast<std::size_t>(s)]->IsFlagSet(KeepOrder);
       m.at(s).untracked = sets[static_cast<std::size_t>(s)]->IsFlagSet(Untracked);
+      m.at(s).observed = heard[static_cast<std::size_t>(s)];
     }
     return m;
   }
@@ -311,14 +317,15 @@ class SelectionMembership : public vr2test::SobIDGame {
         auto copy = std::make_unique<Selection>(mask, *sets[static_cast<std::size_t>(other)]);
         const std::vector<int> from = m.at(other).members;
         sets[static_cast<std::size_t>(s)] = std::move(copy);
-        sets[static_cast<std::size_t>(s)]->Register_Observer(logs[static_cast<std::size_t>(s)].get());
+        if (heard[static_cast<std::size_t>(s)])
+          sets[static_cast<std::size_t>(s)]->Register_Observer(logs[static_cast<std::size_t>(s)].get());
         // The copy's entries come before the old set's go; the copy is -1 until then.
         const bool untracked = (mask & UntrackedMask) != 0;
         if (!untracked) {
           for (int member : from) m.watchers[static_cast<std::size_t>(member)].push_back(-1);
         }
         m.clear(s);
-        m.at(s) = Model::Set{from, (mask & KeepOrderMask) != 0, untracked};
+        m.at(s) = Model::Set{from, (mask & KeepOrderMask) != 0, untracked, heard[static_cast<std::size_t>(s)]};
         for (auto& list : m.watchers) std::replace(list.begin(), list.end(), -1, s);
         return "copy";
       }
@@ -329,9 +336,9 @@ class SelectionMembership : public vr2test::SobIDGame {
     }
   }
 
-  void play(int setCount, int objectCount, unsigned seed, int steps) {
+  void play(int setCount, int objectCount, unsigned seed, int steps, int unheardEvery = 0) {
     std::mt19937 random(seed);
-    make(setCount, objectCount, random);
+    make(setCount, objectCount, random, unheardEvery);
     Model m = model(setCount);
     for (int i = 0; i < steps; ++i) {
       const std::string op = step(m, random);
@@ -348,24 +355,30 @@ class SelectionMembership : public vr2test::SobIDGame {
   std::vector<Sob*> sobs;
   std::vector<std::unique_ptr<Selection>> sets;
   std::vector<std::unique_ptr<Log>> logs;
+  // Per set: whether its log observes it.
+  std::vector<bool> heard;
   std::vector<std::string> real;
 };
 
 // Few objects make many repeats; many sets make objects held by more selections than a cheap
-// test at insertion looks at, and long sets more members than it scans.
+// test at insertion looks at, and long sets more members than it scans. Sets nobody observes
+// (every so many) take the unheard ways of copying and emptying.
 TEST_F(SelectionMembership, EveryOperationKeepsTheSearchingOrders) {
   struct Case {
     int sets;
     int objects;
     unsigned seed;
     int steps;
+    int unheardEvery;
   };
-  for (const Case& c : {Case{3, 4, 1, 3000}, Case{4, 6, 2, 3000}, Case{24, 40, 3, 4000}, Case{40, 12, 4, 4000},
-                        Case{6, 80, 5, 4000}}) {
+  for (const Case& c : {Case{3, 4, 1, 3000, 0}, Case{4, 6, 2, 3000, 0}, Case{24, 40, 3, 4000, 0},
+                        Case{40, 12, 4, 4000, 0}, Case{6, 80, 5, 4000, 0}, Case{24, 40, 6, 4000, 3},
+                        Case{40, 12, 7, 4000, 2}, Case{6, 80, 8, 4000, 2}, Case{3, 150, 9, 3000, 1}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
-    play(c.sets, c.objects, c.seed, c.steps);
+    play(c.sets, c.objects, c.seed, c.steps, c.unheardEvery);
     sets.clear();
     logs.clear();
+    heard.clear();
     owned.clear();
     sobs.clear();
     real.clear();
