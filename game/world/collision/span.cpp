@@ -181,6 +181,113 @@ uint32_t Span::QueryStart(float lo) const {
   return PartitionPoint<0>([start](const Place& p) { return static_cast<double>(p.box.min.x) < start; });
 }
 
+bool Span::PrepareBands(int axis) const {
+  // Searches need sorted lists, and too few places do not pay for the bands.
+  if (!m_sorted) return false;
+  const List& list = m_lists[axis];
+  m_ordered.clear();
+  for (const uint32_t block : list.chain) {
+    const Place* first = &list.places[std::size_t{block} * kBlock];
+    m_ordered.insert(m_ordered.end(), first, first + list.blocks[block].count);
+  }
+  const std::size_t n = m_ordered.size();
+  if (n < kBlock) return false;
+  m_minima.resize(n);
+  for (std::size_t i = 0; i < n; ++i) m_minima[i] = axis == 0 ? m_ordered[i].box.min.x : m_ordered[i].box.min.z;
+
+  // A bound across, its lower and upper end (an inside-out box meets what spans its inverted
+  // interval, so the ends are taken in order).
+  auto across = [](const AABB& box, int c, bool upper) {
+    const float a = c == 1 ? box.min.y : (c == 0 ? box.min.x : box.min.z);
+    const float b = c == 1 ? box.max.y : (c == 0 ? box.max.x : box.max.z);
+    return upper ? std::max(a, b) : std::min(a, b);
+  };
+  // Of Y and the other listed axis, the one along which a sample of the boxes spreads over the
+  // most widths of its middle box; bands are two such widths wide.
+  constexpr std::size_t kSample = 63;
+  double sample[kSample];
+  int best = -1;
+  double bestWidth = 0.0;
+  double bestScore = 0.0;
+  for (const int c : {1, axis == 0 ? 2 : 0}) {
+    const std::size_t count = std::min(n, kSample);
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (std::size_t k = 0; k < count; ++k) {
+      const AABB& box = m_ordered[k * n / count].box;
+      const double lo = across(box, c, false);
+      const double hi = across(box, c, true);
+      // Not a number (the full pass below turns such a span down) orders as the widest.
+      sample[k] = std::isnan(hi - lo) ? std::numeric_limits<double>::infinity() : hi - lo;
+      if (std::isfinite(lo)) low = std::min(low, lo), high = std::max(high, lo);
+    }
+    std::nth_element(sample, sample + count / 2, sample + count);
+    // Flat boxes (a middle width of nothing) meet only those touching them: narrow bands then.
+    const double width = sample[count / 2] > 0.0 ? sample[count / 2] : (high - low) / static_cast<double>(n);
+    if (!(width > 0.0) || !std::isfinite(width) || !(high > low)) continue;
+    const double score = (high - low) / width;
+    if (score > bestScore) {
+      best = c;
+      bestWidth = width;
+      bestScore = score;
+    }
+  }
+  if (best < 0) return false;
+
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
+  for (const Place& place : m_ordered) {
+    // A bound that is not a number meets everything across.
+    const AABB& box = place.box;
+    if (best == 1 ? std::isnan(box.min.y) || std::isnan(box.max.y)
+                  : (best == 0 ? std::isnan(box.min.x) || std::isnan(box.max.x) : std::isnan(box.min.z) || std::isnan(box.max.z)))
+      return false;
+    const float lo = across(box, best, false);
+    if (std::isfinite(lo)) low = std::min<double>(low, lo), high = std::max<double>(high, lo);
+  }
+  const double width = 2.0 * bestWidth;
+  constexpr std::size_t kMostBands = 1u << 16;
+  double bands = std::floor((high - low) / width) + 1.0;
+  double scale = 1.0 / width;
+  if (bands > static_cast<double>(std::min(n, kMostBands))) {
+    bands = static_cast<double>(std::min(n, kMostBands));
+    scale = bands / (high - low);
+  }
+  if (!(bands >= 4.0)) return false;
+  const auto bandCount = static_cast<uint32_t>(bands);
+  // Non-decreasing in the bound, so that two boxes that meet across share a band.
+  auto bandOf = [low, scale, bands](float v) {
+    const double t = std::floor((static_cast<double>(v) - low) * scale);
+    return static_cast<uint32_t>(t < 0.0 ? 0.0 : (t > bands - 1.0 ? bands - 1.0 : t));
+  };
+  m_bandPlaces.resize(n);
+  m_bandStart.assign(std::size_t{bandCount} + 1, 0);
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const uint32_t first = bandOf(across(m_ordered[i].box, best, false));
+    const uint32_t last = bandOf(across(m_ordered[i].box, best, true));
+    m_bandPlaces[i] = BandPlace{first, last - first + 1, {kEnd, kEnd}};
+    total += last - first + 1;
+    // Boxes spreading over many bands do not pay for them.
+    if (total > 3 * n) return false;
+    for (uint32_t b = first; b <= last; ++b) ++m_bandStart[std::size_t{b} + 1];
+  }
+  for (uint32_t b = 0; b < bandCount; ++b) m_bandStart[std::size_t{b} + 1] += m_bandStart[b];
+  m_entries.resize(total);
+  // Each band's entries in the swept order, its start serving as the cursor and moved back after.
+  for (std::size_t i = 0; i < n; ++i) {
+    BandPlace& place = m_bandPlaces[i];
+    for (uint32_t t = 0; t < place.touched; ++t) {
+      const uint32_t at = m_bandStart[place.band + t]++;
+      m_entries[at] = BandEntry{m_ordered[i].box, m_ordered[i].slot, static_cast<uint32_t>(i)};
+      if (t < 2) place.entry[t] = at;
+    }
+  }
+  for (uint32_t b = bandCount; b > 0; --b) m_bandStart[b] = m_bandStart[b - 1];
+  m_bandStart[0] = 0;
+  return true;
+}
+
 template <int Axis, typename Before>
 uint32_t Span::PartitionPoint(Before before) const {
   const List& list = m_lists[Axis];

@@ -10,6 +10,7 @@
 // to whoever created it and must be destroyed before its span; destroying it takes it out of the
 // lists. Main thread only; no error reports (boxes must have minimum <= maximum).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -124,6 +125,9 @@ class Span {
   // Extents along X fall into classes by their binary exponent; a query starts at its lower bound
   // less the largest extent of the many, and checks the few largest boxes one by one.
   static constexpr int kExtentClasses = 64;
+  // Past this many tests per proxy in the last sweep (a wall of capsules overlapping along the
+  // swept axis) the banded sweep pays for sorting the places into bands.
+  static constexpr int64_t kBandedTestsPerProxy = 24;
 
  public:
   class Proxy : public Collision::Proxy {
@@ -212,6 +216,15 @@ class Span {
   void SweepAxis(Emit emit, int32_t& tests) const;
   template <int Axis, bool Crowded, typename Emit>
   void SweepAxisAs(Emit emit, int32_t& tests) const;
+  /// The sweep over bands: the same pairs, order and counts as SweepAxisAs, each place tested
+  /// only against the later places of the bands its box touches across the sweep. False, with
+  /// nothing emitted, when the bands would not pay or cannot be made (PrepareBands).
+  template <int Axis, typename Emit>
+  bool SweepBanded(Emit emit, int32_t& tests) const;
+  /// Copies the swept list in order and sorts its places into bands along the axis across it
+  /// that parts them best; false when the lists are not sorted, a bound across is not a number,
+  /// or the boxes would not spread over enough bands.
+  bool PrepareBands(int axis) const;
   template <int Axis>
   Proxy* Neighbour(const Proxy* proxy, int step) const;
   template <int Axis>
@@ -253,6 +266,27 @@ class Span {
   // Tests and meeting boxes of the last sweep: they choose how the next one runs.
   mutable int64_t m_lastTests = 0;
   mutable int64_t m_lastMet = 0;
+  // The banded sweep's working lists, rebuilt by each banded sweep. A band entry is a copy of a
+  // place with its index in the swept order.
+  struct BandEntry {
+    AABB box;
+    uint32_t slot;
+    uint32_t order;
+  };
+  // Per place of the swept order: its first band, how many bands it touches, and its entries in
+  // its first band and the next.
+  struct BandPlace {
+    uint32_t band;
+    uint32_t touched;
+    uint32_t entry[2];
+  };
+  // The swept list's places and minima in order, and their bands; per band, where its entries
+  // begin (one more than bands, the last the end).
+  mutable std::vector<Place> m_ordered;
+  mutable std::vector<float> m_minima;
+  mutable std::vector<BandPlace> m_bandPlaces;
+  mutable std::vector<uint32_t> m_bandStart;
+  mutable std::vector<BandEntry> m_entries;
 
   // The X list and the Z list.
   List m_lists[2];
@@ -294,6 +328,9 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
   // test is foreseen and the few proxies are read where they lie; among crowds of large boxes
   // (avoidance capsules of fleets, where one test in a few to one in twelve meets) the crowded way
   // pays.
+  if (m_lastTests > kBandedTestsPerProxy * static_cast<int64_t>(m_slots.size() - m_freeSlots.size()) &&
+      SweepBanded<Axis>(emit, tests))
+    return;
   if (m_lastMet * 32 > m_lastTests) {
     SweepAxisAs<Axis, true>(emit, tests);
   } else {
@@ -370,6 +407,83 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
   tests = made;
   m_lastTests = made;
   m_lastMet = metAll;
+}
+
+template <int Axis, typename Emit>
+bool Span::SweepBanded(Emit emit, int32_t& tests) const {
+  if (!PrepareBands(Axis)) return false;
+  m_filters.resize(m_slots.size());
+  for (std::size_t s = 0; s < m_slots.size(); ++s) {
+    if (const Proxy* p = m_slots[s].proxy) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
+  }
+  const Filter* filters = m_filters.data();
+  const std::size_t n = m_ordered.size();
+  const Place* ordered = m_ordered.data();
+  const float* minima = m_minima.data();
+  const BandEntry* entries = m_entries.data();
+  int64_t made = 0;
+  int64_t metAll = 0;
+  if (m_met.size() < n + 1) m_met.resize(n + 1);
+  uint32_t* slots = m_met.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const AABB& a = ordered[i].box;
+    const float reach = MaxOf<Axis>(a);
+    // The places the walk would test: those up to the first minimum past the reach. The list is
+    // sorted, so a search finds it, first by doubling steps, then by halves.
+    std::size_t lo = i + 1;
+    std::size_t hi = lo;
+    for (std::size_t step = 1; hi < n && !(minima[hi] > reach); step *= 2) {
+      lo = hi + 1;
+      hi += step;
+    }
+    if (hi > n) hi = n;
+    const std::size_t end =
+        static_cast<std::size_t>(std::partition_point(minima + lo, minima + hi, [reach](float m) { return !(m > reach); }) - minima);
+    made += static_cast<int64_t>(end - i - 1);
+    // Of those, only the ones sharing a band with this box can meet it; they are tested in the
+    // swept order.
+    uint32_t met = 0;
+    const BandPlace& place = m_bandPlaces[i];
+    if (place.touched == 1) {
+      const uint32_t bandEnd = m_bandStart[place.band + 1];
+      for (uint32_t e = place.entry[0] + 1; e < bandEnd && entries[e].order < end; ++e) {
+        slots[met] = entries[e].slot;
+        met += Overlap(entries[e].box, a);
+      }
+    } else if (place.touched == 2) {
+      // Two bands merged by order; a box in both is tested once.
+      uint32_t e = place.entry[0] + 1;
+      uint32_t f = place.entry[1] + 1;
+      const uint32_t eEnd = m_bandStart[place.band + 1];
+      const uint32_t fEnd = m_bandStart[place.band + 2];
+      for (;;) {
+        const uint32_t oe = e < eEnd ? entries[e].order : kEnd;
+        const uint32_t of = f < fEnd ? entries[f].order : kEnd;
+        const uint32_t next = oe < of ? oe : of;
+        if (next >= end) break;
+        const BandEntry& b = oe <= of ? entries[e] : entries[f];
+        slots[met] = b.slot;
+        met += Overlap(b.box, a);
+        e += oe == next;
+        f += of == next;
+      }
+    } else {
+      for (std::size_t j = i + 1; j < end; ++j) {
+        slots[met] = ordered[j].slot;
+        met += Overlap(ordered[j].box, a);
+      }
+    }
+    metAll += met;
+    const Filter& first = filters[ordered[i].slot];
+    for (uint32_t k = 0; k < met; ++k) {
+      const Filter& b = filters[slots[k]];
+      if (MayMeet(b, first)) emit(b.user, first.user);
+    }
+  }
+  tests = static_cast<int32_t>(made);
+  m_lastTests = made;
+  m_lastMet = metAll;
+  return true;
 }
 
 template <typename Shape, typename Emit>

@@ -107,6 +107,8 @@ struct Case {
   // or Z unless `nanMinima`); 0 for none.
   int odd = 0;
   bool nanMinima = false;
+  // Counters set so that every sweep runs along X.
+  bool alongX = false;
 };
 
 AABB MakeBox(const Case& c, Random& r) {
@@ -141,6 +143,7 @@ void RunHistory(const Case& c) {
     live.push_back(id);
   };
   for (int i = 0; i < c.proxies; ++i) create();
+  if (c.alongX) span.SetTests(0, 1 << 30);
   const std::string& where = c.name;
   ASSERT_NO_FATAL_FAILURE(ExpectSweepAsWalk(span, where + " at the start"));
   for (int step = 0; step < 120; ++step) {
@@ -193,6 +196,57 @@ TEST(SweepTest, SweepsGiveTheWalksPairsOrderAndCounts) {
   for (const Case& c : Cases()) {
     RunHistory(c);
     if (HasFatalFailure()) return;
+  }
+}
+
+// Crowds along both listed axes, spread across (the sweep then tests each box only against the
+// boxes near it across): boxes that straddle two or more bands, huge, flat and inside-out ones,
+// equal and touching bounds, bounds across that are infinite or not a number, and a crowd along X
+// spread along Z.
+TEST(SweepTest, CrowdedSweepsGiveTheWalksPairsOrderAndCounts) {
+  auto flat = [](Random&) { return 0.0f; };
+  auto tall = [](Random& r) { return r.Below(10) == 0 ? 100.0f * r.Unit() : 5.0f; };
+  // Now and then a huge, flat, tiny or inside-out height among ship-sized ones.
+  auto varied = [](Random& r) {
+    switch (r.Below(50)) {
+      case 0: return 1e13f;
+      case 1: return 3000.0f;
+      case 2: case 3: return 0.0f;
+      case 4: return 1e-7f * r.Unit();
+      case 5: case 6: return -3.0f * r.Unit();
+      default: return 0.01f + r.Unit() * 20.0f;
+    }
+  };
+  const std::vector<Case> cases = {
+      {"a crowd spread along Y", 37, 400, Narrow, Wide, Narrow, Ship, Ship, Ship},
+      {"a crowd along Y with boxes of very different heights", 41, 400, Narrow, Wide, Narrow, Ship, varied, Ship},
+      {"a crowd along Y, some boxes straddling many bands", 43, 300, Narrow, Wide, Narrow, Ship, tall, Ship},
+      {"a crowd along Y with bounds that are infinite or not numbers", 47, 300, Narrow, Wide, Narrow, Ship, Ship, Ship, 6},
+      {"a crowd along Y of few values", 53, 300, Narrow, Stepped, Narrow, Ship, SteppedExtent, Ship},
+      {"a crowd of flat boxes along Y", 59, 300, Narrow, Wide, Narrow, Ship, flat, Ship},
+      {"a crowd along X spread along Z", 61, 400, Narrow, Narrow, Wide, Ship, Ship, Ship, 0, false, true},
+      {"a crowd along X spread along Z, very different depths", 67, 300, Narrow, Narrow, Wide, Ship, Ship, varied, 0,
+       false, true},
+  };
+  for (const Case& c : cases) {
+    RunHistory(c);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A box whose top is not a number meets every box reaching up to its bottom, however far above:
+// a crowd along X and Z spread along Y, with one such box at the bottom or one whose bottom is
+// infinite, sweep after sweep.
+TEST(SweepTest, ACrowdWithABoundAcrossThatIsNotANumberOrInfinite) {
+  for (const auto& [bottom, top] : {std::pair{0.0f, kNaN}, std::pair{-kInf, 0.0f}, std::pair{kNaN, 0.0f}}) {
+    Span span;
+    std::vector<std::unique_ptr<Span::Proxy>> proxies;
+    for (int i = 0; i < 200; ++i) {
+      const float x = static_cast<float>(i % 7), y = static_cast<float>(i) * 10.0f;
+      proxies.push_back(span.CreateProxy(AABB({x, y, 0}, {x + 10, y + 5, 10}), User(i)));
+    }
+    proxies.push_back(span.CreateProxy(AABB({3, bottom, 0}, {13, top, 10}), User(200)));
+    for (int sweep = 0; sweep < 3; ++sweep) ASSERT_NO_FATAL_FAILURE(ExpectSweepAsWalk(span, std::to_string(top)));
   }
 }
 
