@@ -1,10 +1,12 @@
 #include "game/ships/modifiers.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "app/savegame/savegamedata.h"
 #include "app/savegame/savestream.h"
 #include "core/debug.h"
+#include "game/ships/ship.h"
 #include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sob.h"
@@ -28,10 +30,18 @@ uint32_t ModifierTiming() {
   return std::max(timing, 1u);
 }
 
+// A ship's face as a modifier source or target. The lists hold ships but for stand-ins, and
+// an exact type match spares the cross-cast the phase would otherwise make per ship and step.
+template <typename Face>
+Face* ShipAs(Sob* sob) {
+  if (sob != nullptr && typeid(*sob) == typeid(Ship)) return static_cast<Ship*>(sob);
+  return dynamic_cast<Face*>(sob);
+}
+
 void ApplyToShips(const ModifierEffect& effect, const Selection& targets, float activity) {
   for (Sob* sob : targets) {
     if (sob->getSobType() != SobType::Ship) continue;
-    if (auto* target = dynamic_cast<ModifierTarget*>(sob)) effect.applyEffectTo(*target, activity);
+    if (auto* target = ShipAs<ModifierTarget>(sob)) effect.applyEffectTo(*target, activity);
   }
 }
 
@@ -196,9 +206,9 @@ void updateMultipliersAndAbilities(Universe& world) {
   // Every mark is cleared before any ship applies, so that the effects of ships earlier in
   // the list reach the ships after them.
   for (Sob* sob : ships)
-    if (auto* source = dynamic_cast<ModifierSource*>(sob)) source->removeTemporaryAbilities();
+    if (ModifierSource* source = ShipAs<ModifierSource>(sob)) source->removeTemporaryAbilities();
   for (Sob* sob : ships)
-    if (auto* source = dynamic_cast<ModifierSource*>(sob)) source->applyMultipliersAndAbilities();
+    if (ModifierSource* source = ShipAs<ModifierSource>(sob)) source->applyMultipliersAndAbilities();
   for (Sob* sob : world.getAwakeSobsOfType(SobType::SubSystem))
     if (auto* source = dynamic_cast<ModifierSource*>(sob)) source->applyMultipliersAndAbilities();
   shipsUpCalls().applyNebulaModifiers(world);

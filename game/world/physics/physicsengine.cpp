@@ -48,10 +48,27 @@ void PhysicsEngine::removePhysicsObject(PhysicsObject* body) {
   }
 }
 
+namespace {
+
+// The bodies and their controllers lie apart in memory, and a step waits for each in turn:
+// asked for a few bodies ahead, they are there when their turn comes. Only the caches see it.
+constexpr std::size_t kBodiesAhead = 4;
+constexpr std::size_t kBodyLines = 6;
+
+void Prefetch(const void* at, std::size_t lines) {
+  for (std::size_t line = 0; line < lines; ++line) __builtin_prefetch(static_cast<const char*>(at) + 64 * line);
+}
+
+}  // namespace
+
 void PhysicsEngine::solve(float dt) {
   for (auto* list : {&m_deterministicObjects, &m_nonDetermObjects, &m_unlistedObjects}) {
     // By index: a body's step may register another body, which would move the storage.
     for (std::size_t k = 0; k < list->size(); ++k) {
+      if (k + kBodiesAhead < list->size()) Prefetch((*list)[k + kBodiesAhead], kBodyLines);
+      if (k + kBodiesAhead / 2 < list->size()) {
+        if (const void* first = (*list)[k + kBodiesAhead / 2]->m_stepReadsFirst) Prefetch(first, 2);
+      }
       PhysicsObject* body = (*list)[k];
       if (body->m_simulationEnabled) body->simulateTimeStep(dt);
     }

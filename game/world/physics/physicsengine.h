@@ -42,6 +42,14 @@ class PhysicsObject : public SaveObject {
   /// While false, the engine skips the body (latching clears it).
   bool m_simulationEnabled = true;
 
+ protected:
+  /// Memory other than the body itself that the body's step reads first (a controller), or
+  /// null; the engine only asks the cache for it a few bodies ahead, so a stale value costs
+  /// nothing but the wait it would have hidden.
+  const void* m_stepReadsFirst = nullptr;
+
+  friend class PhysicsEngine;
+
  private:
   static const SaveData kSaveRows[1];
 };

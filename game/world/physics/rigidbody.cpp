@@ -57,6 +57,7 @@ bool RigidBody::save(SaveGameData* data, SaveType type) {
 bool RigidBody::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "RigidBody", kSaveRows, 9)) {
     m_controllers.clear();  // may hold what the damaged image named
+    controllersChanged();
     return false;
   }
   SaveNormaliseBool(m_states.savedCurrentIsZero());
@@ -70,6 +71,7 @@ void RigidBody::postRestore() {
   // A damaged image may name a controller that points elsewhere; only this body's
   // destruction detaches it, so it must point here.
   for (RigidBodyController* controller : m_controllers) controller->setRigidBody(this);
+  controllersChanged();
 }
 
 const SaveData RigidBodyController::kSaveRows[1] = {
@@ -121,16 +123,19 @@ bool RigidBody::hasMoved() const {
 void RigidBody::addController(RigidBodyController* controller) {
   m_controllers.push_back(controller);
   controller->setRigidBody(this);
+  controllersChanged();
 }
 
 void RigidBody::removeController(RigidBodyController* controller) {
   m_controllers.remove(controller);
   controller->setRigidBody(nullptr);
+  controllersChanged();
 }
 
 void RigidBody::removeAllControllers() {
   for (RigidBodyController* controller : m_controllers) controller->setRigidBody(nullptr);
   m_controllers.clear();
+  controllersChanged();
 }
 
 void RigidBody::applyForcesAndTorques(float dt) {

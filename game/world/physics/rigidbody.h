@@ -132,6 +132,8 @@ class RigidBody : public PhysicsObject {
 
  private:
   void applyForcesAndTorques(float dt);
+  /// The controller list changed: the step reads its first controller first.
+  void controllersChanged() { m_stepReadsFirst = m_controllers.empty() ? nullptr : m_controllers.front(); }
 
   BodyStatePair<BodyState> m_states;
   vector3 m_force;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "app/savegame/savegamedata.h"
-#include "game/world/physics/rigidbody.h"
 #include "game/world/physics/zeromassbody.h"
 
 namespace {
@@ -34,39 +34,22 @@ SobRigidBody::~SobRigidBody() {
   }
 }
 
-// Without a body (the object left the simulation) the kept place answers, at rest.
-const vector3& SobRigidBody::getPosition() const {
-  return m_rigidBody ? m_rigidBody->getCurrentState().position : m_leftPlace.position;
-}
-const quat& SobRigidBody::getCoordSysQuat() const {
-  return m_rigidBody ? m_rigidBody->getCurrentState().orientation : m_leftPlace.orientation;
-}
-const vector3& SobRigidBody::getVelocity() const {
-  return m_rigidBody ? m_rigidBody->getCurrentState().velocity : vector3::zero;
-}
-const vector3& SobRigidBody::getAngularVelocity() const {
-  return m_rigidBody ? m_rigidBody->getCurrentState().angularVelocity : vector3::zero;
-}
-const vector3& SobRigidBody::getOldPosition() const {
-  return m_rigidBody ? m_rigidBody->getPreviousState().position : m_leftPlace.position;
-}
-const quat& SobRigidBody::getOldCoordSysQuat() const {
-  return m_rigidBody ? m_rigidBody->getPreviousState().orientation : m_leftPlace.orientation;
-}
-const vector3& SobRigidBody::getOldVelocity() const {
-  return m_rigidBody ? m_rigidBody->getPreviousState().velocity : vector3::zero;
-}
-const vector3& SobRigidBody::getOldAngularVelocity() const {
-  return m_rigidBody ? m_rigidBody->getPreviousState().angularVelocity : vector3::zero;
-}
-
+// The conversion is a function of the quaternion's bits alone, so the matrix kept beside
+// the bits it came from is the one a fresh conversion would give.
 const matrix3& SobRigidBody::getCoordSys() const {
+  const quat& q = getCoordSysQuat();
   if (s_frameSource == nullptr) {
-    getCoordSysQuat().quatToMatrix3(&m_cachedCoordSys);
+    if (!m_coordSysConverted || std::memcmp(&m_coordSysQuat, &q, sizeof(quat)) != 0) {
+      q.quatToMatrix3(&m_cachedCoordSys);
+      m_coordSysQuat = q;
+      m_coordSysConverted = true;
+    }
   } else {
     const uint32_t frame = s_frameSource();
     if (m_coordSysFrame != frame) {
-      getCoordSysQuat().quatToMatrix3(&m_cachedCoordSys);
+      q.quatToMatrix3(&m_cachedCoordSys);
+      m_coordSysQuat = q;
+      m_coordSysConverted = true;
       m_coordSysFrame = frame;
     }
   }

@@ -22,11 +22,11 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "game/world/physics/rigidbody.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 
-class RigidBody;
 class ZeroMassBody;
 
 /// Where a moving object left the simulation: kept when its body is dropped.
@@ -82,18 +82,37 @@ class SobRigidBody : public Sob {
   bool HasRigidBody() override { return true; }
   const char* saveToken() override { return "SobRigidBody"; }
 
-  const vector3& getPosition() const override;
-  /// The orientation matrix, converted from the quaternion at most once per world frame.
+  // Final and inline: the steering, avoidance and weapon passes ask these of ships many times
+  // per step, and through a ship or formation the call then needs no dispatch.
+  const vector3& getPosition() const final {
+    return m_rigidBody ? m_rigidBody->getCurrentState().position : m_leftPlace.position;
+  }
+  /// The orientation matrix, converted from the quaternion at most once per world frame with a
+  /// frame counter; without one, again only when the quaternion's bits changed.
   const matrix3& getCoordSys() const override;
-  vector3 getUp() const override { return getCoordSys().GetRow(1); }
+  vector3 getUp() const final { return getCoordSys().GetRow(1); }
   vector3 getHeading() const { return getCoordSys().GetRow(2); }
-  const quat& getCoordSysQuat() const override;
-  const vector3& getVelocity() const override;
-  const vector3& getAngularVelocity() const override;
-  const vector3& getOldPosition() const override;
-  const quat& getOldCoordSysQuat() const override;
-  const vector3& getOldVelocity() const override;
-  const vector3& getOldAngularVelocity() const override;
+  const quat& getCoordSysQuat() const final {
+    return m_rigidBody ? m_rigidBody->getCurrentState().orientation : m_leftPlace.orientation;
+  }
+  const vector3& getVelocity() const final {
+    return m_rigidBody ? m_rigidBody->getCurrentState().velocity : vector3::zero;
+  }
+  const vector3& getAngularVelocity() const final {
+    return m_rigidBody ? m_rigidBody->getCurrentState().angularVelocity : vector3::zero;
+  }
+  const vector3& getOldPosition() const final {
+    return m_rigidBody ? m_rigidBody->getPreviousState().position : m_leftPlace.position;
+  }
+  const quat& getOldCoordSysQuat() const final {
+    return m_rigidBody ? m_rigidBody->getPreviousState().orientation : m_leftPlace.orientation;
+  }
+  const vector3& getOldVelocity() const final {
+    return m_rigidBody ? m_rigidBody->getPreviousState().velocity : vector3::zero;
+  }
+  const vector3& getOldAngularVelocity() const final {
+    return m_rigidBody ? m_rigidBody->getPreviousState().angularVelocity : vector3::zero;
+  }
 
   void setPosition(const vector3& p) override;
   void setCoordSys(const quat& q) override;
@@ -122,7 +141,10 @@ class SobRigidBody : public Sob {
   void unSetLatched();
   RigidBody* getRigidBody() const { return m_rigidBody.get(); }
   /// The next getCoordSys converts again.
-  void invalidateCoordSys() { m_coordSysFrame = 0xFFFFFFFFu; }
+  void invalidateCoordSys() {
+    m_coordSysFrame = 0xFFFFFFFFu;
+    m_coordSysConverted = false;
+  }
 
  private:
   /// Whether the collision proxy holds more than the object's own box.
@@ -131,7 +153,10 @@ class SobRigidBody : public Sob {
   std::unique_ptr<RigidBody> m_rigidBody;
   SobLeftPlace m_leftPlace;
   mutable matrix3 m_cachedCoordSys;
+  /// The quaternion m_cachedCoordSys was converted from, valid while m_coordSysConverted.
+  mutable quat m_coordSysQuat;
   mutable uint32_t m_coordSysFrame = 0xFFFFFFFFu;
+  mutable bool m_coordSysConverted = false;
   SobID m_latchedObjectID;
   bool m_bLatched = false;
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <limits>
+
 #include "game/world/physics/physicsengine.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/sob/latchmanager.h"
@@ -77,6 +81,49 @@ TEST_F(MovingObjects, TheOrientationConvertsOncePerFrame) {
   // A setter in the frame is seen by the next call.
   ship.setCoordSys(matrix3::ident);
   EXPECT_EQ(ship.getCoordSys(), matrix3::ident);
+}
+
+// Without a frame counter every answer is the matrix a fresh conversion of the present
+// quaternion gives, bit for bit, however the quaternion changed: through the object, behind
+// its back, by a step, or only in the sign of a zero or to a NaN.
+TEST_F(MovingObjects, WithoutAFrameCounterTheOrientationFollowsTheQuaternionsBits) {
+  SobRigidBody::setFrameSourceForTests(nullptr);
+  Ship ship;
+  RigidBody& body = *ship.getRigidBody();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"unchanged", [] {}},
+      {"through the object", [&] { ship.setCoordSys(quat(0.5f, vector3(0, 1, 0))); }},
+      {"behind its back", [&] { body.setOrientation(quat(1.0f, vector3(0, 0, 1))); }},
+      {"the same again", [&] { body.setOrientation(quat(1.0f, vector3(0, 0, 1))); }},
+      {"a spinning step",
+       [&] {
+         body.setAngularVelocity(vector3(0.3f, -0.2f, 0.1f));
+         PhysicsEngine::i().solve(0.1f);
+       }},
+      {"a zero", [&] { body.setOrientation(quat{0.0f, 0.0f, 0.0f, 1.0f}); }},
+      {"a negative zero", [&] { body.setOrientation(quat{-0.0f, 0.0f, -0.0f, 1.0f}); }},
+      {"the zero back", [&] { body.setOrientation(quat{0.0f, 0.0f, 0.0f, 1.0f}); }},
+      {"a NaN", [&] { body.setOrientation(quat{nan, 0.0f, 0.0f, 1.0f}); }},
+      {"the NaN again", [&] { body.setOrientation(quat{nan, 0.0f, 0.0f, 1.0f}); }},
+      {"out of the simulation", [&] { ship.RemoveFromSimulation(); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.apply();
+    for (int ask = 0; ask < 2; ++ask) {
+      matrix3 fresh;
+      ship.getCoordSysQuat().quatToMatrix3(&fresh);
+      const matrix3& answer = ship.getCoordSys();
+      EXPECT_EQ(std::memcmp(&answer, &fresh, sizeof(matrix3)), 0);
+      const vector3 up = ship.getUp(), freshUp = fresh.GetRow(1);
+      EXPECT_EQ(std::memcmp(&up, &freshUp, sizeof(vector3)), 0);
+    }
+  }
 }
 
 TEST_F(MovingObjects, ALatchToADestroyedTargetEndsOnlyWhileTheBodyIsOff) {
