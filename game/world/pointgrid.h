@@ -41,6 +41,7 @@ class PointGrid {
   // consecutive in key order.
   uint64_t keyOf(const vector3& point) const;
   int32_t cellOf(float coordinate) const;
+  void sortIndices(std::vector<uint32_t>& indices) const;
 
   struct Entry {
     uint64_t key;
@@ -50,6 +51,7 @@ class PointGrid {
   uint32_t m_count = 0;
   std::vector<Entry> m_entries;
   std::vector<uint32_t> m_anywhere;  // points that are not numbers
+  mutable std::vector<uint64_t> m_bits;  // sortIndices's marks, clear between its calls
 };
 
 
@@ -131,8 +133,27 @@ inline bool PointGrid::query(const vector3& lo, const vector3& hi, std::vector<u
     }
   }
   out.insert(out.end(), m_anywhere.begin(), m_anywhere.end());
-  std::sort(out.begin(), out.end());
+  sortIndices(out);
   return true;
+}
+
+// The indices are distinct and below m_count. Many of them are put in order through a bit per
+// point, which costs a word per 64 points where a sort costs a few compares per index.
+inline void PointGrid::sortIndices(std::vector<uint32_t>& indices) const {
+  const std::size_t words = (static_cast<std::size_t>(m_count) + 63) / 64;
+  if (indices.size() < 64 || indices.size() * 8 < words) {
+    std::sort(indices.begin(), indices.end());
+    return;
+  }
+  // The marks are all clear between calls: each word is cleared as it is read.
+  if (m_bits.size() < words) m_bits.resize(words, 0);
+  for (uint32_t index : indices) m_bits[index >> 6] |= uint64_t{1} << (index & 63);
+  indices.clear();
+  for (std::size_t w = 0; w < words; ++w) {
+    for (uint64_t bits = m_bits[w]; bits != 0; bits &= bits - 1)
+      indices.push_back(static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
+    m_bits[w] = 0;
+  }
 }
 
 inline bool PointGrid::queryRadius(const vector3& centre, float radius, std::vector<uint32_t>& out) const {
