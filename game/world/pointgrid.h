@@ -27,6 +27,12 @@ class PointGrid {
   void finish();
   /// The number of points added since the reset.
   uint32_t size() const { return m_count; }
+  /// The number of points still held: added and not removed.
+  uint32_t held() const { return static_cast<uint32_t>(m_entries.size() + m_anywhere.size()); }
+  /// Removes the points whose index drop(index) is true; the others keep their indices and
+  /// order, so queries go on answering as before without the removed ones. After finish.
+  template <typename Drop>
+  void removeIf(Drop drop);
 
   /// Appends to out (emptied first) the index of every point that may lie in the box from lo
   /// to hi (inclusive), ascending. False, with out empty, when the box spans too many cells
@@ -120,9 +126,10 @@ inline bool PointGrid::query(const vector3& lo, const vector3& hi, std::vector<u
   const int32_t y0 = cellOf(lo.y), y1 = cellOf(hi.y);
   const int32_t z0 = cellOf(lo.z), z1 = cellOf(hi.z);
   if (x1 < x0 || y1 < y0 || z1 < z0) return true;
-  // Each column costs a binary search: beyond a few per point a scan is cheaper.
+  // Each column costs a binary search: beyond a few per point a scan of every point added is
+  // cheaper (removed points count, as the caller's scan passes over them too).
   const uint64_t columns = static_cast<uint64_t>(x1 - x0 + 1) * static_cast<uint64_t>(y1 - y0 + 1);
-  if (columns > 64 + m_entries.size() / 4) return false;
+  if (columns > 64 + m_count / 4) return false;
   for (int32_t x = x0; x <= x1; ++x) {
     for (int32_t y = y0; y <= y1; ++y) {
       const uint64_t first = pointgrid_detail::Pack(x, y, z0);
@@ -135,6 +142,14 @@ inline bool PointGrid::query(const vector3& lo, const vector3& hi, std::vector<u
   out.insert(out.end(), m_anywhere.begin(), m_anywhere.end());
   sortIndices(out);
   return true;
+}
+
+template <typename Drop>
+void PointGrid::removeIf(Drop drop) {
+  m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), [&drop](const Entry& e) { return drop(e.index); }),
+                  m_entries.end());
+  m_anywhere.erase(std::remove_if(m_anywhere.begin(), m_anywhere.end(), [&drop](uint32_t i) { return drop(i); }),
+                   m_anywhere.end());
 }
 
 // The indices are distinct and below m_count. Many of them are put in order through a bit per

@@ -111,7 +111,8 @@ std::vector<uint32_t> CellCandidates(const std::vector<vector3>& points, float c
 }
 
 // A query answers exactly the cells' candidates in ascending order, whether it has few or many
-// of them and whatever the query before it answered; the counts straddle 64-point words.
+// of them and whatever the query before it answered, and without the points removed between
+// queries (which keep the others' indices); the counts straddle 64-point words.
 TEST(PointGridTest, AnswersAreTheCellsCandidatesInOrder) {
   std::mt19937 random(12);
   std::uniform_real_distribution<float> spread(-6000.0f, 6000.0f);
@@ -137,7 +138,26 @@ TEST(PointGridTest, AnswersAreTheCellsCandidatesInOrder) {
     for (const vector3& p : points) grid.add(p);
     grid.finish();
     std::vector<uint32_t> found;
+    std::vector<bool> removed(points.size(), false);
+    uint32_t held = grid.held();
+    EXPECT_EQ(held, points.size());
     for (int q = 0; q < 120; ++q) {
+      if (q % 30 == 29) {
+        // A third of what is left goes, the points that are not numbers among them.
+        std::vector<bool> drop(points.size(), false);
+        for (uint32_t i = 0; i < points.size(); ++i) {
+          if (!removed[i] && random() % 3 == 0) drop[i] = true;
+        }
+        grid.removeIf([&drop](uint32_t index) { return drop[index]; });
+        for (uint32_t i = 0; i < points.size(); ++i) {
+          if (drop[i]) {
+            removed[i] = true;
+            --held;
+          }
+        }
+        EXPECT_EQ(grid.held(), held);
+        EXPECT_EQ(grid.size(), points.size());
+      }
       // Whole-space boxes between the small ones: many candidates after few, and few after many.
       const bool whole = q % 3 == 0;
       const vector3 centre(spread(random), 0.0f, spread(random));
@@ -145,7 +165,10 @@ TEST(PointGridTest, AnswersAreTheCellsCandidatesInOrder) {
       const vector3 lo = whole ? vector3(-inf, -inf, -inf) : centre - vector3(s, s, s * 0.3f);
       const vector3 hi = whole ? vector3(inf, inf, inf) : centre + vector3(s * 0.3f, s, s);
       if (!grid.query(lo, hi, found)) continue;
-      ASSERT_EQ(found, CellCandidates(points, kCell, lo, hi)) << "query " << q;
+      std::vector<uint32_t> expected = CellCandidates(points, kCell, lo, hi);
+      expected.erase(std::remove_if(expected.begin(), expected.end(), [&removed](uint32_t i) { return removed[i]; }),
+                     expected.end());
+      ASSERT_EQ(found, expected) << "query " << q;
     }
   }
 }
