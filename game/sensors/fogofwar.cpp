@@ -242,8 +242,11 @@ void FogOfWar::doShipVisibility(unsigned j, Ship* ship) {
     s_gone[index] = 1;
     --s_left;
   };
-  if (s_grid.queryRadius(origin, reach, s_near)) {
+  if (!s_wholeListForTests && s_grid.queryRadius(origin, reach, s_near)) {
     for (uint32_t index : s_near) visit(index);
+    // Gone candidates are passed over by every later visit: once they are most of the grid,
+    // it drops them, and later ships' queries count only what is left.
+    if (s_left * 2 < s_grid.held()) s_grid.removeIf([](uint32_t index) { return s_gone[index] != 0; });
   } else {
     for (uint32_t index = 0; index < s_soblist.size() && s_left != 0; ++index) visit(index);
   }

@@ -63,6 +63,9 @@ class FogOfWar {
   /// number per step. 0 without a world.
   static uint32_t visibilityHash();
 
+  /// Test seam: every ship's spotting visits the whole candidate list, as without the grid.
+  static inline bool s_wholeListForTests = false;
+
  private:
   static void refreshPlayer(unsigned j);
   /// The candidates of the player being refreshed; its storage is reused from step to step.

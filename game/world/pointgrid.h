@@ -27,6 +27,12 @@ class PointGrid {
   void finish();
   /// The number of points added since the reset.
   uint32_t size() const { return m_count; }
+  /// The number of points still held: added and not removed.
+  uint32_t held() const { return static_cast<uint32_t>(m_entries.size() + m_anywhere.size()); }
+  /// Removes the points whose index drop(index) is true; the others keep their indices and
+  /// order, so queries go on answering as before without the removed ones. After finish.
+  template <typename Drop>
+  void removeIf(Drop drop);
 
   /// Appends to out (emptied first) the index of every point that may lie in the box from lo
   /// to hi (inclusive), ascending. False, with out empty, when the box spans too many cells
@@ -41,6 +47,7 @@ class PointGrid {
   // consecutive in key order.
   uint64_t keyOf(const vector3& point) const;
   int32_t cellOf(float coordinate) const;
+  void sortIndices(std::vector<uint32_t>& indices) const;
 
   struct Entry {
     uint64_t key;
@@ -50,6 +57,7 @@ class PointGrid {
   uint32_t m_count = 0;
   std::vector<Entry> m_entries;
   std::vector<uint32_t> m_anywhere;  // points that are not numbers
+  mutable std::vector<uint64_t> m_bits;  // sortIndices's marks, clear between its calls
 };
 
 
@@ -118,9 +126,10 @@ inline bool PointGrid::query(const vector3& lo, const vector3& hi, std::vector<u
   const int32_t y0 = cellOf(lo.y), y1 = cellOf(hi.y);
   const int32_t z0 = cellOf(lo.z), z1 = cellOf(hi.z);
   if (x1 < x0 || y1 < y0 || z1 < z0) return true;
-  // Each column costs a binary search: beyond a few per point a scan is cheaper.
+  // Each column costs a binary search: beyond a few per point a scan of every point added is
+  // cheaper (removed points count, as the caller's scan passes over them too).
   const uint64_t columns = static_cast<uint64_t>(x1 - x0 + 1) * static_cast<uint64_t>(y1 - y0 + 1);
-  if (columns > 64 + m_entries.size() / 4) return false;
+  if (columns > 64 + m_count / 4) return false;
   for (int32_t x = x0; x <= x1; ++x) {
     for (int32_t y = y0; y <= y1; ++y) {
       const uint64_t first = pointgrid_detail::Pack(x, y, z0);
@@ -131,8 +140,35 @@ inline bool PointGrid::query(const vector3& lo, const vector3& hi, std::vector<u
     }
   }
   out.insert(out.end(), m_anywhere.begin(), m_anywhere.end());
-  std::sort(out.begin(), out.end());
+  sortIndices(out);
   return true;
+}
+
+template <typename Drop>
+void PointGrid::removeIf(Drop drop) {
+  m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), [&drop](const Entry& e) { return drop(e.index); }),
+                  m_entries.end());
+  m_anywhere.erase(std::remove_if(m_anywhere.begin(), m_anywhere.end(), [&drop](uint32_t i) { return drop(i); }),
+                   m_anywhere.end());
+}
+
+// The indices are distinct and below m_count. Many of them are put in order through a bit per
+// point, which costs a word per 64 points where a sort costs a few compares per index.
+inline void PointGrid::sortIndices(std::vector<uint32_t>& indices) const {
+  const std::size_t words = (static_cast<std::size_t>(m_count) + 63) / 64;
+  if (indices.size() < 64 || indices.size() * 8 < words) {
+    std::sort(indices.begin(), indices.end());
+    return;
+  }
+  // The marks are all clear between calls: each word is cleared as it is read.
+  if (m_bits.size() < words) m_bits.resize(words, 0);
+  for (uint32_t index : indices) m_bits[index >> 6] |= uint64_t{1} << (index & 63);
+  indices.clear();
+  for (std::size_t w = 0; w < words; ++w) {
+    for (uint64_t bits = m_bits[w]; bits != 0; bits &= bits - 1)
+      indices.push_back(static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
+    m_bits[w] = 0;
+  }
 }
 
 inline bool PointGrid::queryRadius(const vector3& centre, float radius, std::vector<uint32_t>& out) const {

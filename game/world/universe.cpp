@@ -53,26 +53,56 @@ bool Within(const Sob *sob, const vector3 &centre, float radiusSqr) {
   return dot(d, d) < radiusSqr;
 }
 
-// Appends sob to out when its relation to player is one of relations (seen by player, for
-// enemies, when mustBeSeen).
-void TakeIfRelated(Sob *sob, Selection &out, uint32_t relations, int player, bool mustBeSeen) {
-  int owner = -1;
-  const bool hasOwner = worldUpCalls().ownerOf(sob, &owner);
-  const bool own = hasOwner && owner == player;
-  const bool allied = hasOwner && worldUpCalls().isAllied(owner, player);
-  const bool enemy = !own && !allied;
-  bool take = false;
-  if ((relations & 1) && own) {
-    take = true;
-  } else if ((relations & 2) && allied) {
-    take = true;
-  } else if ((relations & 4) && enemy) {
-    take = !mustBeSeen || (hasOwner && owner != -1 && player >= 0 &&
-                           static_cast<unsigned>(player) < sob->getVisibility()->getPlayerCount() &&
-                           sob->getVisibility()->getLevel(static_cast<unsigned>(player)) == 2);
+// Which objects a request takes by their relation to player (and, for enemies when mustBeSeen,
+// whether player sees them fully). Apart from an enemy's visibility the answer depends on the
+// owner alone, and a request asks it of every object it finds: it is worked out once per owner
+// met (no owner, or a player's index; other owners are asked each time).
+class RelationFilter {
+ public:
+  RelationFilter(uint32_t relations, int player, bool mustBeSeen)
+      : m_relations(relations), m_player(player), m_mustBeSeen(mustBeSeen) {}
+
+  // Appends sob to out when it is taken.
+  void take(Sob *sob, Selection &out) {
+    int owner = -1;
+    const bool hasOwner = worldUpCalls().ownerOf(sob, &owner);
+    Answer answer;
+    if (!hasOwner || (owner >= -1 && owner < static_cast<int>(kMaxAllyPlayers))) {
+      Answer &known = m_byOwner[hasOwner ? owner + 2 : 0];
+      if (known == Unknown) known = answerFor(hasOwner, owner);
+      answer = known;
+    } else {
+      answer = answerFor(hasOwner, owner);
+    }
+    if (answer == Yes || (answer == IfSeen && seen(sob))) out.push_back_no_find(sob);
   }
-  if (take) out.push_back_no_find(sob);
-}
+
+ private:
+  enum Answer : uint8_t { Unknown, No, Yes, IfSeen };
+
+  Answer answerFor(bool hasOwner, int owner) const {
+    const bool own = hasOwner && owner == m_player;
+    const bool allied = hasOwner && worldUpCalls().isAllied(owner, m_player);
+    const bool enemy = !own && !allied;
+    if ((m_relations & 1) && own) return Yes;
+    if ((m_relations & 2) && allied) return Yes;
+    if ((m_relations & 4) && enemy) {
+      if (!m_mustBeSeen) return Yes;
+      return hasOwner && owner != -1 && m_player >= 0 ? IfSeen : No;
+    }
+    return No;
+  }
+  bool seen(Sob *sob) const {
+    return static_cast<unsigned>(m_player) < sob->getVisibility()->getPlayerCount() &&
+           sob->getVisibility()->getLevel(static_cast<unsigned>(m_player)) == 2;
+  }
+
+  uint32_t m_relations;
+  int m_player;
+  bool m_mustBeSeen;
+  // By owner: no owner first, then the owners -1 to kMaxAllyPlayers - 1.
+  Answer m_byOwner[kMaxAllyPlayers + 2] = {};
+};
 
 // The scan asks a few members ahead for the lines it reads of each (the head, which the
 // relation test's virtual calls read, and the sphere): a list's members lie scattered, and a
@@ -84,13 +114,13 @@ void FetchSobAndSphere(const Sob *sob) {
   __builtin_prefetch(&sob->GetBoundingSphere());
 }
 
-void FilterWithin(const Selection &source, Selection &out, uint32_t relations, const vector3 &centre, float radiusSqr,
-                  int player, bool mustBeSeen) {
+void FilterWithin(const Selection &source, Selection &out, const vector3 &centre, float radiusSqr,
+                  RelationFilter &relation) {
   const uint32_t size = source.size();
   for (uint32_t i = 0; i < size; ++i) {
     if (i + kFetchAhead < size) FetchSobAndSphere(source[i + kFetchAhead]);
     Sob *sob = source[i];
-    if (Within(sob, centre, radiusSqr)) TakeIfRelated(sob, out, relations, player, mustBeSeen);
+    if (Within(sob, centre, radiusSqr)) relation.take(sob, out);
   }
 }
 
@@ -105,8 +135,8 @@ constexpr uint32_t kScanShare = 8;
 // source are taken in the order of their places in the source. Scanned instead when the type
 // has no grid, the source keeps no back-references (which give the places), or the cells hold
 // more than an eighth as many objects as the source, as then the scan is the cheaper.
-void SearchTypeList(const Selection &source, SobType type, Selection &out, uint32_t relations, const vector3 &centre,
-                    float radiusSqr, int player, bool mustBeSeen) {
+void SearchTypeList(const Selection &source, SobType type, Selection &out, const vector3 &centre, float radiusSqr,
+                    RelationFilter &relation) {
   const MovingPointGrid<Sob> *grid = SobSphereGrid(type);
   const uint32_t size = source.size();
   // Taken from the spares while in use: an observer of out may ask again meanwhile.
@@ -121,7 +151,7 @@ void SearchTypeList(const Selection &source, SobType type, Selection &out, uint3
   if (grid == nullptr || size < kScanBelow || source.IsFlagSet(Untracked) || !(radiusSqr >= 0.0f) ||
       !grid->queryRadius(centre, std::sqrt(radiusSqr), size / kScanShare, within)) {
     near.swap(s_spareNear);
-    FilterWithin(source, out, relations, centre, radiusSqr, player, mustBeSeen);
+    FilterWithin(source, out, centre, radiusSqr, relation);
     return;
   }
   struct Place {
@@ -144,7 +174,7 @@ void SearchTypeList(const Selection &source, SobType type, Selection &out, uint3
   for (const Place &place : places) {
     // The grid's point is the object's centre as last placed; the test is asked again of the
     // object itself, as the scan asks it.
-    if (Within(place.sob, centre, radiusSqr)) TakeIfRelated(place.sob, out, relations, player, mustBeSeen);
+    if (Within(place.sob, centre, radiusSqr)) relation.take(place.sob, out);
   }
   places.swap(s_spare);
 }
@@ -714,18 +744,20 @@ bool Universe::requestSobsWithinRadius(Selection &out, uint32_t relations, uint3
                 {0x08, true, SobType::Asteroid}, {0x10, true, SobType::Salvage}, {0x20, true, SobType::DustCloud},
                 {0x40, true, SobType::Missile}};
   const float radiusSqr = radius * radius;
+  RelationFilter relation(relations, player, mustBeSeen);
   for (const auto &list : kLists) {
     if (!(lists & list.bit)) continue;
     const int t = static_cast<int>(list.type);
-    SearchTypeList(list.awake ? m_awakeTypeLists[t] : m_sleepingTypeLists[t], list.type, out, relations, centre,
-                   radiusSqr, player, mustBeSeen);
+    SearchTypeList(list.awake ? m_awakeTypeLists[t] : m_sleepingTypeLists[t], list.type, out, centre, radiusSqr,
+                   relation);
   }
   return !out.empty();
 }
 
 void Universe::filterSobsWithinRadius(const Selection &source, Selection &out, uint32_t relations,
                                       const vector3 &centre, float radiusSqr, int player, bool mustBeSeen) const {
-  FilterWithin(source, out, relations, centre, radiusSqr, player, mustBeSeen);
+  RelationFilter relation(relations, player, mustBeSeen);
+  FilterWithin(source, out, centre, radiusSqr, relation);
 }
 
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "app/appinit.h"
 #include "app/gamemodules.h"
@@ -367,6 +369,61 @@ TEST_F(FogOfWarTest, AStepAllocatesNothingAfterTheFirst) {
   FogOfWar::FOW_ForceUpdate();
   vr2test::g_countAllocations = false;
   EXPECT_EQ(vr2test::g_allocations, 0);
+}
+
+// Every record's levels, detection and cloak levels for players 0 and 1, in awake-list order.
+std::vector<float> Records() {
+  std::vector<float> out;
+  for (Sob* sob : universe->getAwakeSobs()) {
+    const Visibility* record = sob->getVisibility();
+    if (record == nullptr) continue;
+    for (unsigned j = 0; j < 2; ++j) {
+      out.push_back(static_cast<float>(record->getLevel(j)));
+      out.push_back(record->getDetectionLevel(j));
+      out.push_back(record->getCloakLevel(j));
+    }
+  }
+  return out;
+}
+
+// Over random packed fields (lookers of every kind, cloaked, pinging, lone ships, rocks and
+// mines, moved between refreshes, many candidates fully seen early so that the grid drops
+// them), spotting through the grid leaves every record as visiting the whole list does.
+TEST_F(FogOfWarTest, GridSpottingLeavesTheRecordsOfTheWholeListVisit) {
+  std::mt19937 random(2026);
+  std::uniform_real_distribution<float> packed(-300.0f, 300.0f);
+  std::uniform_real_distribution<float> wide(-5000.0f, 5000.0f);
+  const char* kLookers[] = {"Scout", "Seeker", "Wing", "Blind"};
+  std::vector<Sob*> movable;
+  auto somewhere = [&]() {
+    return random() % 6 == 0 ? vector3(wide(random), wide(random), wide(random))
+                             : vector3(packed(random), packed(random), packed(random));
+  };
+  for (int i = 0; i < 60; ++i) {
+    s_cloak = random() % 8 == 0 ? fogtest::Cloak{random() % 2 == 0 ? 0.0f : 120.0f, random() % 2 == 0 ? 5.0f : 10.0f}
+                                : fogtest::Cloak{};
+    s_ping = random() % 8 == 0 ? 450.0f : 0.0f;
+    movable.push_back(Looker(kLookers[random() % 4], static_cast<int>(random() % 2), somewhere()));
+  }
+  s_cloak = {};
+  s_ping = 0.0f;
+  for (int i = 0; i < 150; ++i) movable.push_back(&Lone(static_cast<int>(random() % 2), somewhere()));
+  for (int i = 0; i < 30; ++i) movable.push_back(&Rock(somewhere()));
+  for (int i = 0; i < 8; ++i) movable.push_back(&Missile(static_cast<int>(random() % 2), somewhere(), i % 2 == 0));
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 40; ++i) Move(*movable[random() % movable.size()], somewhere());
+    // Both refreshes start from the same records: a refresh builds on the levels before it.
+    std::vector<Visibility> before;
+    for (Sob* sob : universe->getAwakeSobs()) before.push_back(*sob->getVisibility());
+    FogOfWar::s_wholeListForTests = true;
+    ForceFog();
+    const std::vector<float> expected = Records();
+    for (size_t k = 0; k < before.size(); ++k) *universe->getAwakeSobs()[static_cast<uint32_t>(k)]->getVisibility() = before[k];
+    FogOfWar::s_wholeListForTests = false;
+    ForceFog();
+    ASSERT_EQ(Records(), expected);
+  }
 }
 
 }  // namespace

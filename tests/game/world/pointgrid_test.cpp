@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -85,6 +86,90 @@ TEST(PointGridTest, BoxesFindEveryPointInside) {
     EXPECT_FALSE(grid.query(vector3(nan, 0, 0), vector3(1, 1, 1), found));
     EXPECT_FALSE(grid.queryRadius(vector3(0, 0, 0), nan, found));
     EXPECT_FALSE(grid.queryRadius(vector3(0, 0, 0), inf, found));
+  }
+}
+
+// The candidates of a box as the cells give them, in ascending order: the points whose cell
+// coordinates (clamped as the grid clamps them) lie between the corners' and the points that
+// are not numbers.
+std::vector<uint32_t> CellCandidates(const std::vector<vector3>& points, float cell, const vector3& lo,
+                                     const vector3& hi) {
+  const float inverse = 1.0f / cell;
+  const auto at = [inverse](float c) {
+    const float limit = static_cast<float>((1 << 20) - 1);
+    return static_cast<int32_t>(std::clamp(std::floor(c * inverse), -limit, limit));
+  };
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < points.size(); ++i) {
+    const vector3& p = points[i];
+    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z) ||
+        (at(p.x) >= at(lo.x) && at(p.x) <= at(hi.x) && at(p.y) >= at(lo.y) && at(p.y) <= at(hi.y) &&
+         at(p.z) >= at(lo.z) && at(p.z) <= at(hi.z)))
+      out.push_back(i);
+  }
+  return out;
+}
+
+// A query answers exactly the cells' candidates in ascending order, whether it has few or many
+// of them and whatever the query before it answered, and without the points removed between
+// queries (which keep the others' indices); the counts straddle 64-point words.
+TEST(PointGridTest, AnswersAreTheCellsCandidatesInOrder) {
+  std::mt19937 random(12);
+  std::uniform_real_distribution<float> spread(-6000.0f, 6000.0f);
+  std::uniform_real_distribution<float> size(0.0f, 9000.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float kCell = 1024.0f;
+  for (const int count : {1, 63, 64, 65, 127, 128, 129, 700, 4000}) {
+    SCOPED_TRACE(count);
+    std::vector<vector3> points;
+    for (int i = 0; i < count; ++i) {
+      // A few repeats and a few points that are not numbers, at the ends of words too.
+      if (i % 64 == 63) {
+        points.push_back(vector3(nan, 1.0f, 1.0f));
+      } else if (i % 9 == 0 && i > 0) {
+        points.push_back(points[static_cast<std::size_t>(i - 1)]);
+      } else {
+        points.push_back(vector3(spread(random), spread(random) * 0.1f, spread(random)));
+      }
+    }
+    PointGrid grid;
+    grid.reset(kCell);
+    for (const vector3& p : points) grid.add(p);
+    grid.finish();
+    std::vector<uint32_t> found;
+    std::vector<bool> removed(points.size(), false);
+    uint32_t held = grid.held();
+    EXPECT_EQ(held, points.size());
+    for (int q = 0; q < 120; ++q) {
+      if (q % 30 == 29) {
+        // A third of what is left goes, the points that are not numbers among them.
+        std::vector<bool> drop(points.size(), false);
+        for (uint32_t i = 0; i < points.size(); ++i) {
+          if (!removed[i] && random() % 3 == 0) drop[i] = true;
+        }
+        grid.removeIf([&drop](uint32_t index) { return drop[index]; });
+        for (uint32_t i = 0; i < points.size(); ++i) {
+          if (drop[i]) {
+            removed[i] = true;
+            --held;
+          }
+        }
+        EXPECT_EQ(grid.held(), held);
+        EXPECT_EQ(grid.size(), points.size());
+      }
+      // Whole-space boxes between the small ones: many candidates after few, and few after many.
+      const bool whole = q % 3 == 0;
+      const vector3 centre(spread(random), 0.0f, spread(random));
+      const float s = size(random);
+      const vector3 lo = whole ? vector3(-inf, -inf, -inf) : centre - vector3(s, s, s * 0.3f);
+      const vector3 hi = whole ? vector3(inf, inf, inf) : centre + vector3(s * 0.3f, s, s);
+      if (!grid.query(lo, hi, found)) continue;
+      std::vector<uint32_t> expected = CellCandidates(points, kCell, lo, hi);
+      expected.erase(std::remove_if(expected.begin(), expected.end(), [&removed](uint32_t i) { return removed[i]; }),
+                     expected.end());
+      ASSERT_EQ(found, expected) << "query " << q;
+    }
   }
 }
 

@@ -377,7 +377,11 @@ TEST_F(UniverseTest, RadiusRequestsAnswerAsTheScanOverRandomTables) {
       const SobType kinds[] = {SobType::Ship, SobType::Ship, SobType::Missile, SobType::Asteroid};
       WorldSob *sob = Awake(kinds[random() % 4], somewhere());
       objects.push_back(sob);
-      if (random() % 5 != 0) FakePlayers::owners[sob] = static_cast<int>(random() % 5) - 1;
+      // Owners -1 to 3, and now and then one beyond the players' indices either way.
+      if (random() % 5 != 0) {
+        const int kOutside[] = {-7, 16, 40};
+        FakePlayers::owners[sob] = random() % 16 == 0 ? kOutside[random() % 3] : static_cast<int>(random() % 5) - 1;
+      }
       if (random() % 2 == 0) sob->getVisibility()->visualSpot(0);
     };
     for (int i = 0; i < 600; ++i) add();
@@ -454,7 +458,8 @@ TEST_F(UniverseTest, RadiusRequestsAnswerAsTheScanOverRandomTables) {
         }
         uint32_t lists = 1 + random() % 0x7F;
         uint32_t relations = random() % 8;
-        const int player = static_cast<int>(random() % 4);
+        // -1: a request for no player, to whom the owner -1 is its own.
+        const int player = static_cast<int>(random() % 5) - 1;
         bool seen = random() % 2 == 0;
         if (ask % 10 == 5) {
           // Whatever the two are, they count.
