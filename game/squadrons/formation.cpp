@@ -257,9 +257,10 @@ void Formation::reinitialize(bool reassign) {
     std::vector<Ship*> pool;
     pool.reserve(m_Ships.size());
     for (Sob* sob : m_Ships) pool.push_back(sob->getShipPtr());
+    const SlotFrame frame = n != 0 ? slotFrame() : SlotFrame();
     for (uint32_t j = 0; j < n && j < m_Ships.size(); ++j) {
       vector3 position, heading, up;
-      transformFormationSlot(static_cast<int>(j), position, heading, up);
+      transformSlot(frame, j, position, heading, up);
       std::size_t best = 0;
       float bestDistance = 0.0f;
       for (std::size_t k = 0; k < pool.size(); ++k) {
@@ -277,24 +278,41 @@ void Formation::reinitialize(bool reassign) {
   determineProperties();
 }
 
-void Formation::transformFormationSlot(int slot, vector3& position, vector3& heading, vector3& up) const {
-  const FormationPattern::FormationSlot& s = m_pattern->getSlots()[static_cast<std::size_t>(slot)];
-  const matrix3& R = getCoordSys();
-  const vector3 side = cross(s.heading, s.up);
+Formation::SlotFrame Formation::slotFrame() const {
+  SlotFrame f;
+  f.origin = getPosition();
+  f.turn = getCoordSys();
+  f.spacing = spacing();
+  f.controller = m_formationController.get();
+  const FormationController* c = f.controller;
+  if (c != nullptr && c->m_newGoal && c->m_enforceMaximumAngles) f.toGoal = c->getGoal().getPosition() - f.origin;
+  f.goalDistance = f.toGoal.length();
+  const Ship* first = firstShip();
+  f.swayPeriod = first != nullptr ? first->getStatic()->m_formationSwayUpdateTime : 0.0f;
+  return f;
+}
 
-  vector3 toGoal = vector3::zero;
-  const FormationController* c = m_formationController.get();
-  if (c != nullptr && c->m_newGoal && c->m_enforceMaximumAngles) toGoal = c->getGoal().getPosition() - getPosition();
-  const float d = toGoal.length();
+void Formation::transformFormationSlot(int slot, vector3& position, vector3& heading, vector3& up) const {
+  transformSlot(slotFrame(), static_cast<uint32_t>(slot), position, heading, up);
+}
+
+void Formation::transformSlot(const SlotFrame& f, uint32_t slot, vector3& position, vector3& heading,
+                              vector3& up) const {
+  const FormationPattern::FormationSlot& s = m_pattern->getSlots()[slot];
+  const matrix3& R = f.turn;
+  const vector3 side = cross(s.heading, s.up);
+  const vector3& toGoal = f.toGoal;
+  const float d = f.goalDistance;
 
   vector3 q = s.position;
   if (m_inverted) q.x = -q.x;
-  position = getPosition() + (q * spacing()) * R;
+  position = f.origin + (q * f.spacing) * R;
   heading = s.heading * R;
 
   up = s.up * R;
   if (d > 1.0f) {
     // Bank toward the goal, the more the nearer it lies to the side of the slot.
+    const FormationController* c = f.controller;
     const vector3 dir = toGoal * (1.0f / d);
     const float maxBank = c->m_maxBankingAmount;
     float bank = dot(side * R, dir) * maxBank;
@@ -303,21 +321,25 @@ void Formation::transformFormationSlot(int slot, vector3& position, vector3& hea
     if (bank * scale != 0.0f) up = quat(bank * scale, heading) * up;
   }
 
-  position += getSwayOffset(static_cast<uint32_t>(slot)) * m_swayFactor;
+  position += swayOffset(slot, f.swayPeriod) * m_swayFactor;
 
   vector3 axis = cross(up, heading);
   axis.Normalize();
-  up -= axis * (getSwayRotateFactor(static_cast<uint32_t>(slot)) * m_swayFactor);
+  up -= axis * (swayRoll(slot, f.swayPeriod) * m_swayFactor);
   up.Normalize();
 }
 
 // ---- sway -----------------------------------------------------------------------------------
 
 void Formation::updateSwayOffset(uint32_t slot) {
-  m_time[slot] -= timeStep();
   const Ship* first = firstShip();
-  if (first == nullptr) return;
-  const ShipStatic& st = *first->getStatic();
+  advanceSway(slot, timeStep(), first != nullptr ? first->getStatic() : nullptr);
+}
+
+void Formation::advanceSway(uint32_t slot, float step, const ShipStatic* ship) {
+  m_time[slot] -= step;
+  if (ship == nullptr) return;
+  const ShipStatic& st = *ship;
   // Without a positive interval there is no sway (and a loop adding it would never end).
   if (!(st.m_formationSwayUpdateTime > 0.0f)) return;
   while (m_time[slot] < 0.0f) {
@@ -337,23 +359,30 @@ void Formation::updateSwayOffset(uint32_t slot) {
   }
 }
 
-float Formation::swayBlend(uint32_t slot) const {
+float Formation::swayPeriod() const {
   const Ship* first = firstShip();
-  const float period = first != nullptr ? first->getStatic()->m_formationSwayUpdateTime : 0.0f;
+  return first != nullptr ? first->getStatic()->m_formationSwayUpdateTime : 0.0f;
+}
+
+float Formation::swayBlend(uint32_t slot, float period) const {
   return period != 0.0f ? m_time[slot] / period : 0.0f;
 }
 
-vector3 Formation::getSwayOffset(uint32_t slot) const {
+vector3 Formation::swayOffset(uint32_t slot, float period) const {
   if (slot >= m_time.size()) return vector3::zero;
-  const float a = swayBlend(slot);
+  const float a = swayBlend(slot, period);
   return m_offsets[slot] * a + m_newoffsets[slot] * (1.0f - a);
 }
 
-float Formation::getSwayRotateFactor(uint32_t slot) const {
+float Formation::swayRoll(uint32_t slot, float period) const {
   if (slot >= m_time.size()) return 0.0f;
-  const float a = swayBlend(slot);
+  const float a = swayBlend(slot, period);
   return m_ups[slot] * a + m_newups[slot] * (1.0f - a);
 }
+
+vector3 Formation::getSwayOffset(uint32_t slot) const { return swayOffset(slot, swayPeriod()); }
+
+float Formation::getSwayRotateFactor(uint32_t slot) const { return swayRoll(slot, swayPeriod()); }
 
 // ---- per step -------------------------------------------------------------------------------
 
@@ -364,7 +393,10 @@ int Formation::update(float dt) {
     bool anyAble = false;
     for (Sob* sob : m_Ships) {
       const Ship* ship = sob->getShipPtr();
-      if (ship != nullptr && !ship->isZombie() && !(ship->m_disabledTime > 0.0f)) anyAble = true;
+      if (ship != nullptr && !ship->isZombie() && !(ship->m_disabledTime > 0.0f)) {
+        anyAble = true;
+        break;
+      }
     }
     if (!anyAble) {
       // Nobody can fly: the body follows its lead ship instead of its goal.
@@ -399,8 +431,10 @@ int Formation::update(float dt) {
 }
 
 void Formation::updateShips(float dt) {
-  // A ship's update may take it out of the list; the walk keeps the order it started with.
-  const std::vector<Sob*> ships(m_Ships.begin(), m_Ships.end());
+  // A ship's update may take it out of the list; the walk keeps the order it started with. The
+  // copy's buffer is kept for the next step (taken out while in use, should an update come back).
+  std::vector<Sob*> ships = std::move(m_updateOrder);
+  ships.assign(m_Ships.begin(), m_Ships.end());
   std::vector<Sob*> finished;
   for (Sob* sob : ships) {
     if ((sob->getDeterministicFlags() & Sob::FlagSleeping) != 0) continue;
@@ -409,6 +443,8 @@ void Formation::updateShips(float dt) {
   for (Sob* sob : finished) {
     if (universe != nullptr) universe->addToZombieList(sob);
   }
+  ships.clear();
+  m_updateOrder = std::move(ships);
   if (m_Ships.size() == 1) {
     Sob* only = m_Ships[0];
     if (!only->isZombie() && (only->getPosition() - getPosition()).lengthSquared() > kLoneShipLeashSquared) {
@@ -424,13 +460,25 @@ void Formation::updateShips(float dt) {
 
 void Formation::updateShipTargets() {
   const uint32_t n = static_cast<uint32_t>(m_time.size());
-  for (uint32_t j = 0; j < n; ++j) updateSwayOffset(j);
+  if (n != 0) {
+    const Ship* first = firstShip();
+    const ShipStatic* st = first != nullptr ? first->getStatic() : nullptr;
+    const float step = timeStep();
+    for (uint32_t j = 0; j < n; ++j) advanceSway(j, step, st);
+  }
   const bool enforce = m_formationController != nullptr && m_formationController->m_enforceMaximumAngles;
+  // Read at the first slotted ship, where a goal that follows an object is first asked this step.
+  SlotFrame frame;
+  bool framed = false;
   for (std::size_t j = 0; j < m_shipsFormationPosition.size(); ++j) {
     Ship* ship = m_shipsFormationPosition[j];
     if (ship == nullptr) continue;
+    if (!framed) {
+      frame = slotFrame();
+      framed = true;
+    }
     vector3 position, heading, up;
-    transformFormationSlot(static_cast<int>(j), position, heading, up);
+    transformSlot(frame, static_cast<uint32_t>(j), position, heading, up);
     DynamicPoint point;
     point.UseVector(position);
     point.setOrientation(slotOrientation(heading, up));

@@ -35,6 +35,7 @@ class FormationCommand;
 class FormationPattern;
 class SaveGameData;
 class Ship;
+class ShipStatic;
 class Squadron;
 class WeaponTargetInfo;
 struct SaveData;
@@ -243,9 +244,28 @@ class Formation : public SobRigidBody, public Selection::Observer {
   void startTurnManeuver(const vector3& dir);
   /// Starts one manoeuvre of list, drawn from the game's random stream (0 starts none).
   void chooseManeuver(const std::vector<int32_t>& list);
-  /// How far slot's sway is from its next target: the part of the interval left (0 without
-  /// ships or interval).
-  float swayBlend(uint32_t slot) const;
+  /// What every slot's transform shares in one step, read once for all of them.
+  struct SlotFrame {
+    vector3 origin = vector3::zero;
+    matrix3 turn;
+    float spacing = 0.0f;
+    const FormationController* controller = nullptr;
+    /// Body to goal while banking applies, else zero; and its length.
+    vector3 toGoal = vector3::zero;
+    float goalDistance = 0.0f;
+    float swayPeriod = 0.0f;
+  };
+  SlotFrame slotFrame() const;
+  void transformSlot(const SlotFrame& frame, uint32_t slot, vector3& position, vector3& heading, vector3& up) const;
+  /// updateSwayOffset by step with the first ship's type (null without ships).
+  void advanceSway(uint32_t slot, float step, const ShipStatic* ship);
+  /// The first ship's sway interval (0 without ships).
+  float swayPeriod() const;
+  /// How far slot's sway is from its next target: the part of period left (0 without period).
+  float swayBlend(uint32_t slot, float period) const;
+  /// The sway's offset and roll of slot between its old and next targets (0 beyond the table).
+  vector3 swayOffset(uint32_t slot, float period) const;
+  float swayRoll(uint32_t slot, float period) const;
   /// The controller's goal (and, when original, the original goal) becomes a fixed point at p,
   /// with the heading and up of orientation when given.
   void moveGoal(const vector3& p, const matrix3* orientation, bool original);
@@ -269,6 +289,8 @@ class Formation : public SobRigidBody, public Selection::Observer {
   std::list<FormationTargetInfo> m_formationGoals;
   FormationTargetInfo m_originalGoal;
   bool m_observing = false;
+  /// updateShips's copy of the ship list, kept between steps (not saved).
+  std::vector<Sob*> m_updateOrder;
 
   static const SaveData kSaveRows[27];
 };

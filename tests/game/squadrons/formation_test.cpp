@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/upcalls.h"
 #include "support/report_capture.h"
+#include "support/lcg_random.h"
 #include "support/save_image.h"
 #include "tests/game/ships/ship_fixture.h"
 #include "game/world/upcalls.h"
@@ -378,6 +380,195 @@ TEST_F(FormationTest, AMissingPatternLeavesAFormationWithoutSlots) {
   EXPECT_FALSE(f.setPattern("nosuch", true));
   EXPECT_TRUE(f.setPattern("line", true));
   EXPECT_EQ(f.getNumberOfShipPositions(), 2u);
+}
+
+// ---- the slot walk against its one-slot-at-a-time form ---------------------------------------
+
+// Same bits, so that -0 and 0 differ and a NaN equals itself.
+bool SameBits(const vector3& a, const vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(const matrix3& a, const matrix3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The slot transform as first written: every input read afresh from the formation for the one
+// slot. The step's walk reads them once for all slots and must give the same bits.
+void SlotAlone(const Formation& f, uint32_t slot, vector3& position, vector3& heading, vector3& up) {
+  const FormationPattern::FormationSlot& s = f.getPattern()->getSlots()[slot];
+  const matrix3& R = f.getCoordSys();
+  const vector3 side = cross(s.heading, s.up);
+  vector3 toGoal = vector3::zero;
+  const FormationController* c = f.getController();
+  if (c != nullptr && c->m_newGoal && c->m_enforceMaximumAngles) toGoal = c->getGoal().getPosition() - f.getPosition();
+  const float d = toGoal.length();
+  vector3 q = s.position;
+  if (f.m_inverted) q.x = -q.x;
+  const Ship* first = f.getShips()[0]->getShipPtr();
+  position = f.getPosition() + (q * first->getStatic()->m_formationSpacing) * R;
+  heading = s.heading * R;
+  up = s.up * R;
+  if (d > 1.0f) {
+    const vector3 dir = toGoal * (1.0f / d);
+    const float maxBank = c->m_maxBankingAmount;
+    float bank = dot(side * R, dir) * maxBank;
+    if (dot(heading, dir) < 0.0f) bank = bank < 0.0f ? -maxBank : maxBank;
+    const float scale = d < c->m_maxStopDistance ? d / c->m_maxStopDistance : 1.0f;
+    if (bank * scale != 0.0f) up = quat(bank * scale, heading) * up;
+  }
+  position += f.getSwayOffset(slot) * f.m_swayFactor;
+  vector3 axis = cross(up, heading);
+  axis.Normalize();
+  up -= axis * (f.getSwayRotateFactor(slot) * f.m_swayFactor);
+  up.Normalize();
+}
+
+// What the walk hands one ship, checked at that moment against the one-slot form.
+struct WalkCheck {
+  const Formation* formation = nullptr;
+  int goals = 0, mismatches = 0, outOfOrder = 0, banked = 0;
+  int lastSlot = -1;
+};
+WalkCheck g_walk;
+
+void CheckGoalAgainstSlotAlone(Ship& ship, const DynamicPoint& goal, float) {
+  const Formation& f = *g_walk.formation;
+  int slot = -1;
+  for (uint32_t j = 0; j < f.getNumberOfShipPositions(); ++j) {
+    if (f.getShipAtPosition(j) == &ship) slot = static_cast<int>(j);
+  }
+  ++g_walk.goals;
+  if (slot < 0) {
+    ++g_walk.mismatches;
+    return;
+  }
+  // Slots in rising order; a lower one starts the next walk at the lowest occupied slot.
+  int lowest = -1;
+  for (uint32_t j = 0; lowest < 0 && j < f.getNumberOfShipPositions(); ++j) {
+    if (f.getShipAtPosition(j) != nullptr) lowest = static_cast<int>(j);
+  }
+  if (slot <= g_walk.lastSlot && slot != lowest) ++g_walk.outOfOrder;
+  g_walk.lastSlot = slot;
+  vector3 position, heading, up;
+  SlotAlone(f, static_cast<uint32_t>(slot), position, heading, up);
+  matrix3 m;
+  m.PutVector3InRow(0, cross(up, heading));
+  m.PutVector3InRow(1, up);
+  m.PutVector3InRow(2, heading);
+  const vector3& local = f.getPattern()->getSlots()[static_cast<std::size_t>(slot)].position;
+  const vector3 velocity = f.getVelocityOfBSPosition(local);
+  if (!SameBits(goal.getPosition(), position) || !SameBits(goal.getMatrix(), m) ||
+      !SameBits(goal.getVelocity(), velocity)) {
+    ++g_walk.mismatches;
+  }
+  vector3 p2, h2, u2;
+  f.transformFormationSlot(slot, p2, h2, u2);
+  if (!SameBits(p2, position) || !SameBits(h2, heading) || !SameBits(u2, up)) ++g_walk.mismatches;
+  if (std::fabs(up.x) > 1e-3f) ++g_walk.banked;
+}
+
+TEST_F(FormationTest, TheStepsSlotWalkHandsEachShipItsOwnSlotsTransformBitForBit) {
+  // A tiny interval draws several sway targets a step; one type sways not at all.
+  const struct {
+    const char* type;
+    const char* sway;
+  } types[] = {
+      {"Swayer", "s.swayUpdateTime = 0.7\ns.swayOffsetRandomX = 10\ns.swayOffsetRandomY = 20\n"
+                 "s.swayOffsetRandomZ = 40\ns.swayRotateFactor = 0.3\n"},
+      {"Jitter", "s.swayUpdateTime = 0.03\ns.swayOffsetRandomX = 5\ns.swayOffsetRandomZ = 5\ns.swayRotateFactor = 2\n"},
+      {"Steady", "s.swayUpdateTime = 0\ns.swayOffsetRandomX = 10\n"},
+  };
+  for (const auto& t : types) {
+    DefineScout(std::string(t.sway) +
+                    "s.formationSpacing = 70\ns.swayBobbingFactor = 0.6\ns.maxBankingAmount = 40\n"
+                    "s.mainEngineMaxSpeed = 400\ns.mainEngineBrakeTime = 2\n",
+                t.type);
+  }
+  writePattern("wide", "formationSlot({-1, 0, 0}, {0, 0, 1}, {0, 1, 0})\n"
+                       "formationSlot({1, 0.5, 0}, {0, 0, 1}, {0, 1, 0})\n"
+                       "formationSlot({0, 0, -1}, {0.6, 0, 0.8}, {0, 1, 0})\n"
+                       "formationSlot({-2, -1, -1}, {0, 0, 1}, {0, 0.8, 0.6})\n"
+                       "formationSlot({2, 1, -2}, {0, 0, 1}, {0, 1, 0})\n"
+                       "formationSlot({0, 0, 0}, {-1, 0, 0}, {0, 1, 0})\n");
+  static const Formation::SteeringForTests check{&CheckGoalAgainstSlotAlone, [](Ship&, uint32_t, float) {}};
+  Formation::setSteeringForTests(&check);
+  vr2test::Lcg64Random rng(0x5107F0A7ull);
+  int goals = 0, banked = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const int count = 1 + static_cast<int>(rng.below(8));
+    std::vector<vector3> at;
+    for (int i = 0; i < count; ++i) {
+      at.emplace_back(rng.uniform(-300, 300), rng.uniform(-300, 300), rng.uniform(-300, 300));
+    }
+    Formation& f = Form(at, rng.chance(30) ? "line" : "wide", types[rng.below(3)].type);
+    g_walk = {};
+    g_walk.formation = &f;
+    matrix3 turn;
+    quat(rng.uniform(-3, 3), vector3(rng.uniform(-1, 1), 1.0f, rng.uniform(-1, 1))).quatToMatrix3(&turn);
+    f.SobRigidBody::setTransform(vector3(rng.uniform(-500, 500), rng.uniform(-500, 500), 0.0f), turn);
+    f.m_inverted = rng.chance(40);
+    FormationController& c = *f.getController();
+    DynamicPoint goal;
+    // Near goals bank by distance, far ones fully, one within a unit not at all.
+    const float reach = rng.chance(20) ? 0.5f : rng.uniform(10, 1000);
+    goal.UseVector(f.getPosition() + vector3(rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1)) * reach);
+    c.setGoal(goal);
+    c.m_enforceMaximumAngles = rng.chance(80);
+    if (rng.chance(20)) c.m_newGoal = false;
+    // Empty slots (the others close ranks only seconds later) and ships that cannot fly.
+    if (count > 2 && rng.chance(50)) {
+      Selection gone;
+      gone.push_back(f.getShips()[rng.below(static_cast<uint32_t>(count))]);
+      f.removeShips(gone);
+    }
+    if (rng.chance(15)) {
+      for (Sob* sob : f.getShips()) sob->getShipPtr()->m_disabledTime = 10.0f;
+    }
+    const int steps = 1 + static_cast<int>(rng.below(6));
+    for (int step = 0; step < steps; ++step) {
+      g_walk.lastSlot = -1;
+      f.update(0.1f);
+    }
+    EXPECT_EQ(g_walk.mismatches, 0);
+    EXPECT_EQ(g_walk.outOfOrder, 0);
+    goals += g_walk.goals;
+    banked += g_walk.banked;
+  }
+  // The table reached the walk and its banking.
+  EXPECT_GT(goals, 300);
+  EXPECT_GT(banked, 20);
+}
+
+TEST_F(FormationTest, TheStepsSwayAdvanceMatchesAdvancingEachSlotAlone) {
+  const struct {
+    const char* type;
+    const char* sway;
+  } types[] = {
+      {"Swayer", "s.swayUpdateTime = 0.7\ns.swayOffsetRandomX = 10\ns.swayOffsetRandomY = 20\n"
+                 "s.swayOffsetRandomZ = 40\ns.swayRotateFactor = 0.3\n"},
+      {"Jitter", "s.swayUpdateTime = 0.03\ns.swayOffsetRandomX = 5\ns.swayOffsetRandomZ = 5\ns.swayRotateFactor = 2\n"},
+      {"Flat", "s.swayUpdateTime = 0.2\ns.swayOffsetRandomY = 5\n"},
+      {"Steady", "s.swayUpdateTime = -1\ns.swayOffsetRandomX = 10\n"},
+  };
+  for (const auto& t : types) DefineScout(t.sway, t.type);
+  for (const auto& t : types) {
+    SCOPED_TRACE(t.type);
+    const std::vector<vector3> at{{-100, 0, 0}, {100, 0, 0}, {0, 0, -100}};
+    Formation& walked = Form(at, "line", t.type);
+    Formation& alone = Form(at, "line", t.type);
+    for (int step = 0; step < 25; ++step) {
+      SCOPED_TRACE(step);
+      const RandomStream before = randomStreams->stream(RS_Game);
+      // Re-slotting in place hands the ships their goals after advancing every slot's sway.
+      walked.reposition(true);
+      const RandomStream afterWalk = randomStreams->stream(RS_Game);
+      randomStreams->stream(RS_Game) = before;
+      for (uint32_t j = 0; j < 3; ++j) alone.updateSwayOffset(j);
+      EXPECT_EQ(RandomStream(randomStreams->stream(RS_Game)).hashRandom(), RandomStream(afterWalk).hashRandom());
+      for (uint32_t j = 0; j < 3; ++j) {
+        EXPECT_TRUE(SameBits(walked.getSwayOffset(j), alone.getSwayOffset(j))) << "slot " << j;
+        const float a = walked.getSwayRotateFactor(j), b = alone.getSwayRotateFactor(j);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "slot " << j;
+      }
+    }
+  }
 }
 
 }  // namespace
