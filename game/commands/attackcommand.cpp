@@ -417,7 +417,14 @@ void AttackCommand::dropTargetsOfPlayer(Player* a, int32_t b) {
     Squadron* squadron = ship != nullptr ? ship->getSquadron() : nullptr;
     auto* attack = squadron != nullptr ? dynamic_cast<AttackCommand*>(squadron->getActiveCommand()) : nullptr;
     if (attack == nullptr || attack->getCommandType() != COMMAND_Attack) continue;
-    Selection& targets = attack->m_targetList;
+    auto ofB = [](Sob* target, void* player) {
+      auto* mesh = target->getSobMeshPtr();
+      const Player* owner = mesh != nullptr ? mesh->getPlayerOwner() : nullptr;
+      return owner != nullptr && owner->getPlayerIndex() == *static_cast<int32_t*>(player);
+    };
+    // A list shared with the formations is copied only when it loses a member.
+    if (!attack->m_targetList.get().areAnyElementsParam(ofB, &b)) continue;
+    Selection& targets = attack->m_targetList.edit();
     for (uint32_t i = targets.size(); i-- > 0;) {
       auto* mesh = targets[i]->getSobMeshPtr();
       const Player* owner = mesh != nullptr ? mesh->getPlayerOwner() : nullptr;
@@ -510,6 +517,11 @@ void AttackCommand::keepAttackable(Selection& targets, const Command* command) {
   targets.makeElementsParam(&AttackableTest::admits, &test);
 }
 
+void AttackCommand::keepAttackable(SharedTargets& targets, const Command* command) {
+  AttackableTest test(command);
+  targets.keepWhere(&AttackableTest::admits, &test);
+}
+
 Sob* AttackCommand::getBestTarget(Squadron* squadron, const Selection& targets) {
   if (squadron == nullptr || targets.empty()) return nullptr;
   Ship* first = squadron->getFirstShip();
@@ -523,11 +535,11 @@ Sob* AttackCommand::GetCurrentTarget() {
     keepAttackable(m_targetList, this);
     if (m_targetList.empty()) {
       if (!m_retaliating) {
-        squadronGetRetaliationTargets(*m_pSquadron, m_targetList, Aggressive);
-        m_targetList.makeElementsParam(isAttackFamily, &m_lastValidTargetsAttackFamilyID);
+        squadronGetRetaliationTargets(*m_pSquadron, m_targetList.edit(), Aggressive);
+        m_targetList.edit().makeElementsParam(isAttackFamily, &m_lastValidTargetsAttackFamilyID);
       }
       if (m_targetList.empty()) {
-        squadronGetRetaliationTargets(*m_pSquadron, m_targetList, Aggressive);
+        squadronGetRetaliationTargets(*m_pSquadron, m_targetList.edit(), Aggressive);
         // Only an attack that took retaliation targets is retaliating: one that found none
         // chases the enemy's last known position instead of ending at once.
         if (!m_targetList.empty()) m_retaliating = true;
@@ -567,7 +579,7 @@ bool AttackCommand::finish() {
   return false;
 }
 
-void AttackCommand::attackWith(Formation* formation, Sob* target) { formation->Attack(target, m_targetList); }
+void AttackCommand::attackWith(Formation* formation, Sob* target) { formation->Attack(target, m_targetList.get()); }
 
 float AttackCommand::breakRange() const {
   const Ship* lead = leadShip();
@@ -745,7 +757,7 @@ bool AttackCommand::canBeInterrupted(CommandType type, Command* command) {
       FormationCommand* formationCommand = formation->getCommand();
       if (formationCommand == nullptr || formationCommand->getType() != FC_Attack) continue;
       anyAttacking = true;
-      if (!formationCommand->handleNewTargets(other->m_targetList)) {
+      if (!formationCommand->handleNewTargets(other->m_targetList.get())) {
         merged = false;
         break;
       }

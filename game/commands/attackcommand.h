@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/math/vector.h"
+#include "game/commands/sharedtargets.h"
 #include "game/squadrons/command.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobid.h"
@@ -193,6 +194,8 @@ class AttackCommand : public Command {
   /// does: a set without KeepOrder moves its last member into each gap (null: as isAttackable
   /// with none).
   static void keepAttackable(Selection& targets, const Command* command);
+  /// The same over a shared list, which is copied only when a member goes.
+  static void keepAttackable(SharedTargets& targets, const Command* command);
   /// The best of targets for squadron (by its first ship's tuning); null for none.
   static Sob* getBestTarget(Squadron* squadron, const Selection& targets);
 
@@ -205,7 +208,7 @@ class AttackCommand : public Command {
   bool isForceAttack() const { return m_forceAttack; }
   bool isKamikaze() const { return m_kamiAttack; }
   bool isSpecialAttack() const { return m_specialAttack; }
-  const Selection& getTargetList() const { return m_targetList; }
+  const Selection& getTargetList() const { return m_targetList.get(); }
   const SobID& getCurrentTargetID() const { return m_CurrentTarget; }
   const vector3& getLastKnownEnemyPos() const { return m_lastKnownEnemyPos; }
   const vector3& getGroupOffset() const { return m_groupOffset; }
@@ -232,7 +235,8 @@ class AttackCommand : public Command {
   /// Squared distance from the lead ship to target; the largest float without a lead ship.
   float leadDistanceSqr(const Sob* target) const;
 
-  Selection m_targetList;
+  // Shared with the formations' attack commands and their styles while they hold the same.
+  SharedTargets m_targetList;
   int32_t m_State = 0;
   float m_Time = 0.0f;
   float m_BreakDistanceSqr = 0.0f;

@@ -5,6 +5,7 @@
 #include "core/debug.h"
 #include "game/commands/groupifysquadrons.h"
 #include "game/commands/paradecommand.h"
+#include "game/commands/sharedtargets.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/publishevent.h"
@@ -93,9 +94,10 @@ void eachWithGroupOffset(const SquadronListOrderBase& order, Give give) {
 
 void ExecuteAttack(const Order& o) {
   const auto& order = static_cast<const AttackOrder&>(o);
-  const Selection targets = livingTargets(order.getTargets());
+  // One list for every squadron's attack command, each taking its own copy only when it changes.
+  const SharedTargets targets(livingTargets(order.getTargets()));
   eachWithGroupOffset(order, [&](Squadron* squadron, const vector3& offset) {
-    squadron->orderAttackCommand(targets, order.getPlayer(), Command::CO_Player, false, order.m_special, offset);
+    squadron->orderAttackCommand(targets.get(), order.getPlayer(), Command::CO_Player, false, order.m_special, offset);
   });
 }
 

@@ -329,7 +329,7 @@ float AttackStyle::formationHealth() const {
 void AttackStyle::pickTarget() {
   Sob* candidate = nullptr;
   if (m_Targets.size() != 0) {
-    candidate = styleBestTarget(firstShipOf(m_pAttackers), m_Targets, m_CurrentTarget.getTarget());
+    candidate = styleBestTarget(firstShipOf(m_pAttackers), m_Targets.get(), m_CurrentTarget.getTarget());
   }
   if (candidate == nullptr || candidate->isDead()) {
     m_CurrentTarget.reset(nullptr, vector3::zero, vector3::zero, vector3::zero);

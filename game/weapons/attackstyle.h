@@ -17,6 +17,7 @@
 
 #include "app/savegame/saveobject.h"
 #include "core/math/vector.h"
+#include "game/commands/sharedtargets.h"
 #include "game/weapons/weapontargetinfo.h"
 #include "game/world/sob/selection.h"
 
@@ -201,7 +202,7 @@ class AttackStyle : public SaveObject {
   bool ActionFinished() const;
   void setTime(float time) { m_Time = time; }
 
-  const Selection& getTargets() const { return m_Targets; }
+  const Selection& getTargets() const { return m_Targets.get(); }
   const WeaponTargetInfo& getCurrentTarget() const { return m_CurrentTarget; }
   Formation* getAttackers() const { return m_pAttackers; }
   FormationAttackCommand* getParent() const { return m_pParent; }
@@ -220,7 +221,8 @@ class AttackStyle : public SaveObject {
 
   FormationAttackCommand* m_pParent = nullptr;
   Formation* m_pAttackers = nullptr;
-  Selection m_Targets;
+  // Shared with the formation's attack command while they hold the same.
+  SharedTargets m_Targets;
   WeaponTargetInfo m_CurrentTarget;
   float m_rangeToCurrentTarget = 0.0f;
   float m_Time = 0.0f;

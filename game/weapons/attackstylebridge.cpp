@@ -68,7 +68,7 @@ void styleRequestState(int32_t requested, const float* delays, int32_t& state, i
 
 bool styleIsAttackable(Command* judge, Sob* target) { return AttackCommand::isAttackable(target, judge); }
 
-void styleKeepAttackable(Command* judge, Selection& targets) { AttackCommand::keepAttackable(targets, judge); }
+void styleKeepAttackable(Command* judge, SharedTargets& targets) { AttackCommand::keepAttackable(targets, judge); }
 
 Sob* styleBestTarget(Ship* attacker, const Selection& targets, Sob* preferred) {
   if (attacker == nullptr || targets.empty()) return nullptr;

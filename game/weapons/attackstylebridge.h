@@ -15,6 +15,7 @@ class Command;
 class FormationAttackCommand;
 class Formation;
 class Selection;
+class SharedTargets;
 class Ship;
 class Sob;
 class Squadron;
@@ -24,7 +25,7 @@ struct AttackCommandStaticInfo;
 /// plain test of a target without a command).
 bool styleIsAttackable(Command* judge, Sob* target);
 /// Keeps the members of targets that styleIsAttackable admits under judge, in their order.
-void styleKeepAttackable(Command* judge, Selection& targets);
+void styleKeepAttackable(Command* judge, SharedTargets& targets);
 /// The best of targets for attacker by the attack ranking (preferred wins ties); null for an
 /// empty set or without an attacker.
 Sob* styleBestTarget(Ship* attacker, const Selection& targets, Sob* preferred);

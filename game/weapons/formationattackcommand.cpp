@@ -32,7 +32,7 @@ FormationAttackCommand::~FormationAttackCommand() { delete m_pAttackStyle; }
 bool FormationAttackCommand::update(float dt) {
   if (m_targetList.size() == 0 || m_pFormation == nullptr || m_pFormation->getShips().size() == 0) return true;
   if (m_pAttackStyle == nullptr) {
-    m_pAttackStyle = AttackStyle::CreateAttackStyle(this, m_pFormation, m_targetList);
+    m_pAttackStyle = AttackStyle::CreateAttackStyle(this, m_pFormation, m_targetList.get());
     if (m_pAttackStyle == nullptr) return true;
   }
   const int32_t result = m_pAttackStyle->update(dt);

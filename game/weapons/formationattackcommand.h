@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "game/squadrons/formationcommand.h"
+#include "game/commands/sharedtargets.h"
 #include "game/world/sob/selection.h"
 
 class AttackStyle;
@@ -50,12 +51,13 @@ class FormationAttackCommand : public FormationCommand {
   /// The object of the style's current target, or null.
   Sob* getTargetNonDeterministicSafe() const override;
 
-  const Selection& getTargets() const { return m_targetList; }
+  const Selection& getTargets() const { return m_targetList.get(); }
   AttackStyle* getAttackStyle() const { return m_pAttackStyle; }
   bool isFirstTime() const { return m_firstTime; }
 
  private:
-  Selection m_targetList;
+  // Shared with the attack command that gave it and with the style while they hold the same.
+  SharedTargets m_targetList;
   // Raw owning pointer: the save table writes and reads it as a reference to a saved object.
   AttackStyle* m_pAttackStyle = nullptr;
   bool m_firstTime = true;

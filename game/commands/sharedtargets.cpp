@@ -1,0 +1,122 @@
+#include "game/commands/sharedtargets.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "game/world/sob/sob.h"
+
+SharedTargets::SharedTargets() : m_list(new Shared) {}
+
+// A list with flags would remove or track otherwise than the copy without flags it stands for.
+SharedTargets::Shared* SharedTargets::shareable(const Selection& targets) {
+  auto* shared = dynamic_cast<Shared*>(const_cast<Selection*>(&targets));
+  if (shared == nullptr || shared->IsFlagSet(KeepOrder) || shared->IsFlagSet(Untracked)) return nullptr;
+  return shared;
+}
+
+SharedTargets::SharedTargets(const Selection& targets) : m_list(shareable(targets)) {
+  if (m_list != nullptr) {
+    ++m_list->holders;
+  } else {
+    m_list = new Shared(targets);
+  }
+}
+
+SharedTargets::SharedTargets(const SharedTargets& other) : SharedTargets(other.get()) {}
+
+SharedTargets& SharedTargets::operator=(const Selection& targets) {
+  if (&targets == m_list) return *this;
+  Shared* shared = shareable(targets);
+  if (shared != nullptr && !m_list->IsFlagSet(KeepOrder) && !m_list->IsFlagSet(Untracked)) {
+    ++shared->holders;
+    release();
+    m_list = shared;
+    return *this;
+  }
+  // The other holders keep the list as it is.
+  if (m_list->holders > 1) {
+    Shared* own = new Shared(targets);
+    release();
+    m_list = own;
+    return *this;
+  }
+  *static_cast<Selection*>(m_list) = targets;
+  return *this;
+}
+
+SharedTargets& SharedTargets::operator=(const SharedTargets& other) { return *this = other.get(); }
+
+SharedTargets::~SharedTargets() { release(); }
+
+void SharedTargets::release() {
+  if (--m_list->holders == 0) delete m_list;
+  m_list = nullptr;
+}
+
+Selection& SharedTargets::edit() {
+  if (m_list->holders > 1) {
+    Shared* own = new Shared(*m_list);
+    --m_list->holders;
+    m_list = own;
+  }
+  return *m_list;
+}
+
+SharedTargets::Shared::~Shared() {
+  if (filtered != nullptr) filtered->filteredFrom = nullptr;
+  if (filteredFrom != nullptr) filteredFrom->filtered = nullptr;
+}
+
+// The members of a battle's target lists lie scattered in memory: each is asked for a few
+// tests ahead.
+void SharedTargets::keepWhere(Selection::PredicateParam keep, void* user) {
+  constexpr uint32_t kAhead = 6;
+  Shared& list = *m_list;
+  const uint32_t count = list.size();
+  uint32_t first = 0;
+  for (; first < count; ++first) {
+    if (first + kAhead < count) __builtin_prefetch(list[first + kAhead]);
+    if (!keep(list[first], user)) break;
+  }
+  if (first == count) return;
+  if (list.holders == 1) {
+    list.makeElementsParam(keep, user);
+    return;
+  }
+  // What makeElementsParam leaves, in its order: without KeepOrder the last member fills each
+  // gap and is tested next.
+  std::vector<Sob*> left(list.begin(), list.end());
+  for (uint32_t i = first; i < left.size();) {
+    if (keep(left[i], user)) {
+      ++i;
+    } else {
+      left[i] = left.back();
+      left.pop_back();
+    }
+  }
+  Shared* known = list.filtered;
+  if (known != nullptr && known->size() == left.size() && std::equal(left.begin(), left.end(), known->begin())) {
+    ++known->holders;
+    release();
+    m_list = known;
+    return;
+  }
+  Selection& own = edit();
+  own.makeElementsParam(keep, user);
+  if (list.filtered != nullptr) list.filtered->filteredFrom = nullptr;
+  list.filtered = m_list;
+  m_list->filteredFrom = &list;
+}
+
+void SharedTargets::append(const Selection& other) {
+  for (Sob* sob : other) {
+    if (!m_list->contains(sob)) {
+      edit().append(other);
+      return;
+    }
+  }
+}
+
+bool SharedTargets::save(SaveGameData* data, SaveType type) { return m_list->save(data, type); }
+
+bool SharedTargets::restore(SaveGameData* data) { return edit().restore(data); }

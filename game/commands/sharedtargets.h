@@ -1,0 +1,71 @@
+#pragma once
+// SharedTargets: a target list that the attack command, the attack commands of its formations
+// and their attack styles hold as one while their lists are the same. Each holder reads what a
+// copy of its own would hold: a tracked list without flags, made from its source's members in
+// order. A member that dies leaves the one list, which is the removal every copy would make; a
+// holder that changes its list takes a copy of its own first, and a change that would remove
+// or add nothing copies nothing. Without this every formation of a battle held a copy of the
+// enemy fleet, each member recording one more back-reference per copy.
+//
+// Main thread only, as Selection.
+
+#include <cstdint>
+
+#include "app/savegame/saveobject.h"
+#include "game/world/sob/selection.h"
+
+class SharedTargets : public Saveable {
+ public:
+  /// Empty.
+  SharedTargets();
+  /// targets' members in order: the list targets is when it is another holder's list without
+  /// flags, else a copy.
+  SharedTargets(const Selection& targets);  // NOLINT(google-explicit-constructor): a list's copy
+  SharedTargets(const SharedTargets& other);
+  /// This holder's list becomes targets' members in order, as the constructor takes them.
+  SharedTargets& operator=(const Selection& targets);
+  SharedTargets& operator=(const SharedTargets& other);
+  ~SharedTargets() override;
+
+  const Selection& get() const { return *m_list; }
+  operator const Selection&() const { return *m_list; }  // NOLINT(google-explicit-constructor)
+  uint32_t size() const { return m_list->size(); }
+  bool empty() const { return m_list->empty(); }
+  bool contains(const Sob* sob) const { return m_list->contains(sob); }
+  Sob* operator[](uint32_t i) const { return (*m_list)[i]; }
+  Selection::const_iterator begin() const { return m_list->begin(); }
+  Selection::const_iterator end() const { return m_list->end(); }
+
+  /// This holder's own list, copied first when it is shared.
+  Selection& edit();
+  /// As makeElementsParam: removes each member keep does not admit, with the same order of the
+  /// rest; a list every member passes stays shared.
+  void keepWhere(Selection::PredicateParam keep, void* user);
+  /// As Selection::append; a list that holds every member of other already stays shared.
+  void append(const Selection& other);
+  /// Whether other holds this very list (for tests).
+  bool sharesWith(const SharedTargets& other) const { return m_list == other.m_list; }
+
+  /// The list's chunk "Selection", as the list itself writes and reads it.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "Selection"; }
+  bool isDeterministic() override { return true; }
+
+ private:
+  // The list with the count of its holders. The holders of one list tend to filter it alike
+  // in one step (the formations of a squadron lose their common target together): the last
+  // list filtered from it is remembered, and taken when it holds what the filter leaves.
+  struct Shared : Selection {
+    Shared() = default;
+    explicit Shared(const Selection& other) : Selection(other) {}
+    ~Shared() override;
+    uint32_t holders = 1;
+    Shared* filtered = nullptr;
+    Shared* filteredFrom = nullptr;
+  };
+  static Shared* shareable(const Selection& targets);
+  void release();
+
+  Shared* m_list;
+};
