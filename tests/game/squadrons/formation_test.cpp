@@ -105,6 +105,10 @@ TEST_F(FormationTest, ShipsBeyondTheSlotsAreUpdatedAndFireButGetNoGoal) {
     EXPECT_EQ(g_log.fired[ship], 1) << i;
     EXPECT_EQ(g_log.goals[ship], i < 3 ? 1 : 0) << i;
   }
+  // Each step updates each ship once more, whatever the steps before held.
+  f.update(0.1f);
+  f.update(0.1f);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(g_log.updates[ShipOf(f, i)], 3) << i;
 }
 
 TEST_F(FormationTest, ReslottingIsGreedyInSlotOrderWithTiesToTheEarlierShipAndLowerSlot) {
