@@ -28,6 +28,7 @@ PointGrid FogOfWar::s_grid;
 std::vector<uint8_t> FogOfWar::s_gone;
 std::size_t FogOfWar::s_left = 0;
 std::vector<uint32_t> FogOfWar::s_near;
+std::vector<vector3> FogOfWar::s_places;
 
 namespace {
 
@@ -192,7 +193,11 @@ void FogOfWar::doSpottingForPlayer(unsigned j) {
     }
   }
   s_grid.reset(kSpottingCell);
-  for (Sob* sob : s_soblist) s_grid.add(sob->getPosition());
+  s_places.clear();
+  for (Sob* sob : s_soblist) {
+    s_places.push_back(sob->getPosition());
+    s_grid.add(s_places.back());
+  }
   s_grid.finish();
   s_gone.assign(s_soblist.size(), 0);
   s_left = s_soblist.size();
@@ -225,7 +230,7 @@ void FogOfWar::doShipVisibility(unsigned j, Ship* ship) {
     if (s_gone[index]) return;
     Sob* candidate = s_soblist[index];
     Visibility* record = candidate->getVisibility();
-    if (record->getLevel(j) != 2 && DistanceSquared(origin, candidate->getPosition()) < RangeSquared(reach)) {
+    if (record->getLevel(j) != 2 && DistanceSquared(origin, s_places[index]) < RangeSquared(reach)) {
       bool spotted = false;
       if (DistanceSquared(GeometricCentre(ship), GeometricCentre(candidate)) < RangeSquared(visual)) {
         record->detectByPlayer(j, detection);

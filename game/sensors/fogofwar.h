@@ -76,4 +76,6 @@ class FogOfWar {
   static std::vector<uint8_t> s_gone;
   static std::size_t s_left;
   static std::vector<uint32_t> s_near;
+  /// Each candidate's position, read once per refresh: nothing moves while the fog looks.
+  static std::vector<vector3> s_places;
 };

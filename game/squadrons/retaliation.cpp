@@ -40,6 +40,45 @@ bool allied(const Player* player, int other) {
 
 bool isBad(Sob* s, void* owner) { return badRetaliationTarget(s, owner); }
 
+// Whether ship is being captured by an ally of player.
+bool capturedByAlly(const Ship& ship, const Player* player) {
+  return ship.getCompanion(ShipCompanionKind::CaptureManager) != nullptr && squadronsUpCalls().capturedByAlly(ship, player);
+}
+
+// Whether squadron forms a hyperspace gate with an ally of player.
+bool gatesWithAlly(const Squadron& squadron, const Player* player) {
+  for (Command* command : {squadron.getActiveCommand(), squadron.getInactiveCommand()}) {
+    if (command == nullptr || command->getCommandType() != COMMAND_FormHyperspaceGate) continue;
+    const Squadron* gate = squadronsUpCalls().gateSquadron(command);
+    if (gate != nullptr && allied(player, gate->getPlayerIndex())) return true;
+  }
+  return false;
+}
+
+// badRetaliationTarget over the members of one set: the gate's answer depends on the squadron
+// alone, and a squadron's ships mostly follow one another in the world's lists, so the last
+// squadron's answer is kept. Nothing the test reads changes while a set is filtered.
+struct BadTargets {
+  const Player* player;
+  const Squadron* last = nullptr;
+  bool lastGates = false;
+
+  static bool test(Sob* s, void* self) {
+    auto& bad = *static_cast<BadTargets*>(self);
+    if (bad.player == nullptr || s == nullptr) return false;
+    const Ship* ship = s->getShipPtr();
+    if (ship == nullptr) return false;
+    if (capturedByAlly(*ship, bad.player)) return true;
+    const Squadron* squadron = ship->getSquadron();
+    if (squadron == nullptr) return false;
+    if (squadron != bad.last) {
+      bad.last = squadron;
+      bad.lastGates = gatesWithAlly(*squadron, bad.player);
+    }
+    return bad.lastGates;
+  }
+};
+
 bool cloaked(const Ship& ship) {
   const ShipCompanion* cloak = ship.getCompanion(ShipCompanionKind::CloakManager);
   return cloak != nullptr && cloak->isActive();
@@ -82,7 +121,8 @@ void squadronGetShipsInRetaliationRange(const Squadron& squadron, Selection& out
   const uint32_t lists = kShipList | (first->isCurrentlyAble(AB_Mine) ? kMineList : 0u);
   universe->requestSobsWithinRadius(out, relations, lists, first->getPosition(), first->getStatic()->m_retaliationRange,
                                     owner != nullptr ? owner->getPlayerIndex() : -1, true);
-  out.makeElementsNotParam(isBad, const_cast<Player*>(owner));
+  BadTargets bad{owner};
+  out.makeElementsNotParam(&BadTargets::test, &bad);
 }
 
 void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out, SquadronTactics tactics) {
@@ -149,16 +189,9 @@ bool badRetaliationTarget(const Sob* s, void* owner) {
   // Subsystems answer for their ships once hardpoints exist; other objects are never bad.
   const Ship* ship = const_cast<Sob*>(s)->getShipPtr();
   if (ship == nullptr) return false;
-  if (ship->getCompanion(ShipCompanionKind::CaptureManager) != nullptr && squadronsUpCalls().capturedByAlly(*ship, player))
-    return true;
+  if (capturedByAlly(*ship, player)) return true;
   const Squadron* squadron = ship->getSquadron();
-  if (squadron == nullptr) return false;
-  for (Command* command : {squadron->getActiveCommand(), squadron->getInactiveCommand()}) {
-    if (command == nullptr || command->getCommandType() != COMMAND_FormHyperspaceGate) continue;
-    const Squadron* gate = squadronsUpCalls().gateSquadron(command);
-    if (gate != nullptr && allied(player, gate->getPlayerIndex())) return true;
-  }
-  return false;
+  return squadron != nullptr && gatesWithAlly(*squadron, player);
 }
 
 // ---- avoidance --------------------------------------------------------------------------------

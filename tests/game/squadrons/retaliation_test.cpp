@@ -87,6 +87,17 @@ void ReferenceTargets(const Squadron& squadron, Selection& out, SquadronTactics 
 
 using FieldRandom = vr2test::Lcg64Random;
 
+// A squadron's command that forms a hyperspace gate with the squadron it names.
+class GateCommand : public Command {
+ public:
+  GateCommand(Squadron* squadron, Squadron* gate) : Command(squadron, CO_Game), gate(gate) {}
+  bool update(float) override { return true; }
+  bool canBeInterrupted(CommandType, Command*) override { return true; }
+  CommandType getCommandType() const override { return COMMAND_FormHyperspaceGate; }
+  const char* getName() const override { return "COMMAND_FormHyperspaceGate"; }
+  Squadron* gate;
+};
+
 // The objects the randomised cases mark as bad targets or as not attackable.
 std::vector<const Sob*> s_bad;
 std::vector<const Sob*> s_unattackable;
@@ -267,6 +278,74 @@ TEST_F(RetaliationTest, TargetsMatchTheReferenceScanOverRandomFields) {
   for (Ship* ship : field) ship->m_shipsAttacking.clear();
   s_bad.clear();
   s_unattackable.clear();
+  setSquadronsUpCalls({});
+}
+
+// Over random fields of squadrons whose ships lie scattered through the world's list, forming
+// gates (active, suspended or both) with own, allied, hostile or no squadrons, and ships being
+// captured: the range query drops exactly the targets the bad-target test names, in order.
+TEST_F(RetaliationTest, RangeQueriesDropExactlyTheBadTargetsOverRandomSquadrons) {
+  SquadronsUpCalls calls;
+  calls.capturedByAlly = [](const Ship& ship, const Player*) { return Listed(s_bad, &ship); };
+  calls.gateSquadron = [](Command* command) { return static_cast<GateCommand*>(command)->gate; };
+  setSquadronsUpCalls(calls);
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, [](Ship&) -> ShipCompanion* { return new TestCloak; });
+
+  FieldRandom random(0x9a7e);
+  std::vector<std::unique_ptr<Squadron>> squadrons;
+  for (int round = 0; round < 12; ++round) {
+    // Ships of every player placed in turn, then grouped into squadrons by player at random,
+    // so that a squadron's ships are interleaved with others' in the list.
+    std::vector<Ship*> unassigned[3];
+    for (int i = 0; i < 30; ++i) {
+      const int player = static_cast<int>(random.below(3));
+      const vector3 at{static_cast<float>(random.below(1200)), 0.0f, static_cast<float>(random.below(200))};
+      Ship& ship = Place(at, player);
+      if (random.chance(85)) ship.getVisibility()->visualSpot(0);
+      unassigned[player].push_back(&ship);
+    }
+    for (std::vector<Ship*>& ships : unassigned) {
+      while (!ships.empty()) {
+        Selection members;
+        const uint32_t size = 1 + random.below(4);
+        for (uint32_t i = 0; i < size && !ships.empty(); ++i) {
+          const uint32_t pick = random.below(ships.size());
+          members.push_back(ships[pick]);
+          ships.erase(ships.begin() + pick);
+        }
+        squadrons.push_back(std::make_unique<Squadron>(members, "field"));
+      }
+    }
+    s_bad.clear();
+    for (auto& other : squadrons) {
+      for (Sob* ship : other->getShips())
+        if (random.chance(10)) s_bad.push_back(ship);
+      if (!random.chance(40)) continue;
+      // The gate's partner: the own squadron, any field squadron (of any player) or none.
+      auto partner = [&]() -> Squadron* {
+        const uint32_t pick = random.below(squadrons.size() + 2);
+        return pick == 0 ? squadron.get() : pick == 1 ? nullptr : squadrons[pick - 2].get();
+      };
+      other->addCommand(new GateCommand(other.get(), partner()));
+      if (random.chance(50)) other->makeCurrentCommandInactive(new GateCommand(other.get(), partner()));
+      if (random.chance(30)) other->makeCurrentCommandInactive();
+    }
+    for (const uint32_t relations : {static_cast<uint32_t>(RR_Hostile), RR_Own | RR_Allied, RR_Own | RR_Allied | RR_Hostile}) {
+      Selection found(UntrackedMask);
+      const Ship* first = squadron->getFirstShip();
+      universe->requestSobsWithinRadius(found, relations, 0x01, first->getPosition(), first->getStatic()->m_retaliationRange,
+                                        0, true);
+      // As the set drops members: each gap filled by the last member.
+      found.makeElementsNotParam([](Sob* sob, void* owner) { return badRetaliationTarget(sob, owner); },
+                                 universe->getPlayer(0));
+      const std::vector<Sob*> expected(found.begin(), found.end());
+      Selection got;
+      squadronGetShipsInRetaliationRange(*squadron, got, relations);
+      ASSERT_EQ(std::vector<Sob*>(got.begin(), got.end()), expected) << "round " << round << " relations " << relations;
+    }
+  }
+  squadrons.clear();
+  s_bad.clear();
   setSquadronsUpCalls({});
 }
 
