@@ -1,6 +1,7 @@
 #include "game/ships/modifiers.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <typeinfo>
 
 #include "app/savegame/savegamedata.h"
@@ -36,6 +37,13 @@ template <typename Face>
 Face* ShipAs(Sob* sob) {
   if (sob != nullptr && typeid(*sob) == typeid(Ship)) return static_cast<Ship*>(sob);
   return dynamic_cast<Face*>(sob);
+}
+
+// The ships lie apart in memory and each one's type is the first thing read of it: asked for
+// a few ships ahead, it is there when the ship's turn comes.
+void PrefetchAhead(Selection::const_iterator at, Selection::const_iterator end) {
+  constexpr std::ptrdiff_t kAhead = 4;
+  if (end - at > kAhead) __builtin_prefetch(at[kAhead]);
 }
 
 void ApplyToShips(const ModifierEffect& effect, const Selection& targets, float activity) {
@@ -205,10 +213,14 @@ void updateMultipliersAndAbilities(Universe& world) {
   const Selection& ships = world.getAwakeSobsOfType(SobType::Ship);
   // Every mark is cleared before any ship applies, so that the effects of ships earlier in
   // the list reach the ships after them.
-  for (Sob* sob : ships)
-    if (ModifierSource* source = ShipAs<ModifierSource>(sob)) source->removeTemporaryAbilities();
-  for (Sob* sob : ships)
-    if (ModifierSource* source = ShipAs<ModifierSource>(sob)) source->applyMultipliersAndAbilities();
+  for (auto at = ships.begin(); at != ships.end(); ++at) {
+    PrefetchAhead(at, ships.end());
+    if (ModifierSource* source = ShipAs<ModifierSource>(*at)) source->removeTemporaryAbilities();
+  }
+  for (auto at = ships.begin(); at != ships.end(); ++at) {
+    PrefetchAhead(at, ships.end());
+    if (ModifierSource* source = ShipAs<ModifierSource>(*at)) source->applyMultipliersAndAbilities();
+  }
   for (Sob* sob : world.getAwakeSobsOfType(SobType::SubSystem))
     if (auto* source = dynamic_cast<ModifierSource*>(sob)) source->applyMultipliersAndAbilities();
   shipsUpCalls().applyNebulaModifiers(world);

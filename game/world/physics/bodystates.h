@@ -44,8 +44,9 @@ class BodyStatePair {
   static constexpr std::size_t currentIsZeroOffset() { return offsetof(BodyStatePair, m_currentIsZero); }
 
  private:
-  State m_bodystates[2];
+  // The roles first: they share a cache line with the start of the first record.
   State* m_current = &m_bodystates[1];
   State* m_previous = &m_bodystates[0];
   bool m_currentIsZero = false;
+  State m_bodystates[2];
 };

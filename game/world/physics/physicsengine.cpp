@@ -54,6 +54,7 @@ namespace {
 // asked for a few bodies ahead, they are there when their turn comes. Only the caches see it.
 constexpr std::size_t kBodiesAhead = 4;
 constexpr std::size_t kBodyLines = 6;
+constexpr std::size_t kControllerLines = 3;
 
 void Prefetch(const void* at, std::size_t lines) {
   for (std::size_t line = 0; line < lines; ++line) __builtin_prefetch(static_cast<const char*>(at) + 64 * line);
@@ -67,7 +68,7 @@ void PhysicsEngine::solve(float dt) {
     for (std::size_t k = 0; k < list->size(); ++k) {
       if (k + kBodiesAhead < list->size()) Prefetch((*list)[k + kBodiesAhead], kBodyLines);
       if (k + kBodiesAhead / 2 < list->size()) {
-        if (const void* first = (*list)[k + kBodiesAhead / 2]->m_stepReadsFirst) Prefetch(first, 2);
+        if (const void* first = (*list)[k + kBodiesAhead / 2]->m_stepReadsFirst) Prefetch(first, kControllerLines);
       }
       PhysicsObject* body = (*list)[k];
       if (body->m_simulationEnabled) body->simulateTimeStep(dt);

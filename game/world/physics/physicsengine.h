@@ -39,9 +39,6 @@ class PhysicsObject : public SaveObject {
   /// Whether the body is entered in the save game's object database.
   bool isListed() const { return isRegistered(); }
 
-  /// While false, the engine skips the body (latching clears it).
-  bool m_simulationEnabled = true;
-
  protected:
   /// Memory other than the body itself that the body's step reads first (a controller), or
   /// null; the engine only asks the cache for it a few bodies ahead, so a stale value costs
@@ -49,6 +46,11 @@ class PhysicsObject : public SaveObject {
   const void* m_stepReadsFirst = nullptr;
 
   friend class PhysicsEngine;
+
+ public:
+  /// While false, the engine skips the body (latching clears it). Last, so that a derived
+  /// body's first small field shares its cache line.
+  bool m_simulationEnabled = true;
 
  private:
   static const SaveData kSaveRows[1];

@@ -58,16 +58,19 @@ bool RigidBody::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "RigidBody", kSaveRows, 9)) {
     m_controllers.clear();  // may hold what the damaged image named
     controllersChanged();
+    statesChanged();
     return false;
   }
   SaveNormaliseBool(m_states.savedCurrentIsZero());
   SaveNormaliseBool(m_linearDamping);
   SaveNormaliseBool(m_angularDamping);
+  statesChanged();
   return data->keepRefsOf<RigidBodyController>(m_controllers, "RigidBody", "a controller") && PhysicsObject::restore(data);
 }
 
 void RigidBody::postRestore() {
   m_states.select(m_states.currentIsZero());
+  statesChanged();
   // A damaged image may name a controller that points elsewhere; only this body's
   // destruction detaches it, so it must point here.
   for (RigidBodyController* controller : m_controllers) controller->setRigidBody(this);
@@ -95,7 +98,10 @@ bool RigidBodyController::restore(SaveGameData* data) {
   return true;
 }
 
-void RigidBody::setOrientation(const matrix3& m) { m_states.current().orientation = quat().FromMatrix(m); }
+void RigidBody::setOrientation(const matrix3& m) {
+  m_states.current().orientation = quat().FromMatrix(m);
+  statesChanged();
+}
 
 void RigidBody::addForce(const vector3& f) {
   if (m_inStep) {
@@ -111,13 +117,6 @@ void RigidBody::addTorque(const vector3& t) {
   } else {
     m_torque += t;
   }
-}
-
-bool RigidBody::hasMoved() const {
-  if (!m_simulationEnabled) return false;
-  const BodyState& cur = m_states.current();
-  const BodyState& old = m_states.previous();
-  return !(cur.position == old.position) || !(cur.orientation == old.orientation);
 }
 
 void RigidBody::addController(RigidBodyController* controller) {
@@ -178,6 +177,7 @@ void RigidBody::simulateTimeStep(float dt) {
   nxt.orientation = physNormalizeQuat(Add(Add(q, b), a));
 
   m_states.swap();
+  statesChanged();
   m_force = vector3::zero;
   m_torque = vector3::zero;
   m_inStep = false;

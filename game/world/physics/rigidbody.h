@@ -86,10 +86,16 @@ class RigidBody : public PhysicsObject {
   void postRestore() override;
   const char* saveToken() override { return "RigidBody"; }
 
-  void setPosition(const vector3& p) { m_states.current().position = p; }
+  void setPosition(const vector3& p) {
+    m_states.current().position = p;
+    statesChanged();
+  }
   void setVelocity(const vector3& v) { m_states.current().velocity = v; }
   void setAngularVelocity(const vector3& w) { m_states.current().angularVelocity = w; }
-  void setOrientation(const quat& q) { m_states.current().orientation = q; }
+  void setOrientation(const quat& q) {
+    m_states.current().orientation = q;
+    statesChanged();
+  }
   /// The orientation of a rotation matrix (rows right, up, forward).
   void setOrientation(const matrix3& m);
 
@@ -108,11 +114,17 @@ class RigidBody : public PhysicsObject {
 
   /// False while simulation is disabled; else whether position or orientation differ
   /// (exactly) between the current and the previous state.
-  bool hasMoved() const;
+  bool hasMoved() const { return m_simulationEnabled && m_moved; }
   /// Copies the current state over the previous one.
-  void copyBodyStates() { m_states.previous() = m_states.current(); }
+  void copyBodyStates() {
+    m_states.previous() = m_states.current();
+    statesChanged();
+  }
   /// Swaps the current and the previous state.
-  void swapBodyStates() { m_states.swap(); }
+  void swapBodyStates() {
+    m_states.swap();
+    statesChanged();
+  }
 
   /// Appends a controller and points it at this body.
   void addController(RigidBodyController* controller);
@@ -132,9 +144,19 @@ class RigidBody : public PhysicsObject {
 
  private:
   void applyForcesAndTorques(float dt);
+  // Every change of a record's position or orientation, or of the records' roles, ends here:
+  // the world asks every step whether each body moved, and the answer then waits in the
+  // body's first cache line instead of in three others.
+  void statesChanged() {
+    const BodyState& cur = m_states.current();
+    const BodyState& old = m_states.previous();
+    m_moved = !(cur.position == old.position) || !(cur.orientation == old.orientation);
+  }
   /// The controller list changed: the step reads its first controller first.
   void controllersChanged() { m_stepReadsFirst = m_controllers.empty() ? nullptr : m_controllers.front(); }
 
+  // First, so that it sits beside the simulation switch.
+  bool m_moved = false;
   BodyStatePair<BodyState> m_states;
   vector3 m_force;
   vector3 m_torque;

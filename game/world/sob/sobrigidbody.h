@@ -151,12 +151,13 @@ class SobRigidBody : public Sob {
   bool collisionProxySwept() const;
 
   std::unique_ptr<RigidBody> m_rigidBody;
-  SobLeftPlace m_leftPlace;
-  mutable matrix3 m_cachedCoordSys;
+  // Beside the body's pointer, which every question of the orientation reads first.
   /// The quaternion m_cachedCoordSys was converted from, valid while m_coordSysConverted.
   mutable quat m_coordSysQuat;
   mutable uint32_t m_coordSysFrame = 0xFFFFFFFFu;
   mutable bool m_coordSysConverted = false;
+  mutable matrix3 m_cachedCoordSys;
+  SobLeftPlace m_leftPlace;
   SobID m_latchedObjectID;
   bool m_bLatched = false;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -90,6 +92,47 @@ TEST_F(PhysicsTest, AdditionalVelocityMovesForOneStepOnly) {
   EXPECT_EQ(body.getCurrentState().velocity, vector3::zero);
   body.simulateTimeStep(0.5f);
   EXPECT_EQ(body.getCurrentState().position, vector3(0.0f, 0.0f, 2.5f));
+}
+
+// hasMoved against the comparison of the two records it stands for, over fixed-seed random
+// runs of every change a body's records see: setters (values equal to the other record's,
+// zeros of either sign, NaNs), steps with and without motion, copies, swaps and the switch.
+TEST_F(PhysicsTest, HasMovedAnswersTheComparisonOfTheRecords) {
+  auto reference = [](const RigidBody& b) {
+    if (!b.m_simulationEnabled) return false;
+    const BodyState& cur = b.getCurrentState();
+    const BodyState& old = b.getPreviousState();
+    return !(cur.position == old.position) || !(cur.orientation == old.orientation);
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const vector3 positions[] = {{0.0f, 0.0f, 0.0f}, {-0.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 3.0f}, {nan, 0.0f, 0.0f}};
+  const quat orientations[] = {quat::identity, quat{-1.0f, -0.0f, 0.0f, 0.0f}, quat{1.0f, -0.0f, 0.0f, 0.0f},
+                               quat(0.5f, vector3(0.0f, 1.0f, 0.0f)), quat{nan, 0.0f, 0.0f, 0.0f}};
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(seed);
+    uint64_t state = seed * 0x9E3779B97F4A7C15ull;
+    auto next = [&state](uint32_t n) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<uint32_t>(state >> 33) % n;
+    };
+    RigidBody body("body", true);
+    for (int op = 0; op < 200; ++op) {
+      const uint32_t kind = next(10);
+      switch (kind) {
+        case 0: body.setPosition(positions[next(4)]); break;
+        case 1: body.setOrientation(orientations[next(5)]); break;
+        case 2: body.setOrientation(next(2) ? matrix3::ident : matrix3(0, 0, 1, 0, 1, 0, -1, 0, 0)); break;
+        case 3: body.setVelocity(next(2) ? vector3::zero : vector3(0.0f, 0.0f, 1.0f)); break;
+        case 4: body.setAngularVelocity(next(2) ? vector3::zero : vector3(0.0f, 0.5f, 0.0f)); break;
+        case 5:
+        case 6: body.simulateTimeStep(0.1f); break;
+        case 7: body.copyBodyStates(); break;
+        case 8: body.swapBodyStates(); break;
+        case 9: body.m_simulationEnabled = !body.m_simulationEnabled; break;
+      }
+      ASSERT_EQ(body.hasMoved(), reference(body)) << "operation " << op << " of kind " << kind;
+    }
+  }
 }
 
 TEST_F(PhysicsTest, SetPositionAndHasMoved) {

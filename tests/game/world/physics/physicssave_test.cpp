@@ -239,6 +239,22 @@ TEST_F(PhysicsSave, RestoredBodiesKeepTheirControllersSwitchesAndRoles) {
   }
   EXPECT_EQ(controlled, 3);
   EXPECT_EQ(disabled, 1);
+  // Whether a body moved is answered from the restored records in their roles, as the
+  // comparison of the records themselves answers it (switched on for the question).
+  int moved = 0;
+  for (PhysicsObject* object : PhysicsEngine::i().deterministicObjects()) {
+    auto* body = dynamic_cast<RigidBody*>(object);
+    if (body == nullptr) continue;
+    const bool enabled = body->m_simulationEnabled;
+    body->m_simulationEnabled = true;
+    const BodyState& cur = body->getCurrentState();
+    const BodyState& old = body->getPreviousState();
+    const bool reference = !(cur.position == old.position) || !(cur.orientation == old.orientation);
+    EXPECT_EQ(body->hasMoved(), reference);
+    moved += reference ? 1 : 0;
+    body->m_simulationEnabled = enabled;
+  }
+  EXPECT_GT(moved, 0);
   int detached = 0;
   for (auto& c : SpinController::made()) detached += c->isControllingRigidBody() ? 0 : 1;
   EXPECT_EQ(detached, 1);
