@@ -70,8 +70,12 @@ SharedTargets::Shared::~Shared() {
 // The members of a battle's target lists lie scattered in memory: each is asked for a few
 // tests ahead.
 void SharedTargets::keepWhere(Selection::PredicateParam keep, void* user) {
-  constexpr uint32_t kAhead = 6;
   Shared& list = *m_list;
+  if (list.holders == 1) {
+    list.makeElementsParam(keep, user);
+    return;
+  }
+  constexpr uint32_t kAhead = 6;
   const uint32_t count = list.size();
   uint32_t first = 0;
   for (; first < count; ++first) {
@@ -79,10 +83,6 @@ void SharedTargets::keepWhere(Selection::PredicateParam keep, void* user) {
     if (!keep(list[first], user)) break;
   }
   if (first == count) return;
-  if (list.holders == 1) {
-    list.makeElementsParam(keep, user);
-    return;
-  }
   // What makeElementsParam leaves, in its order: without KeepOrder the last member fills each
   // gap and is tested next.
   std::vector<Sob*> left(list.begin(), list.end());

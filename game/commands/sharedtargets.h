@@ -20,7 +20,7 @@ class SharedTargets : public Saveable {
   SharedTargets();
   /// targets' members in order: the list targets is when it is another holder's list without
   /// flags, else a copy.
-  SharedTargets(const Selection& targets);  // NOLINT(google-explicit-constructor): a list's copy
+  SharedTargets(const Selection& targets);  // implicit: it stands where a copy of the list stood
   SharedTargets(const SharedTargets& other);
   /// This holder's list becomes targets' members in order, as the constructor takes them.
   SharedTargets& operator=(const Selection& targets);
@@ -28,7 +28,7 @@ class SharedTargets : public Saveable {
   ~SharedTargets() override;
 
   const Selection& get() const { return *m_list; }
-  operator const Selection&() const { return *m_list; }  // NOLINT(google-explicit-constructor)
+  operator const Selection&() const { return *m_list; }  // implicit: read where the list was read
   uint32_t size() const { return m_list->size(); }
   bool empty() const { return m_list->empty(); }
   bool contains(const Sob* sob) const { return m_list->contains(sob); }

@@ -3,6 +3,7 @@
 // reader, the formations' attack command and the weapon range).
 
 #include "game/commands/attackcommand.h"
+#include "game/commands/sharedtargets.h"
 
 #include <gtest/gtest.h>
 
@@ -419,6 +420,15 @@ TEST_F(AttackTest, TargetTestFollowsFamilySightHealthSleepAndAlliance) {
         if (c.target == sob && c.*j.admitted) expected.insert(sob);
     }
     EXPECT_EQ(std::multiset<Sob*>(kept.begin(), kept.end()), expected) << j.judge;
+    // A list shared by two holders: the one filtered reads the plain filter's members and
+    // order, the other keeps every member.
+    SharedTargets first(all);
+    SharedTargets filtered(first);
+    ASSERT_TRUE(filtered.sharesWith(first));
+    AttackCommand::keepAttackable(filtered, j.command);
+    EXPECT_EQ(std::vector<Sob*>(filtered.begin(), filtered.end()), std::vector<Sob*>(oneByOne.begin(), oneByOne.end()))
+        << j.judge;
+    EXPECT_EQ(std::vector<Sob*>(first.begin(), first.end()), std::vector<Sob*>(all.begin(), all.end())) << j.judge;
   }
   Selection none(UntrackedMask, all);
   AttackCommand::keepAttackable(none, nullptr);
@@ -730,6 +740,8 @@ TEST_F(AttackTest, NewAlliesLeaveEachOthersAttackCommands) {
   Ship& second = Target("Fighter", {0, 0, 900});
   AttackCommand* attack = Order(squadron, Targets({&first, &second}));
   ASSERT_NE(attack, nullptr);
+  // A holder sharing the command's list (as its formations do) keeps what the command drops.
+  const SharedTargets formations(attack->getTargetList());
   // Another player's ships stay.
   AttackCommand::dropTargetsOfPlayer(PlayerAt(0), 0);
   EXPECT_EQ(attack->getTargetList().size(), 2u);
@@ -738,6 +750,7 @@ TEST_F(AttackTest, NewAlliesLeaveEachOthersAttackCommands) {
   EXPECT_EQ(attack->getTargetList().size(), 2u);
   Alliance::instance()->setAlliance(1, 0);
   EXPECT_EQ(attack->getTargetList().size(), 0u);
+  EXPECT_EQ(formations.size(), 2u);
   Alliance::release();
 }
 
