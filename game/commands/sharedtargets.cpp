@@ -55,7 +55,7 @@ void SharedTargets::release() {
 
 Selection& SharedTargets::edit() {
   if (m_list->holders > 1) {
-    Shared* own = new Shared(*m_list);
+    Shared* own = new Shared(static_cast<const Selection&>(*m_list));
     --m_list->holders;
     m_list = own;
   }

@@ -59,6 +59,10 @@ class SharedTargets : public Saveable {
   struct Shared : Selection {
     Shared() = default;
     explicit Shared(const Selection& other) : Selection(other) {}
+    // A copy is a new list with one holder and nothing filtered: copying the counts would keep
+    // it alive forever and tie it to another list's filter.
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
     ~Shared() override;
     uint32_t holders = 1;
     Shared* filtered = nullptr;
