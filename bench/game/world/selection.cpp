@@ -2,7 +2,8 @@
 // enemy target lists, and the ships lie scattered in memory. Rows: copying a tracked list (and
 // dropping the copy), against copying it untracked, which is the same copy without the members'
 // back-references (the floor any tracked copy pays on top of); a ship leaving all its lists and
-// coming back to them, against removing it from each list by that list's own remove.
+// coming back to them (the leaving timed), against removing it from each list by that list's
+// own remove.
 
 #include "game/world/sob/selection.h"
 
@@ -25,7 +26,7 @@ SobStatic* PlainShip(const std::string& name, SobStatic* reuse) {
 }
 
 // Lists each of which holds every ship of the fleet, in a shuffled order.
-constexpr int kTargetLists = 48;
+constexpr int kTargetLists = 400;
 
 struct Fleet : vr2bench::BenchWorld {
   explicit Fleet(int ships) : BenchWorld({.types = {{SobType::Ship, &PlainShip}}}) {
@@ -71,9 +72,9 @@ void CopyTargets(benchmark::State& state, uint32_t mask) {
 void BM_SelectionCopyTracked(benchmark::State& state) { CopyTargets(state, 0); }
 void BM_SelectionCopyUntracked(benchmark::State& state) { CopyTargets(state, UntrackedMask); }
 
-// A ship from the middle of the fleet each round: it leaves every list, then is added back at
-// the end of each (by push_back: a repeat-blind insertion would make each list look for
-// repeats at its next removal).
+// A ship from the middle of the fleet each round: it leaves every list (timed), then is added
+// back at the end of each (untimed; by push_back: a repeat-blind insertion would make each
+// list look for repeats at its next removal).
 void LeaveAndReturn(benchmark::State& state, bool byEntries) {
   Fleet fleet(static_cast<int>(state.range(0)));
   std::size_t next = 0;
@@ -86,8 +87,10 @@ void LeaveAndReturn(benchmark::State& state, bool byEntries) {
       fleet.targets.remove(ship);
       for (auto& list : fleet.lists) list->remove(ship);
     }
+    state.PauseTiming();
     fleet.targets.push_back(ship);
     for (auto& list : fleet.lists) list->push_back(ship);
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * (kTargetLists + 1));
 }
