@@ -46,7 +46,7 @@ struct Fleet : vr2bench::BenchWorld {
       std::shuffle(order.begin(), order.end(), random);
       for (Sob* ship : order) lists.back()->push_back_no_find(ship);
     }
-    for (Sob* ship : fleet) targets.push_back_no_find(ship);
+    for (Sob* ship : fleet) targets.push_back(ship);
   }
   ~Fleet() {
     lists.clear();
