@@ -254,12 +254,16 @@ void Selection::removeFromFirstObserver(Sob* sob) {
 // over a thousand selections scattered in memory, and each removal waits on the set, the
 // member's place in its list and the last member that moves into the gap. Taking the first
 // entry moves the last one into its place, so the sets come up from the back of the entries;
-// the walk asks for each set a few removals ahead, for its places one ahead of that, and for
-// the last member's entries one ahead of that. The fetches are hints only: an observer that
-// changes the entries meanwhile costs a miss, not a wrong removal.
+// the walk asks for each set some removals ahead, for its places (the member's and the last
+// one's) nearer, for the last member's list of selections nearer still, and for that member's
+// entry, which learns its new place, just ahead. Each step reads only what an earlier one asked
+// for. The fetches are hints only: an observer that changes the entries meanwhile costs a miss,
+// not a wrong removal.
 void Selection::leaveAll(Sob* sob) {
-  constexpr std::size_t kSetAhead = 3;
-  constexpr std::size_t kPlacesAhead = 2;
+  constexpr std::size_t kSetAhead = 12;
+  constexpr std::size_t kPlacesAhead = 8;
+  constexpr std::size_t kMovedAhead = 4;
+  constexpr std::size_t kMovedEntryAhead = 2;
   std::vector<Sob::ObserverEntry>& entries = sob->m_observers;
   for (;;) {
     // A teardown's destroyed selections left dead entries (an observer may destroy one meanwhile).
@@ -280,9 +284,16 @@ void Selection::leaveAll(Sob* sob) {
       __builtin_prefetch(&set->m_list[last]);
       __builtin_prefetch(&set->m_entries[last]);
     }
-    if (count > 1) {
-      const Selection* set = entries[count - 1].set;
+    if (count > kMovedAhead) {
+      const Selection* set = entries[count - kMovedAhead].set;
       __builtin_prefetch(&set->m_list[set->m_list.size() - 1]->m_observers);
+    }
+    if (count > kMovedEntryAhead) {
+      // The last member's entry in its own list of selections learns its new place.
+      const Selection* set = entries[count - kMovedEntryAhead].set;
+      const uint32_t last = set->m_list.size() - 1;
+      const std::vector<Sob::ObserverEntry>& moved = set->m_list[last]->m_observers;
+      if (set->m_entries[last] < moved.size()) __builtin_prefetch(&moved[set->m_entries[last]], 1);
     }
     removeFromFirstObserver(sob);
   }
