@@ -329,9 +329,9 @@ namespace {
 // The weapon pass waits on memory: a ship, its weapon list, its weapons and its hardpoints are
 // fetched some ships ahead, each stage once the stage before has brought its pointers in.
 // Only the members of the list as it stands are read, and nothing depends on what is fetched.
-constexpr uint32_t kShipAhead = 12;
-constexpr uint32_t kListsAhead = 6;
-constexpr uint32_t kWeaponsAhead = 3;
+constexpr uint32_t kShipAhead = 16;
+constexpr uint32_t kListsAhead = 8;
+constexpr uint32_t kWeaponsAhead = 4;
 
 void PrefetchWeaponPass(const Selection& ships, uint32_t i) {
   const uint32_t count = ships.size();
