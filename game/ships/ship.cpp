@@ -345,6 +345,7 @@ void PrefetchWeaponPass(const Selection& ships, uint32_t i) {
   }
   if (i + kWeaponsAhead < count) {
     if (const Ship* ship = ships[i + kWeaponsAhead]->getShipPtr()) {
+      // What a weapon's step reads (timers, flags, target, type) lies in its first three lines.
       for (const Weapon* weapon : ship->m_weapons) {
         const char* at = reinterpret_cast<const char*>(weapon);
         __builtin_prefetch(at, 1);
