@@ -324,11 +324,49 @@ void Ship::weaponUpdate(float dt) {
   shipsUpCalls().weaponUpdate(*this, dt);
 }
 
+namespace {
+
+// The weapon pass waits on memory: a ship, its weapon list, its weapons and its hardpoints are
+// fetched some ships ahead, each stage once the stage before has brought its pointers in.
+// Only the members of the list as it stands are read, and nothing depends on what is fetched.
+constexpr uint32_t kShipAhead = 16;
+constexpr uint32_t kListsAhead = 8;
+constexpr uint32_t kWeaponsAhead = 4;
+
+void PrefetchWeaponPass(const Selection& ships, uint32_t i) {
+  const uint32_t count = ships.size();
+  if (i + kShipAhead < count) __builtin_prefetch(ships[i + kShipAhead]);
+  if (i + kListsAhead < count) {
+    if (const Ship* ship = ships[i + kListsAhead]->getShipPtr()) {
+      __builtin_prefetch(&ship->m_weapons);
+      __builtin_prefetch(&ship->getHardPointManager().getHardPoints());
+      __builtin_prefetch(&ship->m_weaponsFiredLastTurn, 1);
+    }
+  }
+  if (i + kWeaponsAhead < count) {
+    if (const Ship* ship = ships[i + kWeaponsAhead]->getShipPtr()) {
+      // What a weapon's step reads (timers, flags, target, type) lies in its first three lines.
+      for (const Weapon* weapon : ship->m_weapons) {
+        const char* at = reinterpret_cast<const char*>(weapon);
+        __builtin_prefetch(at, 1);
+        __builtin_prefetch(at + 64, 1);
+        __builtin_prefetch(at + 128, 1);
+      }
+      if (!ship->getHardPointManager().getHardPoints().empty())
+        __builtin_prefetch(ship->getHardPointManager().getHardPoints().data());
+    }
+  }
+}
+
+}  // namespace
+
 void Ship::weaponStage(Universe& world) {
   const Selection& ships = world.getAwakeSobsOfType(SobType::Ship);
   const float dt = world.getTimeDelta();
-  for (uint32_t i = 0; i < ships.size(); ++i)
+  for (uint32_t i = 0; i < ships.size(); ++i) {
+    PrefetchWeaponPass(ships, i);
     if (Ship* ship = ships[i]->getShipPtr()) ship->weaponUpdate(dt);
+  }
 }
 
 void Ship::updateTimers(float dt) {

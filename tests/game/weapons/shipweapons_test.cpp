@@ -112,6 +112,25 @@ TEST_F(ShipWeaponsTest, TheWorldsWeaponStageRunsEveryAwakeShipsGuns) {
   EXPECT_FALSE(ship.m_weaponsFiredLastTurn) << "no lock in this step";
 }
 
+// The pass reaches ahead in the awake list: fleets shorter and longer than its reach, ships
+// without guns among them, and every gun still moves on exactly once a pass.
+TEST_F(ShipWeaponsTest, TheWeaponStageShootsEveryGunOnceAPassWhateverTheFleetsSize) {
+  Player us(0, 1);
+  const float dt = universe->getTimeDelta();
+  ASSERT_GT(dt, 0.0f);
+  std::vector<std::pair<Weapon*, float>> guns;  // each gun and its burst timer as the passes move it
+  for (int n = 1; n <= 20; ++n) {
+    Ship& ship = Gunship(&us, {static_cast<float>(n) * 100.0f, 0.0f, 0.0f});
+    for (int g = 0; g < n % 4; ++g) guns.emplace_back(&Mount(ship, NewType(g == 1 ? WK_AnimatedTurret : WK_Fixed)), 0.0f);
+    ASSERT_EQ(universe->getAwakeSobsOfType(SobType::Ship).size(), static_cast<uint32_t>(n));
+    Ship::weaponStage(*universe);
+    for (auto& [gun, timer] : guns) {
+      timer += dt;
+      EXPECT_EQ(gun->m_burstTimer, timer) << n << " ships, gun " << gun->m_weaponIndex;
+    }
+  }
+}
+
 TEST_F(ShipWeaponsTest, QueriesCountOnlyTheActiveEnabledGuns) {
   Ship& ship = Gunship(nullptr, {});
   WeaponStatic& near = NewType(WK_Fixed);
