@@ -267,24 +267,26 @@ class Span {
   mutable int64_t m_lastTests = 0;
   mutable int64_t m_lastMet = 0;
   // The banded sweep's working lists, rebuilt by each banded sweep. A band entry is a copy of a
-  // place with its index in the swept order.
+  // box with its index in the swept order and the first band it touches.
   struct BandEntry {
     AABB box;
-    uint32_t slot;
     uint32_t order;
+    uint32_t band;
   };
-  // Per place of the swept order: its first band, how many bands it touches, and its entries in
-  // its first band and the next.
+  // Per place of the swept order: its first band, how many bands it touches, and where its
+  // entries' indices (one per band) begin in m_placeEntries.
   struct BandPlace {
     uint32_t band;
     uint32_t touched;
-    uint32_t entry[2];
+    uint32_t entries;
   };
-  // The swept list's places and minima in order, and their bands; per band, where its entries
-  // begin (one more than bands, the last the end).
+  // The swept list's places, slots and minima in order, and their bands; per band, where its
+  // entries begin (one more than bands, the last the end).
   mutable std::vector<Place> m_ordered;
+  mutable std::vector<uint32_t> m_orderedSlots;
   mutable std::vector<float> m_minima;
   mutable std::vector<BandPlace> m_bandPlaces;
+  mutable std::vector<uint32_t> m_placeEntries;
   mutable std::vector<uint32_t> m_bandStart;
   mutable std::vector<BandEntry> m_entries;
 
@@ -423,8 +425,10 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
   const BandEntry* entries = m_entries.data();
   int64_t made = 0;
   int64_t metAll = 0;
-  if (m_met.size() < n + 1) m_met.resize(n + 1);
-  uint32_t* slots = m_met.data();
+  const uint32_t* orderedSlots = m_orderedSlots.data();
+  // The indices in the swept order of the later places whose boxes meet the one the sweep is at.
+  if (m_met.size() < m_entries.size() + 1) m_met.resize(m_entries.size() + 1);
+  uint32_t* found = m_met.data();
   for (std::size_t i = 0; i < n; ++i) {
     const AABB& a = ordered[i].box;
     const float reach = MaxOf<Axis>(a);
@@ -440,43 +444,24 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
     const std::size_t end =
         static_cast<std::size_t>(std::partition_point(minima + lo, minima + hi, [reach](float m) { return !(m > reach); }) - minima);
     made += static_cast<int64_t>(end - i - 1);
-    // Of those, only the ones sharing a band with this box can meet it; they are tested in the
-    // swept order.
+    // Of those, only the ones sharing a band with this box can meet it. Each is taken in the
+    // first band both touch (a later band's entries that begin in an earlier one were met
+    // there), and the bands' finds are put back in the swept order.
     uint32_t met = 0;
     const BandPlace& place = m_bandPlaces[i];
-    if (place.touched == 1) {
-      const uint32_t bandEnd = m_bandStart[place.band + 1];
-      for (uint32_t e = place.entry[0] + 1; e < bandEnd && entries[e].order < end; ++e) {
-        slots[met] = entries[e].slot;
-        met += Overlap(entries[e].box, a);
-      }
-    } else if (place.touched == 2) {
-      // Two bands merged by order; a box in both is tested once.
-      uint32_t e = place.entry[0] + 1;
-      uint32_t f = place.entry[1] + 1;
-      const uint32_t eEnd = m_bandStart[place.band + 1];
-      const uint32_t fEnd = m_bandStart[place.band + 2];
-      for (;;) {
-        const uint32_t oe = e < eEnd ? entries[e].order : kEnd;
-        const uint32_t of = f < fEnd ? entries[f].order : kEnd;
-        const uint32_t next = oe < of ? oe : of;
-        if (next >= end) break;
-        const BandEntry& b = oe <= of ? entries[e] : entries[f];
-        slots[met] = b.slot;
-        met += Overlap(b.box, a);
-        e += oe == next;
-        f += of == next;
-      }
-    } else {
-      for (std::size_t j = i + 1; j < end; ++j) {
-        slots[met] = ordered[j].slot;
-        met += Overlap(ordered[j].box, a);
+    for (uint32_t t = 0; t < place.touched; ++t) {
+      const uint32_t band = place.band + t;
+      const uint32_t bandEnd = m_bandStart[std::size_t{band} + 1];
+      for (uint32_t e = m_placeEntries[place.entries + t] + 1; e < bandEnd && entries[e].order < end; ++e) {
+        found[met] = entries[e].order;
+        met += Overlap(entries[e].box, a) & ((t == 0) | (entries[e].band == band));
       }
     }
+    if (place.touched > 1) std::sort(found, found + met);
     metAll += met;
     const Filter& first = filters[ordered[i].slot];
     for (uint32_t k = 0; k < met; ++k) {
-      const Filter& b = filters[slots[k]];
+      const Filter& b = filters[orderedSlots[found[k]]];
       if (MayMeet(b, first)) emit(b.user, first.user);
     }
   }
