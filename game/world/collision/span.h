@@ -429,20 +429,19 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
   // The indices in the swept order of the later places whose boxes meet the one the sweep is at.
   if (m_met.size() < m_entries.size() + 1) m_met.resize(m_entries.size() + 1);
   uint32_t* found = m_met.data();
+  std::size_t last = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const AABB& a = ordered[i].box;
     const float reach = MaxOf<Axis>(a);
     // The places the walk would test: those up to the first minimum past the reach. The list is
-    // sorted, so a search finds it, first by doubling steps, then by halves.
-    std::size_t lo = i + 1;
-    std::size_t hi = lo;
-    for (std::size_t step = 1; hi < n && !(minima[hi] > reach); step *= 2) {
-      lo = hi + 1;
-      hi += step;
+    // sorted and neighbours reach about as far, so that end is found from the last one's.
+    std::size_t end = last > i + 1 ? last : i + 1;
+    if (end > i + 1 && minima[end - 1] > reach) {
+      while (end > i + 1 && minima[end - 1] > reach) --end;
+    } else {
+      while (end < n && !(minima[end] > reach)) ++end;
     }
-    if (hi > n) hi = n;
-    const std::size_t end =
-        static_cast<std::size_t>(std::partition_point(minima + lo, minima + hi, [reach](float m) { return !(m > reach); }) - minima);
+    last = end;
     made += static_cast<int64_t>(end - i - 1);
     // Of those, only the ones sharing a band with this box can meet it. Each is taken in the
     // first band both touch (a later band's entries that begin in an earlier one were met
