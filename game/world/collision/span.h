@@ -128,6 +128,10 @@ class Span {
   // Past this many tests per proxy in the last sweep (a wall of capsules overlapping along the
   // swept axis) the banded sweep pays for sorting the places into bands.
   static constexpr int64_t kBandedTestsPerProxy = 24;
+  // A banded sweep that spares fewer than this share of the walk's tests costs about what it
+  // spares; the next sweeps then walk.
+  static constexpr int64_t kBandsSpare = 4;
+  static constexpr int32_t kWalksAfterPoorBands = 32;
 
  public:
   class Proxy : public Collision::Proxy {
@@ -266,6 +270,8 @@ class Span {
   // Tests and meeting boxes of the last sweep: they choose how the next one runs.
   mutable int64_t m_lastTests = 0;
   mutable int64_t m_lastMet = 0;
+  // Sweeps left to walk before bands are tried again.
+  mutable int32_t m_bandsRest = 0;
   // The banded sweep's working lists, rebuilt by each banded sweep. A band entry is a copy of a
   // box with its index in the swept order and the first band it touches.
   struct BandEntry {
@@ -330,9 +336,12 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
   // test is foreseen and the few proxies are read where they lie; among crowds of large boxes
   // (avoidance capsules of fleets, where one test in a few to one in twelve meets) the crowded way
   // pays.
-  if (m_lastTests > kBandedTestsPerProxy * static_cast<int64_t>(m_slots.size() - m_freeSlots.size()) &&
-      SweepBanded<Axis>(emit, tests))
+  if (m_bandsRest > 0) {
+    --m_bandsRest;
+  } else if (m_lastTests > kBandedTestsPerProxy * static_cast<int64_t>(m_slots.size() - m_freeSlots.size()) &&
+             SweepBanded<Axis>(emit, tests)) {
     return;
+  }
   if (m_lastMet * 32 > m_lastTests) {
     SweepAxisAs<Axis, true>(emit, tests);
   } else {
@@ -425,6 +434,7 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
   const BandEntry* entries = m_entries.data();
   int64_t made = 0;
   int64_t metAll = 0;
+  int64_t banded = 0;
   const uint32_t* orderedSlots = m_orderedSlots.data();
   // The indices in the swept order of the later places whose boxes meet the one the sweep is at.
   if (m_met.size() < m_entries.size() + 1) m_met.resize(m_entries.size() + 1);
@@ -451,10 +461,13 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
     for (uint32_t t = 0; t < place.touched; ++t) {
       const uint32_t band = place.band + t;
       const uint32_t bandEnd = m_bandStart[std::size_t{band} + 1];
-      for (uint32_t e = m_placeEntries[place.entries + t] + 1; e < bandEnd && entries[e].order < end; ++e) {
+      const uint32_t from = m_placeEntries[place.entries + t] + 1;
+      uint32_t e = from;
+      for (; e < bandEnd && entries[e].order < end; ++e) {
         found[met] = entries[e].order;
         met += Overlap(entries[e].box, a) & ((t == 0) | (entries[e].band == band));
       }
+      banded += e - from;
     }
     if (place.touched > 1) std::sort(found, found + met);
     metAll += met;
@@ -467,6 +480,7 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
   tests = static_cast<int32_t>(made);
   m_lastTests = made;
   m_lastMet = metAll;
+  if (banded * kBandsSpare > made) m_bandsRest = kWalksAfterPoorBands;
   return true;
 }
 
