@@ -6,7 +6,8 @@
 // boxes, each a chain of small packed blocks of places holding a copy of the box. Nothing is
 // rebuilt per step: a proxy whose box changes moves to its new place from its old one, shifting
 // only the places of the blocks it leaves and enters, and each pair sweep runs along the axis that
-// needed fewer tests last time. A proxy belongs
+// needed fewer tests last time; where the boxes crowd along it, the sweep sorts them into bands
+// across it and tests each box only against the later boxes of its bands. A proxy belongs
 // to whoever created it and must be destroyed before its span; destroying it takes it out of the
 // lists. Main thread only; no error reports (boxes must have minimum <= maximum).
 
