@@ -1012,6 +1012,19 @@ void Universe::UpdateSquadrons() {
   for (Squadron *squadron : empty) calls.deleteSquadron(squadron);
 }
 
+namespace {
+
+// How many pairs ahead of its test the avoidance pass fetches a pair's capsules.
+constexpr std::size_t kPairsAhead = 8;
+
+void PrefetchCapsule(const Sob &sob) {
+  const auto *capsule = reinterpret_cast<const char *>(&sob.getAvoidanceCapsule());
+  __builtin_prefetch(capsule);
+  __builtin_prefetch(capsule + sizeof(Collision::Capsule) - 1);
+}
+
+}  // namespace
+
 void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
   {
     StageTimer timer(avoidance ? "Avoidance Detection" : "Collision Detection");
@@ -1019,11 +1032,22 @@ void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
     span.GarbageCollect();
     span.DetectCollisions(m_candidates);
     m_hits.clear();
-    for (const auto &[a, b] : m_candidates) {
-      Collision::Point point;
-      const bool hit = avoidance ? Collision::Intersect(a->getAvoidanceCapsule(), b->getAvoidanceCapsule())
-                                 : CollisionTest(a, b, point);
-      if (hit) m_hits.push_back({a, b, point});
+    if (avoidance) {
+      // The capsules lie in objects all over memory: each pair's are fetched a few pairs ahead.
+      const std::size_t count = m_candidates.size();
+      for (std::size_t k = 0; k < count; ++k) {
+        if (k + kPairsAhead < count) {
+          PrefetchCapsule(*m_candidates[k + kPairsAhead].first);
+          PrefetchCapsule(*m_candidates[k + kPairsAhead].second);
+        }
+        const auto &[a, b] = m_candidates[k];
+        if (Collision::Intersect(a->getAvoidanceCapsule(), b->getAvoidanceCapsule())) m_hits.push_back({a, b, {}});
+      }
+    } else {
+      for (const auto &[a, b] : m_candidates) {
+        Collision::Point point;
+        if (CollisionTest(a, b, point)) m_hits.push_back({a, b, point});
+      }
     }
   }
   // Responses see the world as it was before any response of this pass.

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -219,6 +220,78 @@ void BM_SpanWallUpdate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SpanWallUpdate)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// Two walls of fleets passing through each other, as the avoidance capsules of 2,000 fighters a
+// side lie in the clash: columns 150 apart along X, rows 150 apart along Y, squadrons of five
+// ships, long along Z. Boxes crowd along X and Z and part along Y. The yardstick is the walk the
+// sweep replaces: each box of the X list against every later one up to its reach.
+struct Walls {
+  explicit Walls(int perSide) {
+    uint32_t seed = 777;
+    auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    const int squadrons = perSide / 5;
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(squadrons))));
+    for (int wall = 0; wall < 2; ++wall) {
+      for (int s = 0; s < squadrons; ++s) {
+        for (int ship = 0; ship < 5; ++ship) {
+          const float x = static_cast<float>(s % side) * 150.0f + next() * 60.0f;
+          const float y = static_cast<float>(s / side) * 150.0f + next() * 60.0f;
+          const float z = next() * 200.0f;
+          const float r = 25.0f + next() * 15.0f;
+          boxes.emplace_back(vector3(x - r, y - r, z - r), vector3(x + r, y + r, z + r + 600.0f));
+        }
+      }
+    }
+  }
+  std::vector<Collision::AABB> boxes;
+};
+
+void BM_SpanCrowdPairs(benchmark::State& state) {
+  const Walls walls(static_cast<int>(state.range(0)));
+  Collision::Internal::Span span;
+  std::vector<std::unique_ptr<Collision::Internal::Span::Proxy>> proxies;
+  for (std::size_t i = 0; i < walls.boxes.size(); ++i) {
+    proxies.push_back(span.CreateProxy(walls.boxes[i], nullptr));
+    proxies.back()->groupId = static_cast<int32_t>(i / 5 + 1);
+  }
+  std::vector<std::pair<void*, void*>> pairs;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    pairs.clear();
+    span.DetectCollisions(pairs);
+    found += pairs.size();
+  }
+  state.counters["pairs"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SpanCrowdPairs)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_SortedWalkCrowdPairs(benchmark::State& state) {
+  const Walls walls(static_cast<int>(state.range(0)));
+  std::vector<Collision::Proxy> boxes(walls.boxes.size());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    boxes[i].Update(walls.boxes[i]);
+    boxes[i].groupId = static_cast<int32_t>(i / 5 + 1);
+  }
+  std::sort(boxes.begin(), boxes.end(), [](const Collision::Proxy& a, const Collision::Proxy& b) {
+    return a.bounds.min.x < b.bounds.min.x;
+  });
+  std::vector<std::pair<void*, void*>> pairs;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    pairs.clear();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      for (std::size_t j = i + 1; j < boxes.size() && !(boxes[j].bounds.min.x > boxes[i].bounds.max.x); ++j) {
+        if (Collision::Intersect(boxes[j], boxes[i])) pairs.emplace_back(&boxes[j], &boxes[i]);
+      }
+    }
+    found += pairs.size();
+  }
+  state.counters["pairs"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SortedWalkCrowdPairs)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 #ifdef VR2_BENCH_BULLET
 // Bullet keeps its pairs from step to step; the figure is the update and the pair search.

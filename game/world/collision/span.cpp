@@ -266,21 +266,24 @@ bool Span::PrepareBands(int axis) const {
   for (std::size_t i = 0; i < n; ++i) {
     const uint32_t first = bandOf(across(m_ordered[i].box, best, false));
     const uint32_t last = bandOf(across(m_ordered[i].box, best, true));
-    m_bandPlaces[i] = BandPlace{first, last - first + 1, {kEnd, kEnd}};
+    m_bandPlaces[i] = BandPlace{first, last - first + 1, static_cast<uint32_t>(total)};
     total += last - first + 1;
     // Boxes spreading over many bands do not pay for them.
-    if (total > 3 * n) return false;
+    if (total > 4 * n) return false;
     for (uint32_t b = first; b <= last; ++b) ++m_bandStart[std::size_t{b} + 1];
   }
   for (uint32_t b = 0; b < bandCount; ++b) m_bandStart[std::size_t{b} + 1] += m_bandStart[b];
   m_entries.resize(total);
+  m_placeEntries.resize(total);
+  m_orderedSlots.resize(n);
   // Each band's entries in the swept order, its start serving as the cursor and moved back after.
   for (std::size_t i = 0; i < n; ++i) {
-    BandPlace& place = m_bandPlaces[i];
+    const BandPlace& place = m_bandPlaces[i];
+    m_orderedSlots[i] = m_ordered[i].slot;
     for (uint32_t t = 0; t < place.touched; ++t) {
       const uint32_t at = m_bandStart[place.band + t]++;
-      m_entries[at] = BandEntry{m_ordered[i].box, m_ordered[i].slot, static_cast<uint32_t>(i)};
-      if (t < 2) place.entry[t] = at;
+      m_entries[at] = BandEntry{m_ordered[i].box, static_cast<uint32_t>(i), place.band};
+      m_placeEntries[place.entries + t] = at;
     }
   }
   for (uint32_t b = bandCount; b > 0; --b) m_bandStart[b] = m_bandStart[b - 1];

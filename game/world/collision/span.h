@@ -6,7 +6,8 @@
 // boxes, each a chain of small packed blocks of places holding a copy of the box. Nothing is
 // rebuilt per step: a proxy whose box changes moves to its new place from its old one, shifting
 // only the places of the blocks it leaves and enters, and each pair sweep runs along the axis that
-// needed fewer tests last time. A proxy belongs
+// needed fewer tests last time; where the boxes crowd along it, the sweep sorts them into bands
+// across it and tests each box only against the later boxes of its bands. A proxy belongs
 // to whoever created it and must be destroyed before its span; destroying it takes it out of the
 // lists. Main thread only; no error reports (boxes must have minimum <= maximum).
 
@@ -128,6 +129,10 @@ class Span {
   // Past this many tests per proxy in the last sweep (a wall of capsules overlapping along the
   // swept axis) the banded sweep pays for sorting the places into bands.
   static constexpr int64_t kBandedTestsPerProxy = 24;
+  // A banded sweep that spares fewer than this share of the walk's tests costs about what it
+  // spares; the next sweeps then walk.
+  static constexpr int64_t kBandsSpare = 4;
+  static constexpr int32_t kWalksAfterPoorBands = 32;
 
  public:
   class Proxy : public Collision::Proxy {
@@ -266,25 +271,29 @@ class Span {
   // Tests and meeting boxes of the last sweep: they choose how the next one runs.
   mutable int64_t m_lastTests = 0;
   mutable int64_t m_lastMet = 0;
+  // Sweeps left to walk before bands are tried again.
+  mutable int32_t m_bandsRest = 0;
   // The banded sweep's working lists, rebuilt by each banded sweep. A band entry is a copy of a
-  // place with its index in the swept order.
+  // box with its index in the swept order and the first band it touches.
   struct BandEntry {
     AABB box;
-    uint32_t slot;
     uint32_t order;
+    uint32_t band;
   };
-  // Per place of the swept order: its first band, how many bands it touches, and its entries in
-  // its first band and the next.
+  // Per place of the swept order: its first band, how many bands it touches, and where its
+  // entries' indices (one per band) begin in m_placeEntries.
   struct BandPlace {
     uint32_t band;
     uint32_t touched;
-    uint32_t entry[2];
+    uint32_t entries;
   };
-  // The swept list's places and minima in order, and their bands; per band, where its entries
-  // begin (one more than bands, the last the end).
+  // The swept list's places, slots and minima in order, and their bands; per band, where its
+  // entries begin (one more than bands, the last the end).
   mutable std::vector<Place> m_ordered;
+  mutable std::vector<uint32_t> m_orderedSlots;
   mutable std::vector<float> m_minima;
   mutable std::vector<BandPlace> m_bandPlaces;
+  mutable std::vector<uint32_t> m_placeEntries;
   mutable std::vector<uint32_t> m_bandStart;
   mutable std::vector<BandEntry> m_entries;
 
@@ -328,9 +337,12 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
   // test is foreseen and the few proxies are read where they lie; among crowds of large boxes
   // (avoidance capsules of fleets, where one test in a few to one in twelve meets) the crowded way
   // pays.
-  if (m_lastTests > kBandedTestsPerProxy * static_cast<int64_t>(m_slots.size() - m_freeSlots.size()) &&
-      SweepBanded<Axis>(emit, tests))
+  if (m_bandsRest > 0) {
+    --m_bandsRest;
+  } else if (m_lastTests > kBandedTestsPerProxy * static_cast<int64_t>(m_slots.size() - m_freeSlots.size()) &&
+             SweepBanded<Axis>(emit, tests)) {
     return;
+  }
   if (m_lastMet * 32 > m_lastTests) {
     SweepAxisAs<Axis, true>(emit, tests);
   } else {
@@ -423,66 +435,53 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
   const BandEntry* entries = m_entries.data();
   int64_t made = 0;
   int64_t metAll = 0;
-  if (m_met.size() < n + 1) m_met.resize(n + 1);
-  uint32_t* slots = m_met.data();
+  int64_t banded = 0;
+  const uint32_t* orderedSlots = m_orderedSlots.data();
+  // The indices in the swept order of the later places whose boxes meet the one the sweep is at.
+  if (m_met.size() < m_entries.size() + 1) m_met.resize(m_entries.size() + 1);
+  uint32_t* found = m_met.data();
+  std::size_t last = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const AABB& a = ordered[i].box;
     const float reach = MaxOf<Axis>(a);
     // The places the walk would test: those up to the first minimum past the reach. The list is
-    // sorted, so a search finds it, first by doubling steps, then by halves.
-    std::size_t lo = i + 1;
-    std::size_t hi = lo;
-    for (std::size_t step = 1; hi < n && !(minima[hi] > reach); step *= 2) {
-      lo = hi + 1;
-      hi += step;
+    // sorted and neighbours reach about as far, so that end is found from the last one's.
+    std::size_t end = last > i + 1 ? last : i + 1;
+    if (end > i + 1 && minima[end - 1] > reach) {
+      while (end > i + 1 && minima[end - 1] > reach) --end;
+    } else {
+      while (end < n && !(minima[end] > reach)) ++end;
     }
-    if (hi > n) hi = n;
-    const std::size_t end =
-        static_cast<std::size_t>(std::partition_point(minima + lo, minima + hi, [reach](float m) { return !(m > reach); }) - minima);
+    last = end;
     made += static_cast<int64_t>(end - i - 1);
-    // Of those, only the ones sharing a band with this box can meet it; they are tested in the
-    // swept order.
+    // Of those, only the ones sharing a band with this box can meet it. Each is taken in the
+    // first band both touch (a later band's entries that begin in an earlier one were met
+    // there), and the bands' finds are put back in the swept order.
     uint32_t met = 0;
     const BandPlace& place = m_bandPlaces[i];
-    if (place.touched == 1) {
-      const uint32_t bandEnd = m_bandStart[place.band + 1];
-      for (uint32_t e = place.entry[0] + 1; e < bandEnd && entries[e].order < end; ++e) {
-        slots[met] = entries[e].slot;
-        met += Overlap(entries[e].box, a);
+    for (uint32_t t = 0; t < place.touched; ++t) {
+      const uint32_t band = place.band + t;
+      const uint32_t bandEnd = m_bandStart[std::size_t{band} + 1];
+      const uint32_t from = m_placeEntries[place.entries + t] + 1;
+      uint32_t e = from;
+      for (; e < bandEnd && entries[e].order < end; ++e) {
+        found[met] = entries[e].order;
+        met += Overlap(entries[e].box, a) & ((t == 0) | (entries[e].band == band));
       }
-    } else if (place.touched == 2) {
-      // Two bands merged by order; a box in both is tested once.
-      uint32_t e = place.entry[0] + 1;
-      uint32_t f = place.entry[1] + 1;
-      const uint32_t eEnd = m_bandStart[place.band + 1];
-      const uint32_t fEnd = m_bandStart[place.band + 2];
-      for (;;) {
-        const uint32_t oe = e < eEnd ? entries[e].order : kEnd;
-        const uint32_t of = f < fEnd ? entries[f].order : kEnd;
-        const uint32_t next = oe < of ? oe : of;
-        if (next >= end) break;
-        const BandEntry& b = oe <= of ? entries[e] : entries[f];
-        slots[met] = b.slot;
-        met += Overlap(b.box, a);
-        e += oe == next;
-        f += of == next;
-      }
-    } else {
-      for (std::size_t j = i + 1; j < end; ++j) {
-        slots[met] = ordered[j].slot;
-        met += Overlap(ordered[j].box, a);
-      }
+      banded += e - from;
     }
+    if (place.touched > 1) std::sort(found, found + met);
     metAll += met;
     const Filter& first = filters[ordered[i].slot];
     for (uint32_t k = 0; k < met; ++k) {
-      const Filter& b = filters[slots[k]];
+      const Filter& b = filters[orderedSlots[found[k]]];
       if (MayMeet(b, first)) emit(b.user, first.user);
     }
   }
   tests = static_cast<int32_t>(made);
   m_lastTests = made;
   m_lastMet = metAll;
+  if (banded * kBandsSpare > made) m_bandsRest = kWalksAfterPoorBands;
   return true;
 }
 
