@@ -15,7 +15,43 @@ using gunshiptest::kDegrees;
 using gunshiptest::Shots;
 using gunshiptest::WeaponWorld;
 
-class WeaponTest : public WeaponWorld {};
+// The guns the searches among other targets are tried with: each kind of aiming, loaded,
+// loading and bursting, and two that refuse for other reasons than range.
+struct FallbackGun {
+  const char* name;
+  WeaponKind kind;
+  WeaponFireType fire;
+  float burstFireTime;
+  int32_t burstState;
+  float timeTillNextFire;
+  float accuracy;
+};
+constexpr FallbackGun kFallbackGuns[] = {
+    {"instant hit", WK_Fixed, WeaponFireType::InstantHit, 0.0f, 0, 0.0f, 1.0f},
+    {"loaded shells", WK_Fixed, WeaponFireType::Bullet, 0.0f, 0, 0.0f, 1.0f},
+    {"loading shells", WK_Fixed, WeaponFireType::Bullet, 0.0f, 0, 0.5f, 1.0f},
+    {"fresh burst", WK_Fixed, WeaponFireType::Bullet, 1.0f, 0, 0.0f, 1.0f},
+    {"burst waiting", WK_Fixed, WeaponFireType::Bullet, 1.0f, 2, 0.0f, 1.0f},
+    {"negative burst time", WK_Fixed, WeaponFireType::Bullet, -1.0f, 0, 0.0f, 1.0f},
+    {"gimbal", WK_Gimble, WeaponFireType::Bullet, 0.0f, 0, 0.0f, 1.0f},
+    {"turret", WK_AnimatedTurret, WeaponFireType::Bullet, 0.0f, 0, 0.0f, 1.0f},
+    {"no accuracy", WK_Fixed, WeaponFireType::InstantHit, 0.0f, 0, 0.0f, 0.0f},
+};
+
+class WeaponTest : public WeaponWorld {
+ protected:
+  // A gun of the case's kind that also searches among other targets, mounted on ship.
+  Weapon& MountFallbackGun(Ship& ship, const FallbackGun& c) {
+    WeaponStatic& type = NewType(c.kind);
+    type.shootAtSecondaries = true;
+    type.trackOutOfArc = false;
+    type.weaponFireType = c.fire;
+    type.burstFireTime = c.burstFireTime;
+    type.burstWaitTime = 2.0f;
+    type.accuracy.assign(1, c.accuracy);
+    return Mount(ship, type);
+  }
+};
 
 TEST_F(WeaponTest, AnIdleWeaponDrawsItsPauseBelowTheSmallerOfFireTimeAndTheCap) {
   const struct {
@@ -228,25 +264,7 @@ TEST_F(WeaponTest, OtherTargetsAreLookedAtOnOneStepInTen) {
 // (some exactly on the range's bound), of lists short and long beside the distance the walk
 // reads ahead, tracked or not.
 TEST_F(WeaponTest, TheChoiceAmongOtherTargetsIsThePlainScans) {
-  const struct {
-    const char* name;
-    WeaponKind kind;
-    WeaponFireType fire;
-    float burstFireTime;
-    int32_t burstState;
-    float timeTillNextFire;
-    float accuracy;
-  } kCases[] = {
-      {"instant hit", WK_Fixed, WeaponFireType::InstantHit, 0.0f, 0, 0.0f, 1.0f},
-      {"loaded shells", WK_Fixed, WeaponFireType::Bullet, 0.0f, 0, 0.0f, 1.0f},
-      {"loading shells", WK_Fixed, WeaponFireType::Bullet, 0.0f, 0, 0.5f, 1.0f},
-      {"fresh burst", WK_Fixed, WeaponFireType::Bullet, 1.0f, 0, 0.0f, 1.0f},
-      {"burst waiting", WK_Fixed, WeaponFireType::Bullet, 1.0f, 2, 0.0f, 1.0f},
-      {"negative burst time", WK_Fixed, WeaponFireType::Bullet, -1.0f, 0, 0.0f, 1.0f},
-      {"gimbal", WK_Gimble, WeaponFireType::Bullet, 0.0f, 0, 0.0f, 1.0f},
-      {"turret", WK_AnimatedTurret, WeaponFireType::Bullet, 0.0f, 0, 0.0f, 1.0f},
-      {"no accuracy", WK_Fixed, WeaponFireType::InstantHit, 0.0f, 0, 0.0f, 0.0f},
-  };
+  const auto& kCases = kFallbackGuns;
   Player us(0, 1), them(1, 1);
   std::mt19937 random(66);
   std::uniform_real_distribution<float> coordinate(-8000.0f, 8000.0f);
@@ -254,14 +272,7 @@ TEST_F(WeaponTest, TheChoiceAmongOtherTargetsIsThePlainScans) {
   for (int i = 0; i < 60; ++i) field.push_back(&Gunship(&them, {}));
   for (const auto& c : kCases) {
     Ship& ship = Gunship(&us, {});
-    WeaponStatic& type = NewType(c.kind);
-    type.shootAtSecondaries = true;
-    type.trackOutOfArc = false;
-    type.weaponFireType = c.fire;
-    type.burstFireTime = c.burstFireTime;
-    type.burstWaitTime = 2.0f;
-    type.accuracy.assign(1, c.accuracy);
-    Weapon& gun = Mount(ship, type);
+    Weapon& gun = MountFallbackGun(ship, c);
     auto setUp = [&] {
       gun.resetTarget();
       gun.m_burstState = c.burstState;
@@ -269,7 +280,7 @@ TEST_F(WeaponTest, TheChoiceAmongOtherTargetsIsThePlainScans) {
       gun.m_timeTillNextFire = c.timeTillNextFire;
       gun.m_pauseBeforeFiring = 0.0f;
     };
-    const float range = type.fireParameters.weaponFireRange;
+    const float range = gun.getStatic()->fireParameters.weaponFireRange;
     for (int round = 0; round < 12; ++round) {
       Selection others(round % 2 == 0 ? 0u : UntrackedMask);
       const size_t sizes[] = {field.size(), 17, 9, 1};
@@ -306,23 +317,7 @@ TEST_F(WeaponTest, TheChoiceAmongOtherTargetsIsThePlainScans) {
 // dead members, and empty and one-member lists. The reference asks the wanted target first, as
 // the choice does, then tries every other member in order.
 TEST_F(WeaponTest, TheChoiceAmongAwkwardOtherTargetsIsThePlainScans) {
-  const struct {
-    const char* name;
-    WeaponKind kind;
-    WeaponFireType fire;
-    float burstFireTime;
-    float timeTillNextFire;
-    float accuracy;
-  } kCases[] = {
-      {"instant hit", WK_Fixed, WeaponFireType::InstantHit, 0.0f, 0.0f, 1.0f},
-      {"loaded shells", WK_Fixed, WeaponFireType::Bullet, 0.0f, 0.0f, 1.0f},
-      {"loading shells", WK_Fixed, WeaponFireType::Bullet, 0.0f, 0.5f, 1.0f},
-      {"fresh burst", WK_Fixed, WeaponFireType::Bullet, 1.0f, 0.0f, 1.0f},
-      {"negative burst time", WK_Fixed, WeaponFireType::Bullet, -1.0f, 0.0f, 1.0f},
-      {"gimbal", WK_Gimble, WeaponFireType::Bullet, 0.0f, 0.0f, 1.0f},
-      {"turret", WK_AnimatedTurret, WeaponFireType::Bullet, 0.0f, 0.0f, 1.0f},
-      {"no accuracy", WK_Fixed, WeaponFireType::InstantHit, 0.0f, 0.0f, 0.0f},
-  };
+  const auto& kCases = kFallbackGuns;
   Player us(0, 1), them(1, 1);
   std::mt19937 random(6601);
   std::uniform_real_distribution<float> coordinate(-9000.0f, 9000.0f);
@@ -333,18 +328,11 @@ TEST_F(WeaponTest, TheChoiceAmongAwkwardOtherTargetsIsThePlainScans) {
   for (int i = 0; i < 40; ++i) field.push_back(&Gunship(&them, {}));
   for (const auto& c : kCases) {
     Ship& ship = Gunship(&us, {});
-    WeaponStatic& type = NewType(c.kind);
-    type.shootAtSecondaries = true;
-    type.trackOutOfArc = false;
-    type.weaponFireType = c.fire;
-    type.burstFireTime = c.burstFireTime;
-    type.burstWaitTime = 2.0f;
-    type.accuracy.assign(1, c.accuracy);
-    Weapon& gun = Mount(ship, type);
-    const float range = type.fireParameters.weaponFireRange;
+    Weapon& gun = MountFallbackGun(ship, c);
+    const float range = gun.getStatic()->fireParameters.weaponFireRange;
     auto setUp = [&] {
       gun.resetTarget();
-      gun.m_burstState = 0;
+      gun.m_burstState = c.burstState;
       gun.m_burstTimer = 0.0f;
       gun.m_timeTillNextFire = c.timeTillNextFire;
       gun.m_pauseBeforeFiring = 0.0f;
