@@ -136,8 +136,12 @@ vector3 Weapon::restToWorldPoint(const vector3& p) const {
 }
 
 vector3 Weapon::getTargetInGunRestCoords(const WeaponTargetInfo& target) const {
+  return getPointInGunRestCoords(target.getWSTargetPosition(*this));
+}
+
+vector3 Weapon::getPointInGunRestCoords(const vector3& world) const {
   const matrix3& m = m_owner->getCoordSys();
-  const vector3 d = target.getWSTargetPosition(*this) - m_owner->getPosition();
+  const vector3 d = world - m_owner->getPosition();
   const vector3 body{dot(d, m.GetRow(0)), dot(d, m.GetRow(1)), dot(d, m.GetRow(2))};
   const vector3 fromMount = body - (m_mount != nullptr ? m_mount->position : vector3::zero);
   if (m_mount == nullptr) return fromMount;

@@ -128,6 +128,8 @@ class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
   /// azimuth axis.
   vector3 getTargetInGunRestCoords(const WeaponTargetInfo& target) const;
   vector3 getTargetInGunRestCoords() const { return getTargetInGunRestCoords(m_ActualTarget); }
+  /// A world point in the gun's rest frame.
+  vector3 getPointInGunRestCoords(const vector3& world) const;
   /// A rest-frame point or vector carried to the world.
   vector3 restToWorldPoint(const vector3& p) const;
   vector3 restToWorldVector(const vector3& v) const;

@@ -33,9 +33,15 @@ bool MayTarget(const Weapon& weapon, const WeaponTargetInfo& target) {
   return weapon.getAccuracy(s != nullptr ? s->GetAttackFamilyIndex() : -1) != 0.0f;
 }
 
-bool InRangeOf(const Weapon& weapon, const WeaponTargetInfo& target, bool boundIncluded) {
-  return Weapon::inRange(target.m_rangeTarget, weapon.getWSPosition(),
-                         weapon.getStatic()->fireParameters.weaponFireRange, boundIncluded);
+bool InRangeOf(const Weapon& weapon, const WeaponTargetInfo& target, const vector3& mount, bool boundIncluded) {
+  return Weapon::inRange(target.m_rangeTarget, mount, weapon.getStatic()->fireParameters.weaponFireRange,
+                         boundIncluded);
+}
+
+// The target's point in the gun's rest frame, the mount placed once for the range test and the
+// lead.
+vector3 RestCoords(const Weapon& weapon, const WeaponTargetInfo& target, const vector3& mount) {
+  return weapon.getPointInGunRestCoords(target.getWSTargetPosition(weapon, mount));
 }
 
 // A loading projectile gun accepts any target and keeps its aim; an instant-hit gun always
@@ -59,8 +65,9 @@ void WeaponFixed::getWorldSpaceMuzzle(vector3& position, vector3& direction, vec
 }
 
 bool WeaponFixed::inCone(const WeaponTargetInfo& target, vector3* direction) const {
-  if (!InRangeOf(*this, target, false)) return false;
-  vector3 t = getTargetInGunRestCoords(target);
+  const vector3 mount = getWSPosition();
+  if (!InRangeOf(*this, target, mount, false)) return false;
+  vector3 t = RestCoords(*this, target, mount);
   t.Normalize();
   if (direction != nullptr) *direction = t;
   return t.z >= m_static->cosMaxAngleFromNorm;
@@ -179,7 +186,10 @@ void WeaponAnimatedTurret::getWorldSpaceMuzzle(vector3& position, vector3& direc
 
 void WeaponAnimatedTurret::getAnglesToTarget(const WeaponTargetInfo& target, float& azimuth,
                                              float& declination) const {
-  const vector3 t = getTargetInGunRestCoords(target);
+  getAnglesToPoint(getTargetInGunRestCoords(target), azimuth, declination);
+}
+
+void WeaponAnimatedTurret::getAnglesToPoint(const vector3& t, float& azimuth, float& declination) const {
   vector3 h{t.x, 0.0f, t.z};
   h.Normalize();
   azimuth = -std::atan2(h.x, h.z);
@@ -193,9 +203,11 @@ void WeaponAnimatedTurret::getAnglesToTarget(const WeaponTargetInfo& target, flo
 }
 
 bool WeaponAnimatedTurret::canReachTarget(const WeaponTargetInfo& target) {
-  if (!MayTarget(*this, target) || !InRangeOf(*this, target, true)) return false;
+  if (!MayTarget(*this, target)) return false;
+  const vector3 mount = getWSPosition();
+  if (!InRangeOf(*this, target, mount, true)) return false;
   float azimuth = 0.0f, declination = 0.0f;
-  getAnglesToTarget(target, azimuth, declination);
+  getAnglesToPoint(RestCoords(*this, target, mount), azimuth, declination);
   return azimuth >= m_static->MinAzimuth && azimuth <= m_static->MaxAzimuth &&
          declination >= m_static->MinDeclination && declination <= m_static->MaxDeclination;
 }

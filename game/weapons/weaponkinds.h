@@ -76,6 +76,8 @@ class WeaponAnimatedTurret : public Weapon {
 
   /// The azimuth and declination that point the gun at the target.
   void getAnglesToTarget(const WeaponTargetInfo& target, float& azimuth, float& declination) const;
+  /// The same for a point t in the gun's rest frame.
+  void getAnglesToPoint(const vector3& t, float& azimuth, float& declination) const;
   /// Turns the azimuth towards wanted by at most step (the short way round on a full-turn
   /// turret, else clamped to the limits); whether it arrived.
   bool moveAzimuthTo(float wanted, float step);

@@ -49,19 +49,36 @@ vector3 WeaponTargetInfo::getWSTargetNormal() const {
   return m_localNormal * sob->getCoordSys();
 }
 
+namespace {
+
+// The point on the live sob as the weapon leads it; the mount is placed (gun()) only when the
+// prediction needs it.
+template <class Gun>
+vector3 LeadPoint(const WeaponTargetInfo& info, const Sob& sob, const Weapon& weapon, Gun gun) {
+  const vector3 p = sob.getPosition() + info.m_localPoint * sob.getCoordSys();
+  if (!weapon.usesVelocityPrediction()) return p;
+  // Two estimates of the flight time, no more; the shooter's own motion is left out.
+  const vector3 at = gun();
+  const float speed = weapon.getStatic()->fireParameters.weaponFireSpeed;
+  const vector3 v = sob.getVelocityOfBSPosition(info.m_localPoint);
+  const float t1 = (p - at).length() / speed;
+  const vector3 p1 = p + v * t1;
+  const float t2 = (p1 - at).length() / speed;
+  return p + v * t2;
+}
+
+}  // namespace
+
 vector3 WeaponTargetInfo::getWSTargetPosition(const Weapon& weapon) const {
   const Sob* sob = getTarget();
   if (sob == nullptr) return vector3::zero;
-  const vector3 p = getWSTargetPosition();
-  if (!weapon.usesVelocityPrediction()) return p;
-  // Two estimates of the flight time, no more; the shooter's own motion is left out.
-  const vector3 gun = weapon.getWSPosition();
-  const float speed = weapon.getStatic()->fireParameters.weaponFireSpeed;
-  const vector3 v = sob->getVelocityOfBSPosition(m_localPoint);
-  const float t1 = (p - gun).length() / speed;
-  const vector3 p1 = p + v * t1;
-  const float t2 = (p1 - gun).length() / speed;
-  return p + v * t2;
+  return LeadPoint(*this, *sob, weapon, [&] { return weapon.getWSPosition(); });
+}
+
+vector3 WeaponTargetInfo::getWSTargetPosition(const Weapon& weapon, const vector3& gun) const {
+  const Sob* sob = getTarget();
+  if (sob == nullptr) return vector3::zero;
+  return LeadPoint(*this, *sob, weapon, [&] { return gun; });
 }
 
 const SaveData WeaponTargetInfo::kSaveRows[] = {

@@ -39,6 +39,9 @@ class WeaponTargetInfo : public Saveable {
   /// moved by its velocity over the flight time of a second estimate; the origin for a missing
   /// or dead target.
   vector3 getWSTargetPosition(const Weapon& weapon) const;
+  /// The same with the weapon's mount already placed at gun (its getWSPosition()), for tests
+  /// that place it themselves.
+  vector3 getWSTargetPosition(const Weapon& weapon, const vector3& gun) const;
 
   /// The object while it lives, else null.
   Sob* getTarget() const { return m_sobID.getAliveSobPtr(); }
