@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/game/weapons/gunship_fixture.h"
 
 namespace {
@@ -122,6 +124,100 @@ TEST_F(WeaponKindsTest, FixedAndGimballedGunsFireInsideTheirCone) {
   gimbal.getWorldSpaceMuzzle(muzzle, direction, up);
   EXPECT_NEAR(direction.x, aim.x, 1e-6f);
   EXPECT_NEAR(dot(up, direction), 0.0f, 1e-5f);
+}
+
+// The reach tests place the mount once and share it between the range test and the lead. The
+// reference composes the weapon's own queries the way each test read before: the range from a
+// freshly placed mount, the point in the rest frame from the record. Same answers, the same
+// aimed directions and angles bit for bit, over a fixed-seed field of moving, rotated and dead
+// targets aimed off centre and near the range's bound, from rotated owners on offset and turned
+// mounts, with the lead on and off.
+TEST_F(WeaponKindsTest, TheReachTestsAnswerAsTheirComposedQueries) {
+  const struct {
+    const char* name;
+    WeaponKind kind;
+    bool lead;
+    bool offsetMount;
+  } kCases[] = {
+      {"fixed", WK_Fixed, false, false},       {"fixed leading", WK_Fixed, true, true},
+      {"gimbal", WK_Gimble, false, true},      {"gimbal leading", WK_Gimble, true, true},
+      {"turret", WK_AnimatedTurret, false, true}, {"turret leading", WK_AnimatedTurret, true, true},
+      {"turret centred", WK_AnimatedTurret, true, false},
+  };
+  Player us(0, 1), them(1, 1);
+  std::mt19937 random(6602);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  auto turn = [&] {
+    matrix3 x, y, z;
+    x.MakeRotateX(3.0f * unit(random));
+    y.MakeRotateY(3.0f * unit(random));
+    z.MakeRotateZ(3.0f * unit(random));
+    return x * y * z;
+  };
+  std::vector<Ship*> field;
+  for (int i = 0; i < 24; ++i) field.push_back(&Gunship(&them, {}));
+  for (const auto& c : kCases) {
+    Ship& ship = Gunship(&us, {100.0f * unit(random), 100.0f * unit(random), 100.0f * unit(random)});
+    ship.setCoordSys(turn());
+    WeaponStatic& type = NewType(c.kind);
+    type.weaponFireType = WeaponFireType::InstantHit;  // no loading: every call tests
+    type.useVelocityPred = c.lead;
+    type.MinAzimuth = -100.0f * kDegrees;
+    type.MaxAzimuth = 120.0f * kDegrees;
+    type.MinDeclination = -20.0f * kDegrees;
+    type.MaxDeclination = 60.0f * kDegrees;
+    Weapon& gun = Mount(ship, type);
+    ASSERT_EQ(gun.usesVelocityPrediction(), c.lead) << c.name;
+    if (c.offsetMount) {
+      mounts.back()->position = {12.0f, -7.0f, 30.0f};
+      mounts.back()->restFrame = turn();
+      mounts.back()->latitudePivot = {0.0f, 3.0f, 1.5f};
+    }
+    const float range = type.fireParameters.weaponFireRange;
+    for (int round = 0; round < 200; ++round) {
+      Ship& target = *field[static_cast<size_t>(round) % field.size()];
+      const vector3 mount = gun.getWSPosition();
+      vector3 at{unit(random), unit(random), unit(random)};
+      at.Normalize();
+      // Inside, on and just past the bound, or anywhere within twice the range.
+      const float reach[] = {0.5f * range, range, std::nextafter(range, 2.0f * range), 2.0f * range * std::fabs(unit(random))};
+      target.setPosition(mount + at * reach[round % 4]);
+      target.setCoordSys(turn());
+      target.setVelocity({300.0f * unit(random), 300.0f * unit(random), 300.0f * unit(random)});
+      target.changedPosition();
+      target.setDead(round % 13 == 5);
+      const vector3 local = round % 3 == 0 ? vector3::zero : vector3{40.0f * unit(random), 40.0f * unit(random), 40.0f * unit(random)};
+      const WeaponTargetInfo record(&target, local, vector3::zero, target.getPosition());
+
+      const bool alive = !target.isDead();
+      EXPECT_EQ(record.getWSTargetPosition(gun, gun.getWSPosition()), record.getWSTargetPosition(gun)) << c.name << " round " << round;
+      const vector3 rest = gun.getTargetInGunRestCoords(record);
+      EXPECT_EQ(gun.getPointInGunRestCoords(record.getWSTargetPosition(gun)), rest) << c.name << " round " << round;
+      if (c.kind == WK_AnimatedTurret) {
+        auto& turret = dynamic_cast<WeaponAnimatedTurret&>(gun);
+        float azimuth = 0.0f, declination = 0.0f;
+        turret.getAnglesToTarget(record, azimuth, declination);
+        const bool expected = alive && Weapon::inRange(record.m_rangeTarget, gun.getWSPosition(), range, true) &&
+                              azimuth >= type.MinAzimuth && azimuth <= type.MaxAzimuth &&
+                              declination >= type.MinDeclination && declination <= type.MaxDeclination;
+        EXPECT_EQ(turret.canReachTarget(record), expected) << c.name << " round " << round;
+      } else {
+        vector3 direction = rest;
+        direction.Normalize();
+        const bool inCone = Weapon::inRange(record.m_rangeTarget, gun.getWSPosition(), range, false) &&
+                            direction.z >= type.cosMaxAngleFromNorm;
+        EXPECT_EQ(gun.canReachTarget(record), alive && inCone) << c.name << " round " << round;
+        auto& fixed = dynamic_cast<WeaponFixed&>(gun);
+        fixed.m_ActualTarget = record;
+        fixed.aimAtCurrentTarget();
+        EXPECT_EQ(fixed.m_isTargeted, inCone ? 1 : 0) << c.name << " round " << round;
+        if (c.kind == WK_Gimble && inCone) {
+          EXPECT_EQ(dynamic_cast<WeaponGimble&>(gun).m_cachedAim, direction) << c.name << " round " << round;
+        }
+      }
+      target.setDead(false);
+    }
+  }
 }
 
 }  // namespace
