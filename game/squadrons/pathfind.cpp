@@ -102,6 +102,10 @@ struct RouteFrames {
   std::vector<std::size_t> pending;
   std::vector<uint8_t> inside;
   std::vector<uint32_t> slots;
+  // One leg already tested against every obstacle: its slots and whether any obstacle is hit.
+  uint32_t knownFrom = UINT32_MAX;
+  uint32_t knownTo = UINT32_MAX;
+  bool knownBlocked = false;
 
   void reset(const std::vector<PathFinderObstacleOBB*>& list) {
     obstacles = &list;
@@ -109,6 +113,7 @@ struct RouteFrames {
     pending.clear();
     inside.clear();
     slots.clear();
+    knownFrom = knownTo = UINT32_MAX;
   }
   // A slot with every obstacle still to do.
   uint32_t newSlot() {
@@ -403,7 +408,7 @@ bool PathFinder::findPath(const vector3& start, const vector3& goal, PathRoute& 
     m_marks.set(static_cast<std::size_t>(hit), true);
     changed = true;
   }
-  if (m_optimize) optimizeFramed(route);
+  if (m_optimize) optimizeFramed(route, route.size());
   return changed;
 }
 
@@ -427,14 +432,19 @@ bool PathFinder::findPathForShipAvoidance(const vector3& from, const vector3& to
 
   const std::size_t current = s_route.size() - 2;
   const std::ptrdiff_t hit = nearestHit(s_route, current, s_route.size() - 1, nullptr);
+  // Every obstacle was tried on this leg: shortening need not try them again.
+  s_frames.knownFrom = s_frames.slots[current];
+  s_frames.knownTo = s_frames.slots.back();
+  s_frames.knownBlocked = hit >= 0;
   if (hit >= 0) {
     detour(s_route, current, static_cast<std::size_t>(hit));
     changed = true;
   }
   if (!changed) return false;
 
-  if (m_optimize) optimizeFramed(s_route);
+  // Only the point after the start is answered, and shortening from later points never moves it.
   const std::size_t drop = startMoved ? 2 : 1;
+  if (m_optimize) optimizeFramed(s_route, drop);
   next = s_route[drop < s_route.size() ? drop : s_route.size() - 1];
   return true;
 }
@@ -443,21 +453,23 @@ void PathFinder::optimizePath(PathRoute& route) const {
   RouteFrames& frames = s_frames;
   frames.reset(m_obstacles);
   for (std::size_t k = 0; k < route.size(); ++k) frames.slots.push_back(frames.newSlot());
-  optimizeFramed(route);
+  optimizeFramed(route, route.size());
 }
 
 // Each point P keeps the farthest later point Q it sees: no box holds P or Q and no box is hit
-// by P–Q. A P held by a box sees nothing, and its neighbour is kept whatever it sees.
-void PathFinder::optimizeFramed(PathRoute& route) const {
+// by P–Q. A P held by a box sees nothing, and its neighbour is kept whatever it sees. Points
+// from limit on keep their neighbours: erasing after P never moves the points up to P + 1.
+void PathFinder::optimizeFramed(PathRoute& route, std::size_t limit) const {
   RouteFrames& frames = s_frames;
-  for (std::size_t p = 0; p < route.size(); ++p) {
+  for (std::size_t p = 0; p < route.size() && p < limit; ++p) {
     if (frames.contained(route, p)) continue;
     for (std::size_t q = p + 2; q < route.size(); ++q) {
       if (frames.contained(route, q)) continue;
       const vector3* lp = frames.at(route, p);
       const vector3* lq = frames.at(route, q);
-      bool blocked = false;
-      for (std::size_t i = 0; i < m_obstacles.size(); ++i) {
+      const bool known = frames.slots[p] == frames.knownFrom && frames.slots[q] == frames.knownTo;
+      bool blocked = known && frames.knownBlocked;
+      for (std::size_t i = 0; !known && i < m_obstacles.size(); ++i) {
         OBB_Face face;
         if (m_obstacles[i]->getHitDist(lp[i], lq[i], face)) {
           blocked = true;

@@ -122,8 +122,9 @@ class PathFinder {
                             const TKNamespace::bit_vector* marks) const;
   /// Goes around obstacle hit after route[at], keeping the working frames in step.
   std::size_t detour(PathRoute& route, std::size_t at, std::size_t hit) const;
-  /// optimizePath over the route held in the working frames.
-  void optimizeFramed(PathRoute& route) const;
+  /// optimizePath over the route held in the working frames, shortening from the points
+  /// before limit only.
+  void optimizeFramed(PathRoute& route, std::size_t limit) const;
 
   std::vector<PathFinderObstacleOBB*> m_obstacles;
   float m_margin;
