@@ -151,13 +151,18 @@ RouteFrames s_frames;
 PathFinderObstacleOBB::PathFinderObstacleOBB(const Collision::OBB& source, const vector3& travellerHalf,
                                              const vector3& motion, float extra) {
   const vector3 halfMotion = motion * 0.5f;
-  for (int i = 0; i < 3; ++i) {
-    const vector3& a = source.axis[i];
+  // Written out per axis: a loop picking the source's extent by index kept its branches.
+  const auto extent = [&](const vector3& a, float sourceExtent) {
     const float traveller =
         std::fabs(travellerHalf.x * a.x) + std::fabs(travellerHalf.y * a.y) + std::fabs(travellerHalf.z * a.z);
-    m_extents[i] = extra + traveller + std::fabs(dot(a, halfMotion)) + 1.2f * at(source.extents, i);
-    m_axes[i] = a;
-  }
+    return extra + traveller + std::fabs(dot(a, halfMotion)) + 1.2f * sourceExtent;
+  };
+  m_extents[0] = extent(source.axis[0], source.extents.x);
+  m_extents[1] = extent(source.axis[1], source.extents.y);
+  m_extents[2] = extent(source.axis[2], source.extents.z);
+  m_axes[0] = source.axis[0];
+  m_axes[1] = source.axis[1];
+  m_axes[2] = source.axis[2];
   m_centre = source.center + halfMotion;
 }
 
@@ -172,23 +177,11 @@ int32_t PathFinderObstacleOBB::LiveCount() { return s_obstaclePool.GetLiveCount(
 
 void PathFinderObstacleOBB::FailAllocationsForTest(bool on) { s_failAllocations = on; }
 
-vector3 PathFinderObstacleOBB::toLocal(const vector3& p) const {
-  const vector3 d = p - m_centre;
-  return {dot(m_axes[0], d), dot(m_axes[1], d), dot(m_axes[2], d)};
-}
-
 vector3 PathFinderObstacleOBB::toWorld(const vector3& l) const {
   return m_centre + m_axes[0] * l.x + m_axes[1] * l.y + m_axes[2] * l.z;
 }
 
 bool PathFinderObstacleOBB::isPointInsideOrOnEdge(const vector3& p) const { return isLocalPointInsideOrOnEdge(toLocal(p)); }
-
-bool PathFinderObstacleOBB::isLocalPointInsideOrOnEdge(const vector3& l) const {
-  for (int i = 0; i < 3; ++i) {
-    if (at(l, i) < -m_extents[i] || at(l, i) > m_extents[i]) return false;
-  }
-  return true;
-}
 
 vector3 PathFinderObstacleOBB::getClosestPointOnEdge(const vector3& p, float margin) const {
   vector3 l = toLocal(p);
