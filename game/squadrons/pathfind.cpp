@@ -77,6 +77,18 @@ int faceHit(const float* extents, const vector3& a, const vector3& d, float* dis
   return 1;
 }
 
+// Whether face F can give the hit: the first tests of faceHit without the division. A face
+// that fails it answers -1 or 0, so when every face fails the segment misses. The same
+// expressions as faceHit, so that not-a-number and ties land on the same side.
+template <int F>
+bool faceMayHit(const float* extents, const vector3& a, const vector3& d) {
+  constexpr int axis = kFaceAxis[F];
+  constexpr float sign = kFaceSign[F];
+  const float outside = sign * at(a, axis) - extents[axis];
+  if (outside < 0.0f || sign * at(d, axis) >= 0.0f) return false;
+  return !(outside > std::fabs(at(d, axis)));
+}
+
 // The segment test over faces F onwards, in face order.
 template <int F>
 bool hitFromFace(const float* extents, const vector3& a, const vector3& d, OBB_Face& face, float* distance) {
@@ -201,7 +213,11 @@ vector3 PathFinderObstacleOBB::getClosestPointOnEdge(const vector3& p, float mar
 }
 
 bool PathFinderObstacleOBB::getHitDist(const vector3& a, const vector3& b, OBB_Face& face, float* distance) const {
-  return hitFromFace<OBB_Face0>(m_extents, a, b - a, face, distance);
+  const vector3 d = b - a;
+  // Most boxes lie beyond the segment's reach: rule them out before walking the faces.
+  const bool may = faceMayHit<0>(m_extents, a, d) | faceMayHit<1>(m_extents, a, d) | faceMayHit<2>(m_extents, a, d) |
+                   faceMayHit<3>(m_extents, a, d) | faceMayHit<4>(m_extents, a, d) | faceMayHit<5>(m_extents, a, d);
+  return may && hitFromFace<OBB_Face0>(m_extents, a, d, face, distance);
 }
 
 bool PathFinderObstacleOBB::isHitBySegment(const vector3& a, const vector3& b, float* distance) const {
