@@ -195,8 +195,7 @@ vector3 PathFinderObstacleOBB::toWorld(const vector3& l) const {
 
 bool PathFinderObstacleOBB::isPointInsideOrOnEdge(const vector3& p) const { return isLocalPointInsideOrOnEdge(toLocal(p)); }
 
-vector3 PathFinderObstacleOBB::getClosestPointOnEdge(const vector3& p, float margin) const {
-  vector3 l = toLocal(p);
+vector3 PathFinderObstacleOBB::getClosestPointOnEdgeLocal(vector3 l, float margin) const {
   int best = OBB_Face0;
   float bound = m_extents[0] + 10.0f;
   for (int f = 0; f < OBB_FaceCount; ++f) {
@@ -329,7 +328,7 @@ bool PathFinder::startRoute(const vector3& start, const vector3& goal, PathRoute
     const vector3 ls = obstacle->toLocal(s);
     frames.row(startSlot)[i] = ls;
     if (obstacle->isLocalPointInsideOrOnEdge(ls)) {
-      s = obstacle->getClosestPointOnEdge(s, m_margin);
+      s = obstacle->getClosestPointOnEdgeLocal(ls, m_margin);
       if (startInside) *startInside = true;
       *startMoved = true;
       moved = true;
@@ -338,7 +337,7 @@ bool PathFinder::startRoute(const vector3& start, const vector3& goal, PathRoute
     const vector3 lg = obstacle->toLocal(g);
     frames.row(goalSlot)[i] = lg;
     if (obstacle->isLocalPointInsideOrOnEdge(lg)) {
-      g = obstacle->getClosestPointOnEdge(g, m_margin);
+      g = obstacle->getClosestPointOnEdgeLocal(lg, m_margin);
       moved = true;
       goalDone = i + 1;
     }

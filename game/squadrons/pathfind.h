@@ -55,7 +55,9 @@ class PathFinderObstacleOBB {
   }
   /// The point on the surface nearest to p (by face plane), pushed out by margin along the
   /// face's normal; the first face wins ties.
-  vector3 getClosestPointOnEdge(const vector3& p, float margin) const;
+  vector3 getClosestPointOnEdge(const vector3& p, float margin) const { return getClosestPointOnEdgeLocal(toLocal(p), margin); }
+  /// The same for p given box-local as l; the answer in world coordinates.
+  vector3 getClosestPointOnEdgeLocal(vector3 l, float margin) const;
   /// Whether the segment a–b enters the box; its distance from a to the entry when given.
   /// A segment starting inside never hits; touching a face's edge counts.
   bool isHitBySegment(const vector3& a, const vector3& b, float* distance = nullptr) const;
