@@ -149,12 +149,8 @@ void ShipController::avoid(const Sob* other) {
   const Collision::OBB& box = other->getWorldOBB();
   const vector3& motion = other->getVelocity();
   const float extra = extraShipAvoidanceDistance();
-  // Filled member by member in its slot (clang takes no parenthesised aggregate in emplace).
-  AvoidedObstacle& record = m_avoided.emplace_back();
-  record.box = box;
-  record.extent = extent;
-  record.motion = motion;
-  record.extra = extra;
+  // Built from its members in its slot: an empty record filled afterwards was cleared first.
+  m_avoided.emplace_back(box, extent, motion, extra);
   m_pathFinder->addObject(box, extent, motion, extra);
 }
 

@@ -112,6 +112,9 @@ class ShipController : public AdvRigidBodyController {
 
   /// One obstacle avoid registered: the arguments the path finder built it from.
   struct AvoidedObstacle {
+    AvoidedObstacle() = default;
+    AvoidedObstacle(const Collision::OBB& b, const vector3& e, const vector3& m, float x)
+        : box(b), extent(e), motion(m), extra(x) {}
     Collision::OBB box;
     vector3 extent;
     vector3 motion;

@@ -77,6 +77,18 @@ int faceHit(const float* extents, const vector3& a, const vector3& d, float* dis
   return 1;
 }
 
+// Whether face F can give the hit: the first tests of faceHit without the division. A face
+// that fails it answers -1 or 0, so when every face fails the segment misses. The same
+// expressions as faceHit, so that not-a-number and ties land on the same side.
+template <int F>
+bool faceMayHit(const float* extents, const vector3& a, const vector3& d) {
+  constexpr int axis = kFaceAxis[F];
+  constexpr float sign = kFaceSign[F];
+  const float outside = sign * at(a, axis) - extents[axis];
+  if (outside < 0.0f || sign * at(d, axis) >= 0.0f) return false;
+  return !(outside > std::fabs(at(d, axis)));
+}
+
 // The segment test over faces F onwards, in face order.
 template <int F>
 bool hitFromFace(const float* extents, const vector3& a, const vector3& d, OBB_Face& face, float* distance) {
@@ -102,6 +114,10 @@ struct RouteFrames {
   std::vector<std::size_t> pending;
   std::vector<uint8_t> inside;
   std::vector<uint32_t> slots;
+  // One leg already tested against every obstacle: its slots and whether any obstacle is hit.
+  uint32_t knownFrom = UINT32_MAX;
+  uint32_t knownTo = UINT32_MAX;
+  bool knownBlocked = false;
 
   void reset(const std::vector<PathFinderObstacleOBB*>& list) {
     obstacles = &list;
@@ -109,6 +125,7 @@ struct RouteFrames {
     pending.clear();
     inside.clear();
     slots.clear();
+    knownFrom = knownTo = UINT32_MAX;
   }
   // A slot with every obstacle still to do.
   uint32_t newSlot() {
@@ -146,13 +163,18 @@ RouteFrames s_frames;
 PathFinderObstacleOBB::PathFinderObstacleOBB(const Collision::OBB& source, const vector3& travellerHalf,
                                              const vector3& motion, float extra) {
   const vector3 halfMotion = motion * 0.5f;
-  for (int i = 0; i < 3; ++i) {
-    const vector3& a = source.axis[i];
+  // Written out per axis: a loop picking the source's extent by index kept its branches.
+  const auto extent = [&](const vector3& a, float sourceExtent) {
     const float traveller =
         std::fabs(travellerHalf.x * a.x) + std::fabs(travellerHalf.y * a.y) + std::fabs(travellerHalf.z * a.z);
-    m_extents[i] = extra + traveller + std::fabs(dot(a, halfMotion)) + 1.2f * at(source.extents, i);
-    m_axes[i] = a;
-  }
+    return extra + traveller + std::fabs(dot(a, halfMotion)) + 1.2f * sourceExtent;
+  };
+  m_extents[0] = extent(source.axis[0], source.extents.x);
+  m_extents[1] = extent(source.axis[1], source.extents.y);
+  m_extents[2] = extent(source.axis[2], source.extents.z);
+  m_axes[0] = source.axis[0];
+  m_axes[1] = source.axis[1];
+  m_axes[2] = source.axis[2];
   m_centre = source.center + halfMotion;
 }
 
@@ -167,26 +189,13 @@ int32_t PathFinderObstacleOBB::LiveCount() { return s_obstaclePool.GetLiveCount(
 
 void PathFinderObstacleOBB::FailAllocationsForTest(bool on) { s_failAllocations = on; }
 
-vector3 PathFinderObstacleOBB::toLocal(const vector3& p) const {
-  const vector3 d = p - m_centre;
-  return {dot(m_axes[0], d), dot(m_axes[1], d), dot(m_axes[2], d)};
-}
-
 vector3 PathFinderObstacleOBB::toWorld(const vector3& l) const {
   return m_centre + m_axes[0] * l.x + m_axes[1] * l.y + m_axes[2] * l.z;
 }
 
 bool PathFinderObstacleOBB::isPointInsideOrOnEdge(const vector3& p) const { return isLocalPointInsideOrOnEdge(toLocal(p)); }
 
-bool PathFinderObstacleOBB::isLocalPointInsideOrOnEdge(const vector3& l) const {
-  for (int i = 0; i < 3; ++i) {
-    if (at(l, i) < -m_extents[i] || at(l, i) > m_extents[i]) return false;
-  }
-  return true;
-}
-
-vector3 PathFinderObstacleOBB::getClosestPointOnEdge(const vector3& p, float margin) const {
-  vector3 l = toLocal(p);
+vector3 PathFinderObstacleOBB::getClosestPointOnEdgeLocal(vector3 l, float margin) const {
   int best = OBB_Face0;
   float bound = m_extents[0] + 10.0f;
   for (int f = 0; f < OBB_FaceCount; ++f) {
@@ -203,7 +212,11 @@ vector3 PathFinderObstacleOBB::getClosestPointOnEdge(const vector3& p, float mar
 }
 
 bool PathFinderObstacleOBB::getHitDist(const vector3& a, const vector3& b, OBB_Face& face, float* distance) const {
-  return hitFromFace<OBB_Face0>(m_extents, a, b - a, face, distance);
+  const vector3 d = b - a;
+  // Most boxes lie beyond the segment's reach: rule them out before walking the faces.
+  const bool may = faceMayHit<0>(m_extents, a, d) | faceMayHit<1>(m_extents, a, d) | faceMayHit<2>(m_extents, a, d) |
+                   faceMayHit<3>(m_extents, a, d) | faceMayHit<4>(m_extents, a, d) | faceMayHit<5>(m_extents, a, d);
+  return may && hitFromFace<OBB_Face0>(m_extents, a, d, face, distance);
 }
 
 bool PathFinderObstacleOBB::isHitBySegment(const vector3& a, const vector3& b, float* distance) const {
@@ -315,7 +328,7 @@ bool PathFinder::startRoute(const vector3& start, const vector3& goal, PathRoute
     const vector3 ls = obstacle->toLocal(s);
     frames.row(startSlot)[i] = ls;
     if (obstacle->isLocalPointInsideOrOnEdge(ls)) {
-      s = obstacle->getClosestPointOnEdge(s, m_margin);
+      s = obstacle->getClosestPointOnEdgeLocal(ls, m_margin);
       if (startInside) *startInside = true;
       *startMoved = true;
       moved = true;
@@ -324,7 +337,7 @@ bool PathFinder::startRoute(const vector3& start, const vector3& goal, PathRoute
     const vector3 lg = obstacle->toLocal(g);
     frames.row(goalSlot)[i] = lg;
     if (obstacle->isLocalPointInsideOrOnEdge(lg)) {
-      g = obstacle->getClosestPointOnEdge(g, m_margin);
+      g = obstacle->getClosestPointOnEdgeLocal(lg, m_margin);
       moved = true;
       goalDone = i + 1;
     }
@@ -403,7 +416,7 @@ bool PathFinder::findPath(const vector3& start, const vector3& goal, PathRoute& 
     m_marks.set(static_cast<std::size_t>(hit), true);
     changed = true;
   }
-  if (m_optimize) optimizeFramed(route);
+  if (m_optimize) optimizeFramed(route, route.size());
   return changed;
 }
 
@@ -427,14 +440,19 @@ bool PathFinder::findPathForShipAvoidance(const vector3& from, const vector3& to
 
   const std::size_t current = s_route.size() - 2;
   const std::ptrdiff_t hit = nearestHit(s_route, current, s_route.size() - 1, nullptr);
+  // Every obstacle was tried on this leg: shortening need not try them again.
+  s_frames.knownFrom = s_frames.slots[current];
+  s_frames.knownTo = s_frames.slots.back();
+  s_frames.knownBlocked = hit >= 0;
   if (hit >= 0) {
     detour(s_route, current, static_cast<std::size_t>(hit));
     changed = true;
   }
   if (!changed) return false;
 
-  if (m_optimize) optimizeFramed(s_route);
+  // Only the point after the start is answered, and shortening from later points never moves it.
   const std::size_t drop = startMoved ? 2 : 1;
+  if (m_optimize) optimizeFramed(s_route, drop);
   next = s_route[drop < s_route.size() ? drop : s_route.size() - 1];
   return true;
 }
@@ -443,21 +461,23 @@ void PathFinder::optimizePath(PathRoute& route) const {
   RouteFrames& frames = s_frames;
   frames.reset(m_obstacles);
   for (std::size_t k = 0; k < route.size(); ++k) frames.slots.push_back(frames.newSlot());
-  optimizeFramed(route);
+  optimizeFramed(route, route.size());
 }
 
 // Each point P keeps the farthest later point Q it sees: no box holds P or Q and no box is hit
-// by P–Q. A P held by a box sees nothing, and its neighbour is kept whatever it sees.
-void PathFinder::optimizeFramed(PathRoute& route) const {
+// by P–Q. A P held by a box sees nothing, and its neighbour is kept whatever it sees. Points
+// from limit on keep their neighbours: erasing after P never moves the points up to P + 1.
+void PathFinder::optimizeFramed(PathRoute& route, std::size_t limit) const {
   RouteFrames& frames = s_frames;
-  for (std::size_t p = 0; p < route.size(); ++p) {
+  for (std::size_t p = 0; p < route.size() && p < limit; ++p) {
     if (frames.contained(route, p)) continue;
     for (std::size_t q = p + 2; q < route.size(); ++q) {
       if (frames.contained(route, q)) continue;
       const vector3* lp = frames.at(route, p);
       const vector3* lq = frames.at(route, q);
-      bool blocked = false;
-      for (std::size_t i = 0; i < m_obstacles.size(); ++i) {
+      const bool known = frames.slots[p] == frames.knownFrom && frames.slots[q] == frames.knownTo;
+      bool blocked = known && frames.knownBlocked;
+      for (std::size_t i = 0; !known && i < m_obstacles.size(); ++i) {
         OBB_Face face;
         if (m_obstacles[i]->getHitDist(lp[i], lq[i], face)) {
           blocked = true;

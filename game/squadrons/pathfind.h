@@ -47,11 +47,17 @@ class PathFinderObstacleOBB {
 
   /// Whether p lies inside the box or on its surface.
   bool isPointInsideOrOnEdge(const vector3& p) const;
-  /// The same for a box-local point.
-  bool isLocalPointInsideOrOnEdge(const vector3& l) const;
+  /// The same for a box-local point. Every bound is compared, without branches: the answer
+  /// is rarely the same twice running, and the comparisons have no other effect.
+  bool isLocalPointInsideOrOnEdge(const vector3& l) const {
+    return !(l.x < -m_extents[0]) & !(l.x > m_extents[0]) & !(l.y < -m_extents[1]) & !(l.y > m_extents[1]) &
+           !(l.z < -m_extents[2]) & !(l.z > m_extents[2]);
+  }
   /// The point on the surface nearest to p (by face plane), pushed out by margin along the
   /// face's normal; the first face wins ties.
-  vector3 getClosestPointOnEdge(const vector3& p, float margin) const;
+  vector3 getClosestPointOnEdge(const vector3& p, float margin) const { return getClosestPointOnEdgeLocal(toLocal(p), margin); }
+  /// The same for p given box-local as l; the answer in world coordinates.
+  vector3 getClosestPointOnEdgeLocal(vector3 l, float margin) const;
   /// Whether the segment a–b enters the box; its distance from a to the entry when given.
   /// A segment starting inside never hits; touching a face's edge counts.
   bool isHitBySegment(const vector3& a, const vector3& b, float* distance = nullptr) const;
@@ -67,7 +73,10 @@ class PathFinderObstacleOBB {
   const vector3& getAxis(int i) const { return m_axes[i]; }
 
   /// p in box-local coordinates: its offset from the centre along each axis.
-  vector3 toLocal(const vector3& p) const;
+  vector3 toLocal(const vector3& p) const {
+    const vector3 d = p - m_centre;
+    return {dot(m_axes[0], d), dot(m_axes[1], d), dot(m_axes[2], d)};
+  }
 
  private:
   vector3 toWorld(const vector3& l) const;
@@ -122,8 +131,9 @@ class PathFinder {
                             const TKNamespace::bit_vector* marks) const;
   /// Goes around obstacle hit after route[at], keeping the working frames in step.
   std::size_t detour(PathRoute& route, std::size_t at, std::size_t hit) const;
-  /// optimizePath over the route held in the working frames.
-  void optimizeFramed(PathRoute& route) const;
+  /// optimizePath over the route held in the working frames, shortening from the points
+  /// before limit only.
+  void optimizeFramed(PathRoute& route, std::size_t limit) const;
 
   std::vector<PathFinderObstacleOBB*> m_obstacles;
   float m_margin;

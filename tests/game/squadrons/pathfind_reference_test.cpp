@@ -284,6 +284,38 @@ TEST(PathFinderReferenceTest, TheSegmentTestMatchesTheFaceWalk) {
   EXPECT_LT(hits, 180000);
 }
 
+// The containment test against the bound-by-bound loop, on points on, just past and far from
+// every bound, for boxes of negative, zero and not-a-number sizes too.
+TEST(PathFinderReferenceTest, TheContainmentTestMatchesTheLoop) {
+  Random r(17);
+  int inside = 0;
+  for (int k = 0; k < 200000; ++k) {
+    Collision::OBB box;
+    Axes(r, box);
+    box.center = vector3(r.uniform(-50, 50), r.uniform(-50, 50), r.uniform(-50, 50));
+    box.extents = vector3(r.uniform(0, 30), r.uniform(0, 30), r.uniform(0, 30));
+    switch (r.below(8)) {
+      case 0: box.extents.x = -box.extents.x; break;
+      case 1: box.extents.y = 0.0f; break;
+      case 2: box.extents.z = kNaN; break;
+      default: break;
+    }
+    PathFinder finder(1.0f, false);
+    finder.addObject(box, vector3::zero, vector3::zero, 0.0f);
+    const PathFinderObstacleOBB& o = finder.getObstacle(0);
+    const float* e = o.getExtents();
+    const vector3 l(LocalCoordinate(r, e[0]), LocalCoordinate(r, e[1]), LocalCoordinate(r, e[2]));
+    bool expected = true;
+    for (int i = 0; i < 3; ++i) expected = expected && !(At(l, i) < -e[i] || At(l, i) > e[i]);
+    ASSERT_EQ(expected, o.isLocalPointInsideOrOnEdge(l)) << k;
+    const vector3 p = box.center + vector3(r.uniform(-60, 60), r.uniform(-60, 60), r.uniform(-60, 60));
+    ASSERT_EQ(RefInside(o, p), o.isPointInsideOrOnEdge(p)) << k;
+    inside += expected ? 1 : 0;
+  }
+  EXPECT_GT(inside, 10000);
+  EXPECT_LT(inside, 190000);
+}
+
 TEST(PathFinderReferenceTest, RoutesMatchThePlainPlanner) {
   Random r(29);
   int detours = 0, moved = 0;
