@@ -217,6 +217,8 @@ void BM_SpanWallUpdate(benchmark::State& state) {
       boxes[i].min.x += dx, boxes[i].max.x += dx;
       proxies[i]->Update(boxes[i]);
     }
+    // The moves are in the lists once they are read.
+    benchmark::DoNotOptimize(span.headX());
   }
 }
 BENCHMARK(BM_SpanWallUpdate)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);

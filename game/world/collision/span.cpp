@@ -48,6 +48,24 @@ constexpr int32_t kFewLargest = 8;
 // A re-sort steps over this many places of the proxy's block before it searches the block by halves.
 constexpr std::size_t kShortWalk = 8;
 
+// Sorts by insertion while the entries lie near their places, else by halves.
+template <typename Entry>
+void SortNearlySorted(std::vector<Entry>& entries) {
+  std::size_t shifts = 0;
+  const std::size_t budget = 8 * entries.size();
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    const Entry entry = entries[i];
+    std::size_t k = i;
+    for (; k > 0 && entry < entries[k - 1]; --k) entries[k] = entries[k - 1];
+    entries[k] = entry;
+    shifts += i - k;
+    if (shifts > budget) {
+      std::sort(entries.begin(), entries.end());
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 Span::Proxy::~Proxy() {
@@ -57,23 +75,135 @@ Span::Proxy::~Proxy() {
 void Span::Proxy::Update(const AABB& box) {
   bounds = box;
   span->Classify(this);
-  span->NoteKeys(this, std::isnan(box.min.x) || std::isnan(box.min.z));
+  const bool unordered = std::isnan(box.min.x) || std::isnan(box.min.z);
+  // The waiting moves are sorted in while the lists still are.
+  if (unordered) span->Settle();
+  span->NoteKeys(this, unordered);
+  if (span->Defer(m_slot, box)) return;
   const Slot& slot = span->m_slots[m_slot];
   span->m_lists[0].places[slot.at[0]].box = box;
   span->m_lists[1].places[slot.at[1]].box = box;
-  span->UpdateAxis<0>(this);
-  span->UpdateAxis<1>(this);
+  span->UpdateAxis<0>(m_slot);
+  span->UpdateAxis<1>(m_slot);
   if (span->m_retrySorted) span->RetrySorted();
 }
 
+void Span::SettleMoves() const {
+  // Each proxy's last move, and along each axis its last move that changed its minimum and which
+  // way. Both places of a proxy hold its box.
+  for (std::size_t i = 0; i < m_moves.size(); ++i) {
+    const Move& move = m_moves[i];
+    Slot& slot = m_slots[move.slot];
+    if (slot.move == kEnd) slot.change[0] = slot.change[1] = kEnd;
+    const AABB& before = slot.move == kEnd ? m_lists[0].places[slot.at[0]].box : m_moves[slot.move].box;
+    const auto index = static_cast<uint32_t>(i);
+    if (MinOf<0>(move.box) != MinOf<0>(before)) slot.change[0] = 2 * index + (MinOf<0>(move.box) > MinOf<0>(before));
+    if (MinOf<1>(move.box) != MinOf<1>(before)) slot.change[1] = 2 * index + (MinOf<1>(move.box) > MinOf<1>(before));
+    slot.move = index;
+  }
+  SettleAxis<0>();
+  SettleAxis<1>();
+  for (const Move& move : m_moves) m_slots[move.slot].move = kEnd;
+  m_moves.clear();
+}
+
+template <int Axis>
+void Span::SettleAxis() const {
+  std::size_t moved = 0;
+  for (std::size_t i = 0; i < m_moves.size(); ++i) {
+    const Slot& slot = m_slots[m_moves[i].slot];
+    moved += slot.move == i && slot.change[Axis] != kEnd;
+  }
+  if (moved == 0) {
+    for (const Move& move : m_moves) m_lists[Axis].places[m_slots[move.slot].at[Axis]].box = move.box;
+  } else if (moved * kMovesPerMerge >= m_slots.size() - m_freeSlots.size()) {
+    MergeMoves<Axis>();
+  } else {
+    // A few moves cost less one by one than a pass over the list.
+    ReplayMoves<Axis>();
+  }
+}
+
+template <int Axis>
+void Span::ReplayMoves() const {
+  List& list = m_lists[Axis];
+  for (const Move& move : m_moves) {
+    list.places[m_slots[move.slot].at[Axis]].box = move.box;
+    UpdateAxis<Axis>(move.slot);
+  }
+}
+
+namespace {
+
+// Among equal minima, where the moves one by one leave a proxy whose last change of minimum came
+// at move t: in front of those that did not change when it raised it, later ones further in front;
+// behind them when it lowered it, later ones further behind.
+constexpr uint32_t kUnmovedRank = 0x80000000u;
+uint32_t Rank(uint32_t change) {
+  const uint32_t t = change >> 1;
+  return (change & 1u) != 0 ? kUnmovedRank - 1 - t : kUnmovedRank + t;
+}
+
+}  // namespace
+
+template <int Axis>
+void Span::MergeMoves() const {
+  // Each move leaves the list sorted, so it is sorted by the last minima. Two proxies of one
+  // minimum keep their order until one of them moves; the later of their last changes decides it:
+  // a minimum that rose stops in front of its new equals, one that fell behind them, and one that
+  // stays between its neighbours (each of whose minima is not above, or not below, its own) ends
+  // on the same side of them. A proxy whose minimum did not change keeps its order among the
+  // others that did not.
+  List& list = m_lists[Axis];
+  m_moved.clear();
+  m_unmoved.clear();
+  m_unmovedKeys.clear();
+  for (const uint32_t block : list.chain) {
+    const Place* first = &list.places[std::size_t{block} * kBlock];
+    const uint32_t count = list.blocks[block].count;
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint32_t slot = first[k].slot;
+      const Slot& s = m_slots[slot];
+      if (s.move != kEnd && s.change[Axis] != kEnd) {
+        m_moved.push_back(Moved{MinOf<Axis>(m_moves[s.move].box), Rank(s.change[Axis]), slot});
+        continue;
+      }
+      m_unmoved.push_back(s.move == kEnd ? first[k] : Place{m_moves[s.move].box, slot});
+      m_unmovedKeys.push_back(MinOf<Axis>(first[k].box));
+    }
+  }
+  // Taken in the list's order, the moved proxies of a fleet flying together are nearly sorted.
+  SortNearlySorted(m_moved);
+  // The blocks keep their counts; only the places in them change.
+  const std::size_t unmoved = m_unmoved.size();
+  std::size_t u = 0;
+  std::size_t m = 0;
+  for (const uint32_t block : list.chain) {
+    Place* first = &list.places[std::size_t{block} * kBlock];
+    const uint32_t count = list.blocks[block].count;
+    for (uint32_t k = 0; k < count; ++k) {
+      if (m < m_moved.size() &&
+          (u == unmoved || m_moved[m].key < m_unmovedKeys[u] ||
+           (!(m_unmovedKeys[u] < m_moved[m].key) && m_moved[m].rank < kUnmovedRank))) {
+        const uint32_t slot = m_moved[m++].slot;
+        first[k] = Place{m_moves[m_slots[slot].move].box, slot};
+      } else {
+        first[k] = m_unmoved[u++];
+      }
+    }
+    NoteAt<Axis>(block * kBlock, block * kBlock + count);
+  }
+}
+
 std::unique_ptr<Span::Proxy> Span::CreateProxy(const AABB& box, void* user) {
+  Settle();
   auto proxy = std::make_unique<Proxy>();
   proxy->bounds = box;
   proxy->user = user;
   proxy->span = this;
   if (m_freeSlots.empty()) {
     proxy->m_slot = static_cast<uint32_t>(m_slots.size());
-    m_slots.push_back({});
+    m_slots.push_back(Slot{nullptr, {0, 0}, kEnd, {kEnd, kEnd}});
   } else {
     proxy->m_slot = m_freeSlots.back();
     m_freeSlots.pop_back();
@@ -87,6 +217,7 @@ std::unique_ptr<Span::Proxy> Span::CreateProxy(const AABB& box, void* user) {
 }
 
 void Span::Remove(Proxy* proxy) {
+  Settle();
   Declassify(proxy);
   NoteKeys(proxy, false);
   Erase<0>(m_slots[proxy->m_slot].at[0]);
@@ -315,7 +446,7 @@ uint32_t Span::PartitionPoint(Before before) const {
 }
 
 template <int Axis>
-void Span::NoteAt(uint32_t from, uint32_t to) {
+void Span::NoteAt(uint32_t from, uint32_t to) const {
   const List& list = m_lists[Axis];
   for (uint32_t i = from; i < to; ++i) m_slots[list.places[i].slot].at[Axis] = i;
 }
@@ -336,7 +467,7 @@ void Span::InsertObject(uint32_t slot, const AABB& box) {
 }
 
 template <int Axis>
-void Span::InsertBefore(uint32_t before, const Place& place) {
+void Span::InsertBefore(uint32_t before, const Place& place) const {
   List& list = m_lists[Axis];
   auto newBlock = [&list](std::size_t rank) {
     uint32_t block;
@@ -395,7 +526,7 @@ void Span::InsertBefore(uint32_t before, const Place& place) {
 }
 
 template <int Axis>
-void Span::DropBlock(uint32_t block) {
+void Span::DropBlock(uint32_t block) const {
   List& list = m_lists[Axis];
   const uint32_t rank = list.blocks[block].rank;
   list.chain.erase(list.chain.begin() + static_cast<std::ptrdiff_t>(rank));
@@ -405,7 +536,7 @@ void Span::DropBlock(uint32_t block) {
 }
 
 template <int Axis>
-void Span::Join(uint32_t into, uint32_t from) {
+void Span::Join(uint32_t into, uint32_t from) const {
   List& list = m_lists[Axis];
   const uint32_t count = list.blocks[into].count;
   const uint32_t moved = list.blocks[from].count;
@@ -417,7 +548,7 @@ void Span::Join(uint32_t into, uint32_t from) {
 }
 
 template <int Axis>
-void Span::Erase(uint32_t at) {
+void Span::Erase(uint32_t at) const {
   List& list = m_lists[Axis];
   const uint32_t block = at / kBlock;
   Place* first = &list.places[std::size_t{block} * kBlock];
@@ -442,9 +573,9 @@ void Span::Erase(uint32_t at) {
 }
 
 template <int Axis>
-void Span::UpdateAxis(Proxy* proxy) {
+void Span::UpdateAxis(uint32_t slot) const {
   List& list = m_lists[Axis];
-  const uint32_t at = m_slots[proxy->m_slot].at[Axis];
+  const uint32_t at = m_slots[slot].at[Axis];
   const float key = MinOf<Axis>(list.places[at].box);
   auto min = [&list](uint32_t k) { return MinOf<Axis>(list.places[k].box); };
   const uint32_t prev = list.Prev(at);

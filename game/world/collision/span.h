@@ -5,8 +5,10 @@
 // A span keeps its proxies in two lists, sorted by the minimum X and the minimum Z of their
 // boxes, each a chain of small packed blocks of places holding a copy of the box. Nothing is
 // rebuilt per step: a proxy whose box changes moves to its new place from its old one, shifting
-// only the places of the blocks it leaves and enters, and each pair sweep runs along the axis that
-// needed fewer tests last time; where the boxes crowd along it, the sweep sorts them into bands
+// only the places of the blocks it leaves and enters. The moves wait until the lists are next read,
+// and a step's moves of a whole fleet are then merged into the lists in one pass, in the order the
+// moves one by one would leave. Each pair sweep runs along the axis that needed fewer tests last
+// time; where the boxes crowd along it, the sweep sorts them into bands
 // across it and tests each box only against the later boxes of its bands. A proxy belongs
 // to whoever created it and must be destroyed before its span; destroying it takes it out of the
 // lists. Main thread only; no error reports (boxes must have minimum <= maximum).
@@ -113,6 +115,15 @@ class Span {
   struct Slot {
     Proxy* proxy;
     uint32_t at[2];
+    // While the moves settle: its last move in m_moves (kEnd otherwise), and per axis the last
+    // move that changed its minimum, times two, plus one when it raised it (kEnd when none did).
+    uint32_t move;
+    uint32_t change[2];
+  };
+  // A box a proxy was given, waiting to be sorted into the lists.
+  struct Move {
+    AABB box;
+    uint32_t slot;
   };
   // What the pair test and the pair need of a proxy, copied from each proxy as a sweep begins (its
   // owner may set categories, mask and group at any time): the sweep reads them by slot beside the
@@ -126,6 +137,8 @@ class Span {
   // Extents along X fall into classes by their binary exponent; a query starts at its lower bound
   // less the largest extent of the many, and checks the few largest boxes one by one.
   static constexpr int kExtentClasses = 64;
+  // Below one waiting move per this many proxies the moves are made one by one.
+  static constexpr std::size_t kMovesPerMerge = 16;
   // Past this many tests per proxy in the last sweep (a wall of capsules overlapping along the
   // swept axis) the banded sweep pays for sorting the places into bands.
   static constexpr int64_t kBandedTestsPerProxy = 24;
@@ -139,7 +152,8 @@ class Span {
    public:
     /// Takes the proxy out of both lists of its span.
     ~Proxy() override;
-    /// Stores the box and re-sorts the proxy in the X list, then the Z list.
+    /// Stores the box; the proxy is re-sorted in the X list, then the Z list, before the lists are
+  /// next read.
     void Update(const AABB& box) override;
 
     /// Neighbours in the X and Z lists; null at the ends.
@@ -185,8 +199,8 @@ class Span {
   void GarbageCollect() {}
 
   /// First proxy of the X list (smallest minimum X) and of the Z list; null when empty.
-  Proxy* headX() const { return m_lists[0].chain.empty() ? nullptr : m_slots[m_lists[0].places[m_lists[0].Head()].slot].proxy; }
-  Proxy* headZ() const { return m_lists[1].chain.empty() ? nullptr : m_slots[m_lists[1].places[m_lists[1].Head()].slot].proxy; }
+  Proxy* headX() const { return Head<0>(); }
+  Proxy* headZ() const { return Head<1>(); }
   /// Candidate pairs the last sweep along each axis examined, less one per later sweep along
   /// the other axis.
   int32_t testsX() const { return m_testsX; }
@@ -233,22 +247,46 @@ class Span {
   template <int Axis>
   Proxy* Neighbour(const Proxy* proxy, int step) const;
   template <int Axis>
+  Proxy* Head() const;
+  /// Notes the move of a proxy's box for the next Settle; false, with nothing noted, while the
+  /// lists are not sorted.
+  bool Defer(uint32_t slot, const AABB& box) {
+    if (!m_sorted) return false;
+    // Lists nobody reads (a pass that is switched off) settle now and then.
+    if (m_moves.size() >= 4 * (m_slots.size() - m_freeSlots.size()) + kBlock) SettleMoves();
+    m_moves.push_back(Move{box, slot});
+    return true;
+  }
+  /// Sorts the waiting moves into the lists, leaving the order their moves one by one would.
+  void Settle() const {
+    if (!m_moves.empty()) SettleMoves();
+  }
+  void SettleMoves() const;
+  template <int Axis>
+  void SettleAxis() const;
+  /// Sorts the proxies whose minimum moved along the axis into the list in one pass.
+  template <int Axis>
+  void MergeMoves() const;
+  /// Makes each waiting move in turn along one axis.
+  template <int Axis>
+  void ReplayMoves() const;
+  template <int Axis>
   void InsertObject(uint32_t slot, const AABB& box);
   template <int Axis>
-  void UpdateAxis(Proxy* proxy);
+  void UpdateAxis(uint32_t slot) const;
   /// Puts the place in front of the one at `before` (at the end for kEnd) and notes every moved
   /// place's index in its slot.
   template <int Axis>
-  void InsertBefore(uint32_t before, const Place& place);
+  void InsertBefore(uint32_t before, const Place& place) const;
   /// Takes out the place at `at`; blocks left nearly empty join a neighbour.
   template <int Axis>
-  void Erase(uint32_t at);
+  void Erase(uint32_t at) const;
   template <int Axis>
-  void NoteAt(uint32_t from, uint32_t to);
+  void NoteAt(uint32_t from, uint32_t to) const;
   template <int Axis>
-  void DropBlock(uint32_t block);
+  void DropBlock(uint32_t block) const;
   template <int Axis>
-  void Join(uint32_t into, uint32_t from);
+  void Join(uint32_t into, uint32_t from) const;
   /// The first place of a sorted list for which before(place) is false; kEnd when there is none.
   template <int Axis, typename Before>
   uint32_t PartitionPoint(Before before) const;
@@ -297,9 +335,21 @@ class Span {
   mutable std::vector<uint32_t> m_bandStart;
   mutable std::vector<BandEntry> m_entries;
 
-  // The X list and the Z list.
-  List m_lists[2];
-  std::vector<Slot> m_slots;
+  // The X list and the Z list, and the proxies' slots: settled by the readers (Settle).
+  mutable List m_lists[2];
+  mutable std::vector<Slot> m_slots;
+  // The waiting moves in the order they were made, and the merge's working lists.
+  mutable std::vector<Move> m_moves;
+  // A proxy whose minimum moved, by its minimum, then its place among its equals (Rank).
+  struct Moved {
+    float key;
+    uint32_t rank;
+    uint32_t slot;
+    bool operator<(const Moved& o) const { return key < o.key || (!(o.key < key) && rank < o.rank); }
+  };
+  mutable std::vector<Moved> m_moved;
+  mutable std::vector<Place> m_unmoved;
+  mutable std::vector<float> m_unmovedKeys;
   std::vector<uint32_t> m_freeSlots;
   // A minimum that is not a number orders nothing: while one is in the span (or the lists it left
   // behind are out of order) no search is made and every place is found by walking the lists as
@@ -314,14 +364,23 @@ class Span {
 
 template <int Axis>
 Span::Proxy* Span::Neighbour(const Proxy* proxy, int step) const {
+  Settle();
   const List& list = m_lists[Axis];
   const uint32_t at = m_slots[proxy->m_slot].at[Axis];
   const uint32_t to = step < 0 ? list.Prev(at) : list.Next(at);
   return to == kEnd ? nullptr : m_slots[list.places[to].slot].proxy;
 }
 
+template <int Axis>
+Span::Proxy* Span::Head() const {
+  Settle();
+  const List& list = m_lists[Axis];
+  return list.chain.empty() ? nullptr : m_slots[list.places[list.Head()].slot].proxy;
+}
+
 template <typename Emit>
 void Span::Sweep(Emit emit) const {
+  Settle();
   if (m_testsX > m_testsZ) {
     SweepAxis<1>(emit, m_testsZ);
     --m_testsX;
@@ -497,6 +556,7 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
     lo = shape.origin.x < end ? shape.origin.x : end;
     hi = shape.origin.x < end ? end : shape.origin.x;
   }
+  Settle();
   const List& list = m_lists[0];
   for (uint32_t i = QueryStart(lo); i != kEnd && list.places[i].box.min.x <= hi;) {
     const Place& place = list.places[i];
@@ -512,6 +572,8 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
       continue;
     }
     emit(proxy);
+    // What emit moved takes its place before the walk goes on.
+    Settle();
     i = list.Next(m_slots[slot].at[0]);
   }
 }

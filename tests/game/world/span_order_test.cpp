@@ -360,6 +360,93 @@ TEST(SpanOrderTest, ChangesDuringAQueryWalkOnLikeTheWalkFromTheHead) {
   for (const Case& c : Cases()) RunHistory(c, During::kChanges);
 }
 
+// Minima for moves made in batches between reads: few values (ties), both zeros, infinities.
+float TiedSignedOrInfinite(Random& r) {
+  const float inf = std::numeric_limits<float>::infinity();
+  switch (r.Below(8)) {
+    case 0: return r.Below(2) ? 0.0f : -0.0f;
+    case 1: return r.Below(2) ? inf : -inf;
+    case 2: return Spread(r) * 1e30f;
+    default: return OnAFewValues(r);
+  }
+}
+
+// Many moves between two reads of the lists, of few proxies or of all of them several times over,
+// small steps of a fleet flying together, jumps, and moves back to where a proxy was: the lists
+// read after each batch must be what the walk leaves after each move.
+TEST(SpanOrderTest, MovesBetweenReadsLeaveTheOrderOfTheWalkAfterEachMove) {
+  struct BatchCase {
+    const char* name;
+    uint32_t seed;
+    int proxies;
+    float (*minimum)(Random&);
+  };
+  for (const BatchCase& c : {BatchCase{"spread", 3, 200, Spread}, BatchCase{"near-equal", 7, 150, OnAFewValues},
+                             BatchCase{"two values", 13, 120, OnTwoValues},
+                             BatchCase{"zeros and infinities", 17, 150, TiedSignedOrInfinite}}) {
+    Random r(c.seed);
+    Span span;
+    std::vector<AABB> boxes;
+    std::vector<std::unique_ptr<Span::Proxy>> proxies;
+    WalkedOrder orderX(0), orderZ(1);
+    auto create = [&] {
+      const int id = static_cast<int>(boxes.size());
+      const float x = c.minimum(r), z = c.minimum(r);
+      boxes.push_back(AABB({x, 0.0f, z}, {x + ShipSized(r), 1.0f, z + ShipSized(r)}));
+      proxies.push_back(span.CreateProxy(boxes[id], User(id)));
+      orderX.Insert(id, boxes);
+      orderZ.Insert(id, boxes);
+    };
+    for (int i = 0; i < c.proxies; ++i) create();
+    int merged = 0;
+    for (int batch = 0; batch < 300; ++batch) {
+      const int live = static_cast<int>(proxies.size());
+      const int size = r.Below(4) == 0 ? 1 + r.Below(8) : 1 + r.Below(3 * c.proxies);
+      merged += size * 16 >= c.proxies;
+      // A fleet's step: the same small move for a run of proxies, or minima drawn anew.
+      const float dx = (r.Unit() - 0.5f) * 2.0f, dz = r.Below(3) == 0 ? 0.0f : (r.Unit() - 0.5f) * 2.0f;
+      for (int k = 0; k < size; ++k) {
+        const int id = r.Below(live);
+        if (!proxies[id]) continue;
+        AABB& box = boxes[id];
+        const AABB before = box;
+        switch (r.Below(6)) {
+          case 0: box.min.x = c.minimum(r), box.min.z = c.minimum(r); break;
+          case 1: box.min.x = c.minimum(r); break;
+          case 2: box.max.y += 1.0f; break;  // minima kept
+          default: box.min.x += dx, box.min.z += dz;
+        }
+        box.max.x = std::max(box.max.x, box.min.x), box.max.z = std::max(box.max.z, box.min.z);
+        proxies[id]->Update(box);
+        orderX.Update(id, boxes);
+        orderZ.Update(id, boxes);
+        if (r.Below(5) == 0) {  // and straight back
+          box = before;
+          proxies[id]->Update(box);
+          orderX.Update(id, boxes);
+          orderZ.Update(id, boxes);
+        }
+      }
+      ASSERT_EQ(ListX(span), orderX.Order()) << c.name << " X list after batch " << batch;
+      ASSERT_EQ(ListZ(span), orderZ.Order()) << c.name << " Z list after batch " << batch;
+      for (auto* p = span.headX(); p; p = p->nextX()) {
+        ASSERT_EQ(p->bounds.min.x, boxes[Tag(p)].min.x);
+        ASSERT_EQ(p->bounds.max.y, boxes[Tag(p)].max.y);
+      }
+      if (r.Below(4) == 0) {  // a removal and an insertion between batches
+        const int id = r.Below(live);
+        if (proxies[id]) {
+          proxies[id].reset();
+          orderX.Remove(id);
+          orderZ.Remove(id);
+        }
+        create();
+      }
+    }
+    EXPECT_GT(merged, 100) << c.name;
+  }
+}
+
 TEST(SpanOrderTest, AMinimumThatIsNotANumberKeepsTheListsAsTheWalkLeavesThem) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   Random r(5);
