@@ -69,19 +69,13 @@ SobID::SobID(uint32_t id) {
   if (SobIDShared* record = FindLive(id)) Bind(record, id);
 }
 
-SobID::SobID(const SobID& other) { Bind(other.m_shared, other.m_id); }
-
-SobID& SobID::operator=(const SobID& other) {
-  if (this != &other) {
-    SobIDShared* keep = m_shared;
-    m_shared = nullptr;
-    Bind(other.m_shared, other.m_id);
-    Unref(keep);
-  }
+SobID& SobID::assignOther(const SobID& other) {
+  SobIDShared* keep = m_shared;
+  m_shared = nullptr;
+  Bind(other.m_shared, other.m_id);
+  Unref(keep);
   return *this;
 }
-
-SobID::~SobID() { Release(); }
 
 void SobID::Bind(SobIDShared* record, uint32_t id) {
   if (record) ++record->refs;
@@ -94,8 +88,6 @@ void SobID::Release() {
   Unref(m_shared);
   m_shared = nullptr;
 }
-
-Sob* SobID::getSobPtr() const { return m_id != 0 && m_shared ? m_shared->sob : nullptr; }
 
 Sob* SobID::getAliveSobPtr() const {
   Sob* sob = getSobPtr();

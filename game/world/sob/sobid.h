@@ -40,16 +40,28 @@ class SobID {
   SobID() = default;
   /// The handle of a live id; an id that is not live (and 0) gives the null handle, id 0.
   explicit SobID(uint32_t id);
-  SobID(const SobID& other);
-  SobID& operator=(const SobID& other);
-  ~SobID();
+  SobID(const SobID& other) : m_shared(other.m_shared), m_id(other.m_id) {
+    if (m_shared) ++m_shared->refs;
+  }
+  SobID& operator=(const SobID& other) {
+    // Handles are copied every step (a formation's goals, a squadron's target): onto a handle
+    // of the same record, null ones included, the count would only rise and fall again.
+    if (m_shared == other.m_shared) {
+      m_id = other.m_id;
+      return *this;
+    }
+    return assignOther(other);
+  }
+  ~SobID() {
+    if (m_shared) Release();
+  }
 
   /// The id (0 for the null handle).
   uint32_t getID() const { return m_id; }
   /// The serial part of the id.
   uint32_t getNumberPartOfID() const { return m_id >> 4; }
   /// The object, null for the null handle and once the object has died.
-  Sob* getSobPtr() const;
+  Sob* getSobPtr() const { return m_id != 0 && m_shared ? m_shared->sob : nullptr; }
   /// As getSobPtr, and null also while the object's dead flag is set.
   Sob* getAliveSobPtr() const;
   /// The object when it is a ship, else null.
@@ -88,6 +100,7 @@ class SobID {
  private:
   void Bind(SobIDShared* record, uint32_t id);
   void Release();
+  SobID& assignOther(const SobID& other);
 
   SobIDShared* m_shared = nullptr;
   uint32_t m_id = 0;

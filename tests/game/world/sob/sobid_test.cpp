@@ -44,6 +44,38 @@ TEST_F(SobIDTest, HandleCopiedBeforeDeathGivesNullAndKeepsItsId) {
   EXPECT_EQ(SobID::LiveCount(), 0u);
 }
 
+// The counts of shared records: a record freed early is read after its release below, and one
+// never freed is a leak; the sanitizer build reports both.
+TEST_F(SobIDTest, AssignmentsKeepEachRecordAliveExactlyAsLongAsItsHandles) {
+  auto ship = std::make_unique<TestSob>();
+  auto other = std::make_unique<TestSob>();
+  SobID a = ship->getSobID();
+  SobID b;
+  SobID c = other->getSobID();
+  const SobID& same = a;
+  a = same;   // itself
+  b = a;      // another record onto the null handle
+  b = a;      // the same record again
+  c = b;      // the other ship's record loses its last copy but the object's own
+  SobID none;
+  SobID alsoNone;
+  none = alsoNone;
+  EXPECT_EQ(none.getID(), 0u);
+  EXPECT_EQ(none.getSobPtr(), nullptr);
+  a = SobID();
+  EXPECT_EQ(a.getID(), 0u);
+  EXPECT_EQ(c.getSobPtr(), ship.get());
+  ship.reset();
+  EXPECT_EQ(b.getSobPtr(), nullptr);
+  EXPECT_EQ(c.getID(), 16u);
+  b = c;
+  b = SobID();
+  EXPECT_EQ(c.getSobPtr(), nullptr);
+  EXPECT_EQ(other->getSobID().getSobPtr(), other.get());
+  other.reset();
+  EXPECT_EQ(SobID::LiveCount(), 0u);
+}
+
 TEST_F(SobIDTest, DeadButNotRetiredIsNotAlive) {
   TestSob ship;
   SobID handle = ship.getSobID();
