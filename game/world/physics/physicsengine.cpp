@@ -36,16 +36,36 @@ std::vector<PhysicsObject*>& PhysicsEngine::ListFor(PhysicsObject* body) {
   return body->isListed() ? m_nonDetermObjects : m_unlistedObjects;
 }
 
-void PhysicsEngine::addPhysicsObject(PhysicsObject* body) { ListFor(body).push_back(body); }
+namespace {
 
+bool HoldsAt(const std::vector<PhysicsObject*>& list, uint32_t slot, const PhysicsObject* body) {
+  return slot < list.size() && list[slot] == body;
+}
+
+}  // namespace
+
+void PhysicsEngine::addPhysicsObject(PhysicsObject* body) {
+  auto& list = ListFor(body);
+  if (HoldsAt(list, body->m_engineSlot, body)) m_mayHoldTwice = true;
+  body->m_engineSlot = static_cast<uint32_t>(list.size());
+  list.push_back(body);
+}
+
+// Every dying ship and spent shot leaves a list of the whole fleet: its note of its place
+// spares the search, which would make a battle's deaths cost the square of its size.
 void PhysicsEngine::removePhysicsObject(PhysicsObject* body) {
   auto& list = ListFor(body);
-  for (auto at = list.begin(); at != list.end(); ++at) {
-    if (*at == body) {
-      vector_eraseback(list, at);
-      return;
-    }
+  auto at = list.end();
+  if (!m_mayHoldTwice && HoldsAt(list, body->m_engineSlot, body)) {
+    at = list.begin() + body->m_engineSlot;
+  } else {
+    at = std::find(list.begin(), list.end(), body);
+    if (at == list.end()) return;
   }
+  const uint32_t slot = static_cast<uint32_t>(at - list.begin());
+  at = vector_eraseback(list, at);
+  if (at != list.end()) (*at)->m_engineSlot = slot;
+  body->m_engineSlot = UINT32_MAX;
 }
 
 namespace {
@@ -115,10 +135,12 @@ bool PhysicsEngine::checkRestoredLists(SaveGameData* data) {
   std::vector<PhysicsObject*> all;
   for (auto* list : {&m_deterministicObjects, &m_nonDetermObjects}) {
     if (!data->keepRefsOf<PhysicsObject>(*list, "PhysicsEngine", "a body")) return false;
-    for (PhysicsObject* body : *list) {
+    for (std::size_t k = 0; k < list->size(); ++k) {
+      PhysicsObject* body = (*list)[k];
       if (&ListFor(body) != list) {
         return data->fail("the chunk PhysicsEngine lists a %s in a list it does not belong to", body->saveToken());
       }
+      body->m_engineSlot = static_cast<uint32_t>(k);
       all.push_back(body);
     }
   }

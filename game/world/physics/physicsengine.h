@@ -47,6 +47,11 @@ class PhysicsObject : public SaveObject {
 
   friend class PhysicsEngine;
 
+ private:
+  /// Where the engine last put the body in its list; the engine checks it before use, so a
+  /// stale value only sends a removal back to the search.
+  uint32_t m_engineSlot = UINT32_MAX;
+
  public:
   /// While false, the engine skips the body (latching clears it). Last, so that a derived
   /// body's first small field shares its cache line.
@@ -73,7 +78,7 @@ class PhysicsEngine : public Saveable {
   /// listed or the unlisted one.
   void addPhysicsObject(PhysicsObject* body);
   /// Takes the body out of the list the same rule chooses, moving that list's last entry
-  /// into its place; a body not in it is ignored.
+  /// into its place; a body not in it is ignored. A body listed twice loses its first entry.
   void removePhysicsObject(PhysicsObject* body);
   /// One step of dt seconds of every enabled body: the deterministic list, then the listed,
   /// then the unlisted, each first to last.
@@ -106,6 +111,9 @@ class PhysicsEngine : public Saveable {
   std::vector<PhysicsObject*> m_deterministicObjects;
   std::vector<PhysicsObject*> m_nonDetermObjects;
   std::vector<PhysicsObject*> m_unlistedObjects;
+  // Set once a body was added while already in its list: from then on only a search finds
+  // the entry a removal takes (the first), not the body's own note of its place.
+  bool m_mayHoldTwice = false;
 
   static const SaveData kSaveRows[2];
 };

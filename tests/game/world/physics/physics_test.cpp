@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -182,6 +183,49 @@ TEST_F(PhysicsTest, EngineListsSolveOrderAndSwapRemoval) {
   EXPECT_TRUE(PhysicsEngine::shutdown());
   EXPECT_TRUE(PhysicsEngine::startup());
   EXPECT_TRUE(PhysicsEngine::i().deterministicObjects().empty());
+}
+
+// Removal finds the body through its note of its place; the search it replaces (first entry,
+// last entry moved into its place) is the reference, over random histories that also add
+// bodies twice and remove bodies that are not listed.
+TEST_F(PhysicsTest, RemovalsLeaveTheListsTheSearchWouldLeave) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    PhysicsEngine::shutdown();
+    PhysicsEngine& engine = PhysicsEngine::i();
+    std::vector<std::unique_ptr<RigidBody>> bodies;
+    for (int i = 0; i < 40; ++i) bodies.push_back(std::make_unique<RigidBody>("b", i % 3 != 0));
+    // Every body kind is deterministic: one list, whether or not the save lists the body.
+    std::vector<PhysicsObject*> model;
+    uint32_t state = seed;
+    auto next = [&state](uint32_t n) {
+      state = state * 1664525u + 1013904223u;
+      return (state >> 8) % n;
+    };
+    for (int op = 0; op < 3000; ++op) {
+      RigidBody* body = bodies[next(40)].get();
+      const bool in = std::find(model.begin(), model.end(), body) != model.end();
+      // Twice only in the later seeds, so that the first ones run on the notes alone.
+      if (next(2) == 0 && (!in || (seed > 2 && next(50) == 0))) {
+        engine.addPhysicsObject(body);
+        model.push_back(body);
+      } else {
+        engine.removePhysicsObject(body);
+        auto at = std::find(model.begin(), model.end(), body);
+        if (at != model.end()) {
+          *at = model.back();
+          model.pop_back();
+        }
+      }
+      ASSERT_EQ(engine.deterministicObjects(), model) << op;
+    }
+    while (!model.empty()) {
+      engine.removePhysicsObject(model.front());
+      model.front() = model.back();
+      model.pop_back();
+      ASSERT_EQ(engine.deterministicObjects(), model);
+    }
+  }
 }
 
 TEST_F(PhysicsTest, ZeroMassBodiesComeFromBlocksAndDetachOnDestruction) {

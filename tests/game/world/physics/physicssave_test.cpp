@@ -239,6 +239,19 @@ TEST_F(PhysicsSave, RestoredBodiesKeepTheirControllersSwitchesAndRoles) {
   }
   EXPECT_EQ(controlled, 3);
   EXPECT_EQ(disabled, 1);
+  // The restored lists' places are known to the bodies: removals leave what the search would.
+  {
+    std::vector<PhysicsObject*> model = PhysicsEngine::i().deterministicObjects();
+    for (std::size_t at : {std::size_t{2}, std::size_t{0}, model.size() - 3}) {
+      PhysicsObject* body = model[at];
+      PhysicsEngine::i().removePhysicsObject(body);
+      model[at] = model.back();
+      model.pop_back();
+      ASSERT_EQ(PhysicsEngine::i().deterministicObjects(), model);
+      PhysicsEngine::i().addPhysicsObject(body);
+      model.push_back(body);
+    }
+  }
   // Whether a body moved is answered from the restored records in their roles, as the
   // comparison of the records themselves answers it (switched on for the question).
   int moved = 0;
