@@ -1,6 +1,5 @@
 #include "game/ships/multipliers.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -43,7 +42,8 @@ const char* const kNames[NUMBER_MultiplierTypes] = {
     "DEFENSEFIELDTIME",
 };
 
-// Every live container, in construction order, for the step's reset.
+// Every live container, for the step's reset (which does the same to each, so the order of
+// the list is nobody's concern).
 std::vector<MultiplierContainer*>& liveContainers() {
   static std::vector<MultiplierContainer*> list;
   return list;
@@ -68,11 +68,20 @@ const SaveData MultiplierContainer::kSaveRows[1] = {
                  SDF_Deterministic),
 };
 
-MultiplierContainer::MultiplierContainer() { liveContainers().push_back(this); }
+MultiplierContainer::MultiplierContainer() {
+  auto& list = liveContainers();
+  m_liveSlot = list.size();
+  list.push_back(this);
+}
 
+// A ship that dies leaves the list of every ship: its own place, filled by the last entry,
+// rather than a search and a shift of the whole list.
 MultiplierContainer::~MultiplierContainer() {
   auto& list = liveContainers();
-  list.erase(std::find(list.begin(), list.end(), this));
+  MultiplierContainer* last = list.back();
+  list[m_liveSlot] = last;
+  last->m_liveSlot = m_liveSlot;
+  list.pop_back();
 }
 
 void MultiplierContainer::addTemporaryMultiplier(MultiplierType type, float factor) {

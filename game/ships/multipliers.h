@@ -7,6 +7,7 @@
 // reset walks; nothing here fails but a restore from a damaged image (the load fails).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "app/savegame/saveobject.h"
@@ -98,6 +99,8 @@ class MultiplierContainer : public Saveable {
     return (type >= 0 && type < NUMBER_MultiplierTypes) ? static_cast<int32_t>(type) : 0;
   }
   std::array<Pair, NUMBER_MultiplierTypes> m_multipliers{};
+  // The container's place in the list of live containers.
+  std::size_t m_liveSlot = 0;
 
   static const SaveData kSaveRows[1];
 };

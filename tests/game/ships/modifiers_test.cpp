@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "game/ships/modifieruiinfo.h"
 #include "game/ships/modifiers.h"
@@ -69,6 +73,24 @@ TEST_F(Modifiers, FactorsMultiplyUnderTheCapAndTheResetKeepsBaseFactors) {
     EXPECT_EQ(other.getTemporaryMultiplier(static_cast<MultiplierType>(t)), 1.0f);
   }
   EXPECT_EQ(c.getBaseMultiplier(MT_MaxSpeed), 3.0f);
+}
+
+// Containers come and go in any order (ships die, are built, are captured); the reset still
+// reaches every live one, and the sanitizer build reports a dead one left in the list.
+TEST_F(Modifiers, TheResetReachesEveryLiveContainerWhateverOrderTheyLeaveIn) {
+  std::vector<std::unique_ptr<MultiplierContainer>> live;
+  uint32_t state = 7;
+  for (int round = 0; round < 400; ++round) {
+    state = state * 1664525u + 1013904223u;
+    if (live.empty() || (state >> 9) % 3 != 0) {
+      live.push_back(std::make_unique<MultiplierContainer>());
+    } else {
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>((state >> 12) % live.size()));
+    }
+    for (auto& c : live) c->addTemporaryMultiplier(MT_Speed, 0.5f);
+    MultiplierContainer::cleanAllTemporaryMultipliers();
+    for (auto& c : live) ASSERT_EQ(c->getTemporaryMultiplier(MT_Speed), 1.0f) << round;
+  }
 }
 
 TEST_F(Modifiers, InfluenceTypesReachTheirShips) {
