@@ -113,7 +113,10 @@ void setAttackableForTests(bool (*test)(Command* active, Sob* target)) { s_attac
 
 // ---- retaliation ------------------------------------------------------------------------------
 
-void squadronGetShipsInRetaliationRange(const Squadron& squadron, Selection& out, uint32_t relations) {
+namespace {
+
+// The objects of relations within the squadron's retaliation range, bad targets among them.
+void allInRetaliationRange(const Squadron& squadron, Selection& out, uint32_t relations) {
   out.clear();
   const Ship* first = squadron.getFirstShip();
   if (first == nullptr || universe == nullptr) return;
@@ -121,8 +124,24 @@ void squadronGetShipsInRetaliationRange(const Squadron& squadron, Selection& out
   const uint32_t lists = kShipList | (first->isCurrentlyAble(AB_Mine) ? kMineList : 0u);
   universe->requestSobsWithinRadius(out, relations, lists, first->getPosition(), first->getStatic()->m_retaliationRange,
                                     owner != nullptr ? owner->getPlayerIndex() : -1, true);
-  BadTargets bad{owner};
+}
+
+void dropBadTargets(const Squadron& squadron, Selection& out) {
+  BadTargets bad{squadron.getPlayerOwner()};
   out.makeElementsNotParam(&BadTargets::test, &bad);
+}
+
+bool anyAttacked(const Selection& sobs) {
+  for (Sob* sob : sobs)
+    if (const Ship* ship = sob->getShipPtr(); ship != nullptr && ship->isBeingAttacked()) return true;
+  return false;
+}
+
+}  // namespace
+
+void squadronGetShipsInRetaliationRange(const Squadron& squadron, Selection& out, uint32_t relations) {
+  allInRetaliationRange(squadron, out, relations);
+  dropBadTargets(squadron, out);
 }
 
 void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out, SquadronTactics tactics) {
@@ -156,7 +175,11 @@ void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out, Squ
       break;
     case 1:
       addAllAttackers();
-      squadronGetShipsInRetaliationRange(squadron, found, RR_Own | RR_Allied);
+      // The friends serve only to name their attackers: when none of them is attacked, which
+      // of them are bad targets (and the order their removal leaves) changes nothing.
+      allInRetaliationRange(squadron, found, RR_Own | RR_Allied);
+      if (!anyAttacked(found)) break;
+      dropBadTargets(squadron, found);
       for (Sob* sob : found)
         if (const Ship* friendly = sob->getShipPtr()) addAttackers(*friendly, out);
       break;
