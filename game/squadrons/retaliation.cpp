@@ -115,14 +115,17 @@ void setAttackableForTests(bool (*test)(Command* active, Sob* target)) { s_attac
 
 namespace {
 
+// The world's lists the range query of a squadron led by first searches.
+uint32_t rangeLists(const Ship& first) { return kShipList | (first.isCurrentlyAble(AB_Mine) ? kMineList : 0u); }
+
 // The objects of relations within the squadron's retaliation range, bad targets among them.
 void allInRetaliationRange(const Squadron& squadron, Selection& out, uint32_t relations) {
   out.clear();
   const Ship* first = squadron.getFirstShip();
   if (first == nullptr || universe == nullptr) return;
   const Player* owner = squadron.getPlayerOwner();
-  const uint32_t lists = kShipList | (first->isCurrentlyAble(AB_Mine) ? kMineList : 0u);
-  universe->requestSobsWithinRadius(out, relations, lists, first->getPosition(), first->getStatic()->m_retaliationRange,
+  universe->requestSobsWithinRadius(out, relations, rangeLists(*first), first->getPosition(),
+                                    first->getStatic()->m_retaliationRange,
                                     owner != nullptr ? owner->getPlayerIndex() : -1, true);
 }
 
@@ -131,10 +134,33 @@ void dropBadTargets(const Squadron& squadron, Selection& out) {
   out.makeElementsNotParam(&BadTargets::test, &bad);
 }
 
+// The scan asks a few members ahead for their heads and then for their lists of attackers:
+// the members lie scattered, and a long list otherwise waits on memory at each.
+constexpr uint32_t kFetchAhead = 8;
+
 bool anyAttacked(const Selection& sobs) {
-  for (Sob* sob : sobs)
-    if (const Ship* ship = sob->getShipPtr(); ship != nullptr && ship->isBeingAttacked()) return true;
+  const uint32_t size = sobs.size();
+  for (uint32_t i = 0; i < size; ++i) {
+    if (i + 2 * kFetchAhead < size) __builtin_prefetch(sobs[i + 2 * kFetchAhead]);
+    if (i + kFetchAhead < size) {
+      if (const Ship* ahead = sobs[i + kFetchAhead]->getShipPtr()) {
+        const char* attackers = reinterpret_cast<const char*>(&ahead->m_shipsAttacking);
+        __builtin_prefetch(attackers);
+        __builtin_prefetch(attackers + sizeof(Selection) - 1);
+      }
+    }
+    if (const Ship* ship = sobs[i]->getShipPtr(); ship != nullptr && ship->isBeingAttacked()) return true;
+  }
   return false;
+}
+
+// Whether an object the squadron's range query may find is a ship being attacked.
+bool anyAttackedInRange(const Squadron& squadron) {
+  const Ship* first = squadron.getFirstShip();
+  if (first == nullptr || universe == nullptr) return false;
+  const uint32_t lists = rangeLists(*first);
+  return ((lists & kShipList) != 0 && anyAttacked(universe->getAwakeSobsOfType(SobType::Ship))) ||
+         ((lists & kMineList) != 0 && anyAttacked(universe->getAwakeSobsOfType(SobType::Missile)));
 }
 
 }  // namespace
@@ -176,7 +202,9 @@ void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out, Squ
     case 1:
       addAllAttackers();
       // The friends serve only to name their attackers: when none of them is attacked, which
-      // of them are bad targets (and the order their removal leaves) changes nothing.
+      // of them are bad targets (and the order their removal leaves) changes nothing, and
+      // when no ship the query may find is attacked, the query is not needed.
+      if (!anyAttackedInRange(squadron)) break;
       allInRetaliationRange(squadron, found, RR_Own | RR_Allied);
       if (!anyAttacked(found)) break;
       dropBadTargets(squadron, found);
