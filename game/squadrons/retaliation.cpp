@@ -1,5 +1,7 @@
 #include "game/squadrons/retaliation.h"
 
+#include <algorithm>
+
 #include "game/commands/attackcommand.h"
 #include "game/defs/familylistmgr.h"
 #include "game/players/player.h"
@@ -134,22 +136,20 @@ void dropBadTargets(const Squadron& squadron, Selection& out) {
   out.makeElementsNotParam(&BadTargets::test, &bad);
 }
 
-// The scan asks a few members ahead for their heads and then for their lists of attackers:
-// the members lie scattered, and a long list otherwise waits on memory at each.
-constexpr uint32_t kFetchAhead = 8;
+// The members lie scattered, and a scan that reads one after another waits on memory at
+// each: the heads of a block of members are read first, then their lists of attackers, so
+// that the reads of a block overlap. Only whether one is attacked counts, not which.
+constexpr uint32_t kBlock = 32;
 
 bool anyAttacked(const Selection& sobs) {
   const uint32_t size = sobs.size();
-  for (uint32_t i = 0; i < size; ++i) {
-    if (i + 2 * kFetchAhead < size) __builtin_prefetch(sobs[i + 2 * kFetchAhead]);
-    if (i + kFetchAhead < size) {
-      if (const Ship* ahead = sobs[i + kFetchAhead]->getShipPtr()) {
-        const char* attackers = reinterpret_cast<const char*>(&ahead->m_shipsAttacking);
-        __builtin_prefetch(attackers);
-        __builtin_prefetch(attackers + sizeof(Selection) - 1);
-      }
-    }
-    if (const Ship* ship = sobs[i]->getShipPtr(); ship != nullptr && ship->isBeingAttacked()) return true;
+  const Ship* ships[kBlock];
+  for (uint32_t start = 0; start < size; start += kBlock) {
+    const uint32_t count = std::min(kBlock, size - start);
+    for (uint32_t i = 0; i < count; ++i) ships[i] = sobs[start + i]->getShipPtr();
+    bool attacked = false;
+    for (uint32_t i = 0; i < count; ++i) attacked |= ships[i] != nullptr && ships[i]->isBeingAttacked();
+    if (attacked) return true;
   }
   return false;
 }
