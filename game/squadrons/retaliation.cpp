@@ -154,8 +154,8 @@ bool anyAttacked(const Selection& sobs) {
   return false;
 }
 
-// Whether an object the squadron's range query may find is a ship being attacked.
-bool anyAttackedInRange(const Squadron& squadron) {
+// Whether a ship in the lists the squadron's range query searches is being attacked.
+bool anyAttackedInQueryLists(const Squadron& squadron) {
   const Ship* first = squadron.getFirstShip();
   if (first == nullptr || universe == nullptr) return false;
   const uint32_t lists = rangeLists(*first);
@@ -204,7 +204,7 @@ void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out, Squ
       // The friends serve only to name their attackers: when none of them is attacked, which
       // of them are bad targets (and the order their removal leaves) changes nothing, and
       // when no ship the query may find is attacked, the query is not needed.
-      if (!anyAttackedInRange(squadron)) break;
+      if (!anyAttackedInQueryLists(squadron)) break;
       allInRetaliationRange(squadron, found, RR_Own | RR_Allied);
       if (!anyAttacked(found)) break;
       dropBadTargets(squadron, found);
