@@ -1,5 +1,7 @@
 #include "game/squadrons/retaliation.h"
 
+#include <algorithm>
+
 #include "game/commands/attackcommand.h"
 #include "game/defs/familylistmgr.h"
 #include "game/players/player.h"
@@ -113,16 +115,59 @@ void setAttackableForTests(bool (*test)(Command* active, Sob* target)) { s_attac
 
 // ---- retaliation ------------------------------------------------------------------------------
 
-void squadronGetShipsInRetaliationRange(const Squadron& squadron, Selection& out, uint32_t relations) {
+namespace {
+
+// The world's lists the range query of a squadron led by first searches.
+uint32_t rangeLists(const Ship& first) { return kShipList | (first.isCurrentlyAble(AB_Mine) ? kMineList : 0u); }
+
+// The objects of relations within the squadron's retaliation range, bad targets among them.
+void allInRetaliationRange(const Squadron& squadron, Selection& out, uint32_t relations) {
   out.clear();
   const Ship* first = squadron.getFirstShip();
   if (first == nullptr || universe == nullptr) return;
   const Player* owner = squadron.getPlayerOwner();
-  const uint32_t lists = kShipList | (first->isCurrentlyAble(AB_Mine) ? kMineList : 0u);
-  universe->requestSobsWithinRadius(out, relations, lists, first->getPosition(), first->getStatic()->m_retaliationRange,
+  universe->requestSobsWithinRadius(out, relations, rangeLists(*first), first->getPosition(),
+                                    first->getStatic()->m_retaliationRange,
                                     owner != nullptr ? owner->getPlayerIndex() : -1, true);
-  BadTargets bad{owner};
+}
+
+void dropBadTargets(const Squadron& squadron, Selection& out) {
+  BadTargets bad{squadron.getPlayerOwner()};
   out.makeElementsNotParam(&BadTargets::test, &bad);
+}
+
+// The members lie scattered, and a scan that reads one after another waits on memory at
+// each: the heads of a block of members are read first, then their lists of attackers, so
+// that the reads of a block overlap. Only whether one is attacked counts, not which.
+constexpr uint32_t kBlock = 32;
+
+bool anyAttacked(const Selection& sobs) {
+  const uint32_t size = sobs.size();
+  const Ship* ships[kBlock];
+  for (uint32_t start = 0; start < size; start += kBlock) {
+    const uint32_t count = std::min(kBlock, size - start);
+    for (uint32_t i = 0; i < count; ++i) ships[i] = sobs[start + i]->getShipPtr();
+    bool attacked = false;
+    for (uint32_t i = 0; i < count; ++i) attacked |= ships[i] != nullptr && ships[i]->isBeingAttacked();
+    if (attacked) return true;
+  }
+  return false;
+}
+
+// Whether a ship in the lists the squadron's range query searches is being attacked.
+bool anyAttackedInQueryLists(const Squadron& squadron) {
+  const Ship* first = squadron.getFirstShip();
+  if (first == nullptr || universe == nullptr) return false;
+  const uint32_t lists = rangeLists(*first);
+  return ((lists & kShipList) != 0 && anyAttacked(universe->getAwakeSobsOfType(SobType::Ship))) ||
+         ((lists & kMineList) != 0 && anyAttacked(universe->getAwakeSobsOfType(SobType::Missile)));
+}
+
+}  // namespace
+
+void squadronGetShipsInRetaliationRange(const Squadron& squadron, Selection& out, uint32_t relations) {
+  allInRetaliationRange(squadron, out, relations);
+  dropBadTargets(squadron, out);
 }
 
 void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out, SquadronTactics tactics) {
@@ -156,7 +201,13 @@ void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out, Squ
       break;
     case 1:
       addAllAttackers();
-      squadronGetShipsInRetaliationRange(squadron, found, RR_Own | RR_Allied);
+      // The friends serve only to name their attackers: when none of them is attacked, which
+      // of them are bad targets (and the order their removal leaves) changes nothing, and
+      // when no ship the query may find is attacked, the query is not needed.
+      if (!anyAttackedInQueryLists(squadron)) break;
+      allInRetaliationRange(squadron, found, RR_Own | RR_Allied);
+      if (!anyAttacked(found)) break;
+      dropBadTargets(squadron, found);
       for (Sob* sob : found)
         if (const Ship* friendly = sob->getShipPtr()) addAttackers(*friendly, out);
       break;

@@ -281,6 +281,47 @@ TEST_F(RetaliationTest, TargetsMatchTheReferenceScanOverRandomFields) {
   setSquadronsUpCalls({});
 }
 
+// Defensive tactics over random crowds of friends, many of them bad targets, of whom none, or
+// only one anywhere in the list (the last too), is attacked while the squadron's own ships
+// may be: the same targets in the same order as the reference.
+TEST_F(RetaliationTest, DefensiveTargetsMatchTheReferenceWhenFewFriendsAreAttacked) {
+  SquadronsUpCalls calls;
+  calls.capturedByAlly = [](const Ship& ship, const Player*) { return Listed(s_bad, &ship); };
+  setSquadronsUpCalls(calls);
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, [](Ship&) -> ShipCompanion* { return new TestCloak; });
+  const auto attackable = [](Command*, Sob*) { return true; };
+
+  FieldRandom random(0xdefe);
+  std::vector<Ship*> field{friendly, e1, e2, hidden};
+  for (int round = 0; round < 30; ++round) {
+    for (uint32_t i = 0, added = random.below(8); i < added; ++i) {
+      const int player = random.chance(50) ? 0 : 2;
+      field.push_back(&Place({static_cast<float>(random.below(1400)), 0.0f, 0.0f}, player));
+    }
+    s_bad.clear();
+    for (Ship* ship : field) {
+      ship->m_shipsAttacking.clear();
+      if (random.chance(40)) s_bad.push_back(ship);
+    }
+    for (Ship* own : {a1, a2}) {
+      own->m_shipsAttacking.clear();
+      if (random.chance(50)) own->m_shipsAttacking.push_back(e1);
+    }
+    const uint32_t pick = random.below(3);
+    if (pick == 1) field.back()->m_shipsAttacking.push_back(e2);
+    if (pick == 2) field[random.below(field.size())]->m_shipsAttacking.push_back(hidden);
+
+    Selection got, want;
+    squadronGetRetaliationTargets(*squadron, got, static_cast<SquadronTactics>(1));
+    ReferenceTargets(*squadron, want, static_cast<SquadronTactics>(1), attackable);
+    ASSERT_EQ(std::vector<Sob*>(got.begin(), got.end()), std::vector<Sob*>(want.begin(), want.end()))
+        << "round " << round << " pick " << pick;
+  }
+  for (Ship* ship : field) ship->m_shipsAttacking.clear();
+  s_bad.clear();
+  setSquadronsUpCalls({});
+}
+
 // Over random fields of squadrons whose ships lie scattered through the world's list, forming
 // gates (active, suspended or both) with own, allied, hostile or no squadrons, and ships being
 // captured: the range query drops exactly the targets the bad-target test names, in order.
