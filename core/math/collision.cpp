@@ -221,6 +221,81 @@ bool Intersect(const Capsule& a, const Capsule& b) {
   return DistanceSqr(a.segment, b.segment) <= r * r;
 }
 
+namespace {
+
+// Four floats, and four lane masks (all bits set where a comparison holds).
+using Lanes = float __attribute__((vector_size(16)));
+using Masks = int32_t __attribute__((vector_size(16)));
+
+Lanes Clamp01(Lanes v) {
+  const Lanes zero{};
+  const Lanes one = zero + 1.0f;
+  return v < zero ? zero : (v > one ? one : v);
+}
+
+Lanes Abs(Lanes v) {
+  const Masks magnitude = Masks{} + 0x7FFFFFFF;
+  return reinterpret_cast<Lanes>(reinterpret_cast<Masks>(v) & magnitude);
+}
+
+}  // namespace
+
+// DistanceSqr of the segments in each lane: every branch's values are made and the lane's own
+// branch picked, so each lane's distance is the one the scalar test computes.
+uint32_t Intersect4(const Capsule* const a[4], const Capsule* const b[4]) {
+  Lanes ox0{}, oy0{}, oz0{}, dx0{}, dy0{}, dz0{}, r0{}, ox1{}, oy1{}, oz1{}, dx1{}, dy1{}, dz1{}, r1{};
+  for (int k = 0; k < 4; ++k) {
+    const Capsule& p = *a[k];
+    const Capsule& q = *b[k];
+    ox0[k] = p.segment.origin.x;
+    oy0[k] = p.segment.origin.y;
+    oz0[k] = p.segment.origin.z;
+    dx0[k] = p.segment.direction.x;
+    dy0[k] = p.segment.direction.y;
+    dz0[k] = p.segment.direction.z;
+    r0[k] = p.radius;
+    ox1[k] = q.segment.origin.x;
+    oy1[k] = q.segment.origin.y;
+    oz1[k] = q.segment.origin.z;
+    dx1[k] = q.segment.direction.x;
+    dy1[k] = q.segment.direction.y;
+    dz1[k] = q.segment.direction.z;
+    r1[k] = q.radius;
+  }
+  const Lanes zero{};
+  const Lanes one = zero + 1.0f;
+  const Lanes rx = ox0 - ox1;
+  const Lanes ry = oy0 - oy1;
+  const Lanes rz = oz0 - oz1;
+  const Lanes aa = dx0 * dx0 + dy0 * dy0 + dz0 * dz0;
+  const Lanes cc = dx1 * dx1 + dy1 * dy1 + dz1 * dz1;
+  const Lanes f = dx1 * rx + dy1 * ry + dz1 * rz;
+  const Lanes d = dx0 * rx + dy0 * ry + dz0 * rz;
+  const Lanes bb = dx0 * dx1 + dy0 * dy1 + dz0 * dz1;
+  const Lanes denom = aa * cc - bb * bb;
+  const Lanes sBoth = Abs(denom) < zero + 1e-5f ? zero : Clamp01((bb * f - d * cc) / denom);
+  const Lanes tBoth = (bb * sBoth + f) / cc;
+  const Lanes sLow = Clamp01(-d / aa);
+  const Lanes sHigh = Clamp01((bb - d) / aa);
+  const Masks below = tBoth < zero;
+  const Masks above = tBoth > one;
+  const Lanes sLong = below ? sLow : (above ? sHigh : sBoth);
+  const Lanes tLong = below ? zero : (above ? one : tBoth);
+  const Masks pointA = aa <= zero;
+  const Masks pointB = cc <= zero;
+  const Lanes s = pointA ? zero : (pointB ? sLow : sLong);
+  const Lanes t = pointA ? (pointB ? zero : Clamp01(f / cc)) : (pointB ? zero : tLong);
+  const Lanes bx = (ox0 + dx0 * s) - (ox1 + dx1 * t);
+  const Lanes by = (oy0 + dy0 * s) - (oy1 + dy1 * t);
+  const Lanes bz = (oz0 + dz0 * s) - (oz1 + dz1 * t);
+  const Lanes distance = bx * bx + by * by + bz * bz;
+  const Lanes r = r0 + r1;
+  const Masks hit = distance <= r * r;
+  uint32_t bits = 0;
+  for (int k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(hit[k] & 1) << k;
+  return bits;
+}
+
 bool Intersect(const Triangle& triangle, const Sphere& sphere) {
   return DistanceSqr(sphere.center, triangle) < sphere.radius * sphere.radius;
 }

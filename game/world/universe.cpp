@@ -1034,12 +1034,26 @@ void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
     m_hits.clear();
     if (avoidance) {
       // The capsules lie in objects all over memory: each pair's are fetched a few pairs ahead.
+      // Four pairs are tested side by side; most fail the test, on branches no one can foresee.
       const std::size_t count = m_candidates.size();
-      for (std::size_t k = 0; k < count; ++k) {
-        if (k + kPairsAhead < count) {
-          PrefetchCapsule(*m_candidates[k + kPairsAhead].first);
-          PrefetchCapsule(*m_candidates[k + kPairsAhead].second);
+      std::size_t k = 0;
+      for (; k + 4 <= count; k += 4) {
+        for (std::size_t ahead = k + kPairsAhead; ahead < k + kPairsAhead + 4 && ahead < count; ++ahead) {
+          PrefetchCapsule(*m_candidates[ahead].first);
+          PrefetchCapsule(*m_candidates[ahead].second);
         }
+        const Collision::Capsule *first[4];
+        const Collision::Capsule *second[4];
+        for (std::size_t j = 0; j < 4; ++j) {
+          first[j] = &m_candidates[k + j].first->getAvoidanceCapsule();
+          second[j] = &m_candidates[k + j].second->getAvoidanceCapsule();
+        }
+        const uint32_t met = Collision::Intersect4(first, second);
+        for (std::size_t j = 0; j < 4; ++j) {
+          if ((met >> j) & 1u) m_hits.push_back({m_candidates[k + j].first, m_candidates[k + j].second, {}});
+        }
+      }
+      for (; k < count; ++k) {
         const auto &[a, b] = m_candidates[k];
         if (Collision::Intersect(a->getAvoidanceCapsule(), b->getAvoidanceCapsule())) m_hits.push_back({a, b, {}});
       }
