@@ -1,6 +1,8 @@
 #include "core/math/collision.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "core/debug.h"
 
@@ -238,30 +240,43 @@ Lanes Abs(Lanes v) {
   return reinterpret_cast<Lanes>(reinterpret_cast<Masks>(v) & magnitude);
 }
 
+// The rows' four floats as four lanes each: lane k of the first is row k's first float, and so on.
+[[gnu::always_inline]] inline void Transpose(Lanes r0, Lanes r1, Lanes r2, Lanes r3, Lanes& c0, Lanes& c1, Lanes& c2, Lanes& c3) {
+  const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+  const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+  const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+  const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+  c0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+  c1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  c2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+  c3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+// A capsule is seven floats in a row: origin, direction, radius. Each is read as its first four
+// and its last four floats, and the four capsules' reads turned into lanes.
+static_assert(sizeof(vector3) == 3 * sizeof(float) && sizeof(Segment) == 6 * sizeof(float) &&
+              sizeof(Capsule) == 7 * sizeof(float) && offsetof(Capsule, radius) == 6 * sizeof(float));
+[[gnu::always_inline]] inline void Load(const Capsule* const c[4], Lanes& ox, Lanes& oy, Lanes& oz, Lanes& dx, Lanes& dy, Lanes& dz, Lanes& r) {
+  Lanes front[4];
+  Lanes back[4];
+  for (int k = 0; k < 4; ++k) {
+    const auto* floats = reinterpret_cast<const unsigned char*>(c[k]);
+    std::memcpy(&front[k], floats, sizeof(Lanes));
+    std::memcpy(&back[k], floats + 3 * sizeof(float), sizeof(Lanes));
+  }
+  Lanes unused;
+  Transpose(front[0], front[1], front[2], front[3], ox, oy, oz, unused);
+  Transpose(back[0], back[1], back[2], back[3], dx, dy, dz, r);
+}
+
 }  // namespace
 
 // DistanceSqr of the segments in each lane: every branch's values are made and the lane's own
 // branch picked, so each lane's distance is the one the scalar test computes.
 uint32_t Intersect4(const Capsule* const a[4], const Capsule* const b[4]) {
-  Lanes ox0{}, oy0{}, oz0{}, dx0{}, dy0{}, dz0{}, r0{}, ox1{}, oy1{}, oz1{}, dx1{}, dy1{}, dz1{}, r1{};
-  for (int k = 0; k < 4; ++k) {
-    const Capsule& p = *a[k];
-    const Capsule& q = *b[k];
-    ox0[k] = p.segment.origin.x;
-    oy0[k] = p.segment.origin.y;
-    oz0[k] = p.segment.origin.z;
-    dx0[k] = p.segment.direction.x;
-    dy0[k] = p.segment.direction.y;
-    dz0[k] = p.segment.direction.z;
-    r0[k] = p.radius;
-    ox1[k] = q.segment.origin.x;
-    oy1[k] = q.segment.origin.y;
-    oz1[k] = q.segment.origin.z;
-    dx1[k] = q.segment.direction.x;
-    dy1[k] = q.segment.direction.y;
-    dz1[k] = q.segment.direction.z;
-    r1[k] = q.radius;
-  }
+  Lanes ox0, oy0, oz0, dx0, dy0, dz0, r0, ox1, oy1, oz1, dx1, dy1, dz1, r1;
+  Load(a, ox0, oy0, oz0, dx0, dy0, dz0, r0);
+  Load(b, ox1, oy1, oz1, dx1, dy1, dz1, r1);
   const Lanes zero{};
   const Lanes one = zero + 1.0f;
   const Lanes rx = ox0 - ox1;
@@ -291,9 +306,7 @@ uint32_t Intersect4(const Capsule* const a[4], const Capsule* const b[4]) {
   const Lanes distance = bx * bx + by * by + bz * bz;
   const Lanes r = r0 + r1;
   const Masks hit = distance <= r * r;
-  uint32_t bits = 0;
-  for (int k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(hit[k] & 1) << k;
-  return bits;
+  return static_cast<uint32_t>((hit[0] & 1) | (hit[1] & 2) | (hit[2] & 4) | (hit[3] & 8));
 }
 
 bool Intersect(const Triangle& triangle, const Sphere& sphere) {
