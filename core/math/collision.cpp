@@ -1,6 +1,8 @@
 #include "core/math/collision.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "core/debug.h"
 
@@ -219,6 +221,92 @@ bool Intersect(const AABB& box, const Segment& segment) {
 bool Intersect(const Capsule& a, const Capsule& b) {
   const float r = a.radius + b.radius;
   return DistanceSqr(a.segment, b.segment) <= r * r;
+}
+
+namespace {
+
+// Four floats, and four lane masks (all bits set where a comparison holds).
+using Lanes = float __attribute__((vector_size(16)));
+using Masks = int32_t __attribute__((vector_size(16)));
+
+Lanes Clamp01(Lanes v) {
+  const Lanes zero{};
+  const Lanes one = zero + 1.0f;
+  return v < zero ? zero : (v > one ? one : v);
+}
+
+Lanes Abs(Lanes v) {
+  const Masks magnitude = Masks{} + 0x7FFFFFFF;
+  return reinterpret_cast<Lanes>(reinterpret_cast<Masks>(v) & magnitude);
+}
+
+// The rows' four floats as four lanes each: lane k of the first is row k's first float, and so on.
+[[gnu::always_inline]] inline void Transpose(Lanes r0, Lanes r1, Lanes r2, Lanes r3, Lanes& c0, Lanes& c1, Lanes& c2, Lanes& c3) {
+  const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+  const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+  const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+  const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+  c0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+  c1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  c2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+  c3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+// A capsule is seven floats in a row: origin, direction, radius. Each is read as its first four
+// and its last four floats, and the four capsules' reads turned into lanes.
+static_assert(sizeof(vector3) == 3 * sizeof(float) && sizeof(Segment) == 6 * sizeof(float) &&
+              sizeof(Capsule) == 7 * sizeof(float) && offsetof(Capsule, radius) == 6 * sizeof(float));
+[[gnu::always_inline]] inline void Load(const Capsule* const c[4], Lanes& ox, Lanes& oy, Lanes& oz, Lanes& dx, Lanes& dy, Lanes& dz, Lanes& r) {
+  Lanes front[4];
+  Lanes back[4];
+  for (int k = 0; k < 4; ++k) {
+    const auto* floats = reinterpret_cast<const unsigned char*>(c[k]);
+    std::memcpy(&front[k], floats, sizeof(Lanes));
+    std::memcpy(&back[k], floats + 3 * sizeof(float), sizeof(Lanes));
+  }
+  Lanes unused;
+  Transpose(front[0], front[1], front[2], front[3], ox, oy, oz, unused);
+  Transpose(back[0], back[1], back[2], back[3], dx, dy, dz, r);
+}
+
+}  // namespace
+
+// DistanceSqr of the segments in each lane: every branch's values are made and the lane's own
+// branch picked, so each lane's distance is the one the scalar test computes.
+uint32_t Intersect4(const Capsule* const a[4], const Capsule* const b[4]) {
+  Lanes ox0, oy0, oz0, dx0, dy0, dz0, r0, ox1, oy1, oz1, dx1, dy1, dz1, r1;
+  Load(a, ox0, oy0, oz0, dx0, dy0, dz0, r0);
+  Load(b, ox1, oy1, oz1, dx1, dy1, dz1, r1);
+  const Lanes zero{};
+  const Lanes one = zero + 1.0f;
+  const Lanes rx = ox0 - ox1;
+  const Lanes ry = oy0 - oy1;
+  const Lanes rz = oz0 - oz1;
+  const Lanes aa = dx0 * dx0 + dy0 * dy0 + dz0 * dz0;
+  const Lanes cc = dx1 * dx1 + dy1 * dy1 + dz1 * dz1;
+  const Lanes f = dx1 * rx + dy1 * ry + dz1 * rz;
+  const Lanes d = dx0 * rx + dy0 * ry + dz0 * rz;
+  const Lanes bb = dx0 * dx1 + dy0 * dy1 + dz0 * dz1;
+  const Lanes denom = aa * cc - bb * bb;
+  const Lanes sBoth = Abs(denom) < zero + 1e-5f ? zero : Clamp01((bb * f - d * cc) / denom);
+  const Lanes tBoth = (bb * sBoth + f) / cc;
+  const Lanes sLow = Clamp01(-d / aa);
+  const Lanes sHigh = Clamp01((bb - d) / aa);
+  const Masks below = tBoth < zero;
+  const Masks above = tBoth > one;
+  const Lanes sLong = below ? sLow : (above ? sHigh : sBoth);
+  const Lanes tLong = below ? zero : (above ? one : tBoth);
+  const Masks pointA = aa <= zero;
+  const Masks pointB = cc <= zero;
+  const Lanes s = pointA ? zero : (pointB ? sLow : sLong);
+  const Lanes t = pointA ? (pointB ? zero : Clamp01(f / cc)) : (pointB ? zero : tLong);
+  const Lanes bx = (ox0 + dx0 * s) - (ox1 + dx1 * t);
+  const Lanes by = (oy0 + dy0 * s) - (oy1 + dy1 * t);
+  const Lanes bz = (oz0 + dz0 * s) - (oz1 + dz1 * t);
+  const Lanes distance = bx * bx + by * by + bz * bz;
+  const Lanes r = r0 + r1;
+  const Masks hit = distance <= r * r;
+  return static_cast<uint32_t>((hit[0] & 1) | (hit[1] & 2) | (hit[2] & 4) | (hit[3] & 8));
 }
 
 bool Intersect(const Triangle& triangle, const Sphere& sphere) {

@@ -145,6 +145,9 @@ bool Intersect(const AABB& box, const Sphere& sphere);
 bool Intersect(const AABB& box, const Segment& segment);
 /// Overlapping or touching capsules.
 bool Intersect(const Capsule& a, const Capsule& b);
+/// Intersect(*a[k], *b[k]) as bit k for the four pairs, computed side by side with the same
+/// operations, so the answers are the same to the last bit of every distance.
+uint32_t Intersect4(const Capsule* const a[4], const Capsule* const b[4]);
 /// The triangle comes strictly closer to the centre than the radius.
 bool Intersect(const Triangle& triangle, const Sphere& sphere);
 

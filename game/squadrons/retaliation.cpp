@@ -90,12 +90,6 @@ void addAttackers(const Ship& ship, Selection& out) {
   for (Sob* attacker : ship.m_shipsAttacking) out.push_back(attacker);
 }
 
-// The squadron of an object that is a ship, or null.
-Squadron* squadronOf(Sob* object) {
-  Ship* ship = object != nullptr ? object->getShipPtr() : nullptr;
-  return ship != nullptr ? ship->getSquadron() : nullptr;
-}
-
 // The avoidance rank of a type; a type without an avoidance family ranks lowest.
 uint32_t avoidanceRank(int32_t family) {
   const Family* f = FamilyListMgr::instance()->avoidanceFamily().GetFamily(family);
@@ -247,13 +241,15 @@ bool badRetaliationTarget(const Sob* s, void* owner) {
 
 // ---- avoidance --------------------------------------------------------------------------------
 
-bool shipNeedsToAvoid(Ship& ship, Sob* other) {
+namespace {
+
+// shipNeedsToAvoid with the other object's ship layer (null when it is no ship) already found.
+bool needsToAvoid(Ship& ship, Sob* other, Ship* otherShip) {
   if (ship.m_frozen) return false;
-  Ship* otherShip = other->getShipPtr();
   if (otherShip != nullptr && otherShip->m_frozen) return true;
   Squadron* squadron = ship.getSquadron();
   if (squadron == nullptr) return false;
-  Squadron* otherSquadron = squadronOf(other);
+  Squadron* otherSquadron = otherShip != nullptr ? otherShip->getSquadron() : nullptr;
   if (otherSquadron == squadron) return false;
   const Formation* formation = ship.getFormation();
   Command* active = squadron->getActiveCommand();
@@ -287,10 +283,17 @@ bool shipNeedsToAvoid(Ship& ship, Sob* other) {
   return formation->finishedMovementGoals(false, 0.0f, false);
 }
 
+}  // namespace
+
+bool shipNeedsToAvoid(Ship& ship, Sob* other) { return needsToAvoid(ship, other, other->getShipPtr()); }
+
 void AvoidanceCallback(Sob* a, Sob* b, const Collision::Point&) {
   if (a->isDead() || b->isDead()) return;
-  if (Ship* ship = a->getShipPtr(); ship != nullptr && shipNeedsToAvoid(*ship, b)) ShipSteering::avoid(*ship, b);
-  if (Ship* ship = b->getShipPtr(); ship != nullptr && shipNeedsToAvoid(*ship, a)) ShipSteering::avoid(*ship, a);
+  // Each object's ship layer is asked once for both tests.
+  Ship* const shipA = a->getShipPtr();
+  Ship* const shipB = b->getShipPtr();
+  if (shipA != nullptr && needsToAvoid(*shipA, b, shipB)) ShipSteering::avoid(*shipA, b);
+  if (shipB != nullptr && needsToAvoid(*shipB, a, shipA)) ShipSteering::avoid(*shipB, a);
 }
 
 void avoidanceFillUpCalls(WorldUpCalls& world) { world.avoidanceResponse = &AvoidanceCallback; }

@@ -1026,6 +1026,9 @@ void PrefetchCapsule(const Sob &sob) {
 }  // namespace
 
 void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
+  // The avoidance pass keeps its touching pairs at the front of the candidates, in their order:
+  // its responses take no contact point.
+  std::size_t touching = 0;
   {
     StageTimer timer(avoidance ? "Avoidance Detection" : "Collision Detection");
     m_candidates.clear();
@@ -1034,14 +1037,28 @@ void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
     m_hits.clear();
     if (avoidance) {
       // The capsules lie in objects all over memory: each pair's are fetched a few pairs ahead.
+      // Four pairs are tested side by side; most fail the test, on branches no one can foresee.
       const std::size_t count = m_candidates.size();
-      for (std::size_t k = 0; k < count; ++k) {
-        if (k + kPairsAhead < count) {
-          PrefetchCapsule(*m_candidates[k + kPairsAhead].first);
-          PrefetchCapsule(*m_candidates[k + kPairsAhead].second);
+      std::size_t k = 0;
+      for (; k + 4 <= count; k += 4) {
+        for (std::size_t ahead = k + kPairsAhead; ahead < k + kPairsAhead + 4 && ahead < count; ++ahead) {
+          PrefetchCapsule(*m_candidates[ahead].first);
+          PrefetchCapsule(*m_candidates[ahead].second);
         }
-        const auto &[a, b] = m_candidates[k];
-        if (Collision::Intersect(a->getAvoidanceCapsule(), b->getAvoidanceCapsule())) m_hits.push_back({a, b, {}});
+        const Collision::Capsule *first[4];
+        const Collision::Capsule *second[4];
+        for (std::size_t j = 0; j < 4; ++j) {
+          first[j] = &m_candidates[k + j].first->getAvoidanceCapsule();
+          second[j] = &m_candidates[k + j].second->getAvoidanceCapsule();
+        }
+        const uint32_t met = Collision::Intersect4(first, second);
+        for (std::size_t j = 0; j < 4; ++j) {
+          if ((met >> j) & 1u) m_candidates[touching++] = m_candidates[k + j];
+        }
+      }
+      for (; k < count; ++k) {
+        const auto [a, b] = m_candidates[k];
+        if (Collision::Intersect(a->getAvoidanceCapsule(), b->getAvoidanceCapsule())) m_candidates[touching++] = {a, b};
       }
     } else {
       for (const auto &[a, b] : m_candidates) {
@@ -1051,8 +1068,14 @@ void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
     }
   }
   // Responses see the world as it was before any response of this pass.
-  const auto &response = avoidance ? worldUpCalls().avoidanceResponse : worldUpCalls().collisionResponse;
   StageTimer timer(avoidance ? "Avoidance Response" : "Collision Response");
+  if (avoidance) {
+    const auto &response = worldUpCalls().avoidanceResponse;
+    const Collision::Point none;
+    for (std::size_t k = 0; k < touching; ++k) response(m_candidates[k].first, m_candidates[k].second, none);
+    return;
+  }
+  const auto &response = worldUpCalls().collisionResponse;
   for (const CollisionPair &pair : m_hits) response(pair.a, pair.b, pair.point);
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -68,6 +71,95 @@ TEST(CollisionDistances, SegmentToSegmentAndCapsules) {
   const Capsule c0(Sphere({}, 0.5f), {2.0f, 0.0f, 0.0f});
   EXPECT_TRUE(Intersect(c0, Capsule(Sphere({1.0f, 1.0f, 0.0f}, 0.5f), {0.0f, 0.0f, 1.0f})));
   EXPECT_FALSE(Intersect(c0, Capsule(Sphere({1.0f, 1.01f, 0.0f}, 0.5f), {0.0f, 0.0f, 1.0f})));
+}
+
+// The four-at-once capsule test against the one-at-a-time test over fixed-seed tables of pairs of
+// every kind the distance has a branch for, with radii a unit in the last place either side of
+// touching and pairs far from the origin, where the rounding decides.
+TEST(CollisionDistances, FourCapsulesAtOnceAnswerAsOneAtATime) {
+  std::mt19937 random(66);
+  auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random() % 1000001) / 1000000.0f; };
+  auto point = [&](float half) { return vector3(uniform(-half, half), uniform(-half, half), uniform(-half, half)); };
+  constexpr int kKinds = 8;
+  int hits[kKinds] = {};
+  int misses[kKinds] = {};
+  auto make = [&](int kind, Capsule& a, Capsule& b) {
+    a = Capsule(Sphere(point(60.0f), uniform(0.0f, 20.0f)), point(50.0f));
+    b = Capsule(Sphere(point(60.0f), uniform(0.0f, 20.0f)), point(50.0f));
+    switch (kind) {
+      case 1:  // one or both a point
+        if (random() % 2) a.segment.direction = {};
+        if (random() % 2 || a.segment.direction.lengthSquared() != 0.0f) b.segment.direction = {};
+        break;
+      case 2:  // parallel, the same way or the other way, or so nearly that the test takes them as parallel
+        if (random() % 2) {
+          b.segment.direction = a.segment.direction * (random() % 2 ? 1.0f : uniform(-2.0f, 2.0f));
+        } else {
+          a.segment.direction = point(1.0f);
+          b.segment.direction = a.segment.direction * uniform(-2.0f, 2.0f) + point(0.004f);
+        }
+        break;
+      case 3: {  // far out, as fleets in a large map
+        const vector3 far = point(40000.0f);
+        a.segment.origin = a.segment.origin + far;
+        b.segment.origin = b.segment.origin + far;
+        break;
+      }
+      case 5: {  // touching (below), far out
+        const vector3 far = point(30000.0f);
+        a.segment.origin = a.segment.origin + far;
+        b.segment.origin = b.segment.origin + far;
+        break;
+      }
+      case 6:  // the closest points past the segments' ends
+        b.segment.origin = a.segment.origin + a.segment.direction * uniform(1.2f, 3.0f) + point(5.0f);
+        break;
+      case 7: {  // not a number, or infinite, somewhere
+        const float bad = random() % 2 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+        float* values[] = {&a.segment.origin.x, &a.segment.direction.y, &a.radius, &b.segment.origin.z, &b.segment.direction.x};
+        *values[random() % 5] = bad;
+        break;
+      }
+      default:
+        break;
+    }
+    // Touching within a few units in the last place.
+    if (kind == 4 || kind == 5 || (kind == 2 && random() % 2)) {
+      float r = std::sqrt(DistanceSqr(a.segment, b.segment));
+      for (int step = static_cast<int>(random() % 7) - 3; step != 0; step += step < 0 ? 1 : -1)
+        r = std::nextafter(r, step < 0 ? 0.0f : FLT_MAX);
+      a.radius = random() % 2 ? r : r * 0.5f;
+      b.radius = a.radius == r ? 0.0f : r - a.radius;
+    }
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::array<Capsule, 4> as;
+    std::array<Capsule, 4> bs;
+    std::array<int, 4> kinds{};
+    const Capsule* a[4];
+    const Capsule* b[4];
+    for (int k = 0; k < 4; ++k) {
+      kinds[k] = static_cast<int>(random() % kKinds);
+      make(kinds[k], as[k], bs[k]);
+      a[k] = &as[k];
+      b[k] = &bs[k];
+    }
+    // Now and then one capsule stands in several lanes, or on both sides.
+    if (round % 11 == 0) b[3] = a[1];
+    if (round % 13 == 0) a[2] = a[0];
+    const uint32_t met = Intersect4(a, b);
+    ASSERT_EQ(met >> 4, 0u);
+    for (int k = 0; k < 4; ++k) {
+      const bool one = Intersect(*a[k], *b[k]);
+      ASSERT_EQ(((met >> k) & 1u) != 0, one) << "round " << round << " lane " << k << " kind " << kinds[k];
+      ++(one ? hits : misses)[kinds[k]];
+    }
+  }
+  // Every kind but the broken numbers both meets and misses.
+  for (int kind = 0; kind + 1 < kKinds; ++kind) {
+    EXPECT_GT(hits[kind], 100) << kind;
+    EXPECT_GT(misses[kind], 100) << kind;
+  }
 }
 
 TEST(CollisionSegments, AgainstTriangles) {

@@ -12,6 +12,8 @@
 
 #include "game/players/playersmodules.h"
 #include "game/squadrons/formation.h"
+#include "game/squadrons/formationcommand.h"
+#include "game/defs/familylistmgr.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
 #include "game/squadrons/upcalls.h"
@@ -406,6 +408,100 @@ TEST_F(RetaliationTest, AvoidanceNeedsAFormationExceptAroundFrozenShips) {
   EXPECT_TRUE(shipNeedsToAvoid(*a1, a2));   // even in its own squadron
   a1->setFormation(formation);
   a2->setFormation(formation);
+}
+
+// The avoidance test as it was written first, asking each object for its ship layer and
+// squadron itself: the reference for the test that takes the other's ship layer once found.
+uint32_t ReferenceRank(int32_t family) {
+  const Family* f = FamilyListMgr::instance()->avoidanceFamily().GetFamily(family);
+  return f != nullptr ? static_cast<uint32_t>(f->numParam) : 0u;
+}
+bool ReferenceDocking(const Formation* formation) {
+  const FormationCommand* c = formation != nullptr ? formation->getCommand() : nullptr;
+  if (c == nullptr) return false;
+  const FormationCommandType type = c->getType();
+  return type == FC_Dock || type == FC_Launch || type == FC_Latch;
+}
+Squadron* ReferenceSquadronOf(Sob* object) {
+  Ship* ship = object != nullptr ? object->getShipPtr() : nullptr;
+  return ship != nullptr ? ship->getSquadron() : nullptr;
+}
+bool ReferenceNeedsToAvoid(Ship& ship, Sob* other) {
+  if (ship.m_frozen) return false;
+  Ship* otherShip = other->getShipPtr();
+  if (otherShip != nullptr && otherShip->m_frozen) return true;
+  Squadron* squadron = ship.getSquadron();
+  if (squadron == nullptr) return false;
+  Squadron* otherSquadron = ReferenceSquadronOf(other);
+  if (otherSquadron == squadron) return false;
+  const Formation* formation = ship.getFormation();
+  Command* active = squadron->getActiveCommand();
+  if (formation == nullptr || active == nullptr) return false;
+  const bool far = (ship.getPosition() - formation->getPosition()).lengthSquared() > 10000.0f;
+  if (!far && ship.getVelocity().lengthSquared() < 0.1f && other->getVelocity().lengthSquared() < 0.1f &&
+      other->getAngularVelocity().lengthSquared() < 0.01f && ship.getAngularVelocity().lengthSquared() < 0.01f)
+    return false;
+  if (formation->getSobToNotAvoid() == other) return false;
+  if (otherSquadron != nullptr && squadron->getSquadNotToAvoid() == otherSquadron) return false;
+  if (!active->useAvoidance() || active->getSobToNotAvoid() == other) return false;
+  if (const Command* inactive = squadron->getInactiveCommand(); inactive != nullptr && inactive->getSobToNotAvoid() == other)
+    return false;
+  if (otherSquadron != nullptr && otherSquadron->getActiveCommand() != nullptr &&
+      otherSquadron->getActiveCommand()->getSobToNotAvoid() == &ship)
+    return false;
+  if (ship.isLatched()) return false;
+  if (otherShip != nullptr && ReferenceDocking(formation) && ReferenceDocking(otherShip->getFormation()) &&
+      formation->getCommand()->getSobToNotAvoid() == otherShip->getFormation()->getCommand()->getSobToNotAvoid())
+    return false;
+  const uint32_t own = ReferenceRank(ship.getStatic()->GetAvoidanceFamilyIndex());
+  const uint32_t theirs = other->getStatic() != nullptr ? ReferenceRank(other->getStatic()->GetAvoidanceFamilyIndex()) : 0u;
+  if (own > theirs) return false;
+  if (far) return true;
+  const int32_t minimal = ship.getStatic()->m_minimalFamilyToFindPathAround;
+  if (FamilyListMgr::instance()->avoidanceFamily().GetFamily(minimal) != nullptr && theirs < ReferenceRank(minimal))
+    return true;
+  return formation->finishedMovementGoals(false, 0.0f, false);
+}
+
+// Over random states of the fixture's ships (frozen, resting or moving, near or far from their
+// formation, in one squadron, in two, in none, the squadrons naming each other not to avoid) and
+// every ordered pair, the test answers as the reference.
+TEST_F(RetaliationTest, AvoidanceAnswersAsTheReferenceOverRandomStates) {
+  Selection enemies;
+  enemies.push_back(e1);
+  enemies.push_back(e2);
+  auto enemy = std::make_unique<Squadron>(enemies, "enemy");
+  const std::vector<Ship*> ships = {a1, a2, friendly, e1, e2, hidden};
+  FieldRandom random(66);
+  int yes = 0;
+  int asks = 0;
+  for (int round = 0; round < 200; ++round) {
+    for (Ship* ship : ships) {
+      ship->m_frozen = random.chance(15);
+      const float spread = random.chance(50) ? 40.0f : 400.0f;
+      ship->getRigidBody()->setPosition(
+          {random.uniform(-spread, spread), random.uniform(-spread, spread), random.uniform(-spread, spread)});
+      ship->getRigidBody()->setVelocity(random.chance(50) ? vector3() : vector3(random.uniform(-5, 5), 0.0f, 0.0f));
+      ship->changedPosition();
+    }
+    squadron->setSquadNotToAvoid(random.chance(30) ? enemy.get() : nullptr);
+    for (Ship* a : ships) {
+      for (Ship* b : ships) {
+        if (a == b) continue;
+        const bool expected = ReferenceNeedsToAvoid(*a, b);
+        ASSERT_EQ(shipNeedsToAvoid(*a, b), expected) << "round " << round << " " << a->getSobID().getID() << " of "
+                                                     << b->getSobID().getID();
+        yes += expected ? 1 : 0;
+        ++asks;
+      }
+    }
+  }
+  // Both answers come up often.
+  EXPECT_GT(yes, asks / 20);
+  EXPECT_LT(yes, asks - asks / 20);
+  for (Ship* ship : ships) ship->m_frozen = false;
+  squadron->setSquadNotToAvoid(nullptr);
+  enemy.reset();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <map>
 #include <random>
@@ -547,6 +548,46 @@ TEST_F(UniverseTest, StepOrderUnderCinematicPause) {
   universe->SetSlowDownSpeed(0.5f, 0.0f);
   universe->simulate();
   EXPECT_EQ(StepLog::log.back(), "collision");
+}
+
+// The avoidance pass answers each candidate pair of its sweep, in the sweep's order, as the capsule
+// test one pair at a time does, whatever number of pairs is left over from its groups of four.
+TEST_F(UniverseTest, AvoidanceHitsAreTheSweepsPairsWhoseCapsulesMeet) {
+  static std::vector<std::pair<Sob *, Sob *>> met;
+  WorldUpCalls calls = worldUpCalls();
+  calls.avoidanceResponse = [](Sob *a, Sob *b, const Collision::Point &) { met.emplace_back(a, b); };
+  setWorldUpCalls(calls);
+  std::mt19937 random(66);
+  auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random() % 100001) / 100000.0f; };
+  Collision::Span<Sob> &span = *universe->getAvoidanceSpan();
+  std::vector<WorldSob *> ships;
+  std::size_t total = 0;
+  std::set<std::size_t> leftOver;
+  for (std::size_t count : {1, 2, 3, 5, 8, 13, 21, 40, 77, 120, 120, 120}) {
+    while (ships.size() < count) ships.push_back(Awake(SobType::Ship));
+    const float side = 12.0f * std::cbrt(static_cast<float>(count)) + 20.0f;
+    for (WorldSob *ship : ships) {
+      ship->setPosition({uniform(-side, side), uniform(-side, side), uniform(-side, side)});
+      ship->setVelocity(random() % 3 == 0 ? vector3() : vector3(uniform(-30, 30), uniform(-30, 30), uniform(-30, 30)));
+    }
+    met.clear();
+    const int32_t testsX = span.testsX();
+    const int32_t testsZ = span.testsZ();
+    universe->simulate();
+    // The same sweep again over the capsules the pass saw.
+    span.SetTests(testsX, testsZ);
+    std::vector<std::pair<Sob *, Sob *>> candidates;
+    span.DetectCollisions(candidates);
+    std::vector<std::pair<Sob *, Sob *>> expected;
+    for (const auto &[a, b] : candidates) {
+      if (Collision::Intersect(a->getAvoidanceCapsule(), b->getAvoidanceCapsule())) expected.emplace_back(a, b);
+    }
+    ASSERT_EQ(met, expected) << count << " ships, " << candidates.size() << " candidates";
+    total += met.size();
+    leftOver.insert(candidates.size() % 4);
+  }
+  EXPECT_GT(total, 500u);
+  EXPECT_EQ(leftOver.size(), 4u);
 }
 
 TEST_F(UniverseTest, WeaponFireThatEndsItselfDoesNotSkipTheNext) {

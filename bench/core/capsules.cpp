@@ -1,0 +1,85 @@
+// The avoidance pass's capsule test over a crowd's candidate pairs: one pair at a time and four
+// side by side, on the same table.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "core/math/collision.h"
+
+namespace {
+
+using Collision::Capsule;
+using Collision::Sphere;
+
+// Capsules of a fleet in a clash, and the pairs whose boxes overlap, as the sweep hands them over:
+// most of them miss.
+struct Crowd {
+  std::vector<Capsule> capsules;
+  std::vector<std::pair<const Capsule*, const Capsule*>> pairs;
+
+  Crowd() {
+    std::mt19937 random(66);
+    auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random() % 100001) / 100000.0f; };
+    capsules.reserve(2048);
+    for (int k = 0; k < 2048; ++k) {
+      const vector3 at(uniform(-1500, 1500), uniform(-300, 300), uniform(-1500, 1500));
+      const vector3 motion(uniform(-240, 240), uniform(-60, 60), uniform(-240, 240));
+      capsules.emplace_back(Sphere(at, uniform(10, 30)), motion);
+    }
+    for (const Capsule& a : capsules) {
+      Collision::AABB boxA;
+      a.ComputeAABB(boxA);
+      for (const Capsule& b : capsules) {
+        if (&b <= &a) continue;
+        Collision::AABB boxB;
+        b.ComputeAABB(boxB);
+        if (boxA.max.x < boxB.min.x || boxB.max.x < boxA.min.x || boxA.max.y < boxB.min.y || boxB.max.y < boxA.min.y ||
+            boxA.max.z < boxB.min.z || boxB.max.z < boxA.min.z)
+          continue;
+        pairs.emplace_back(&b, &a);
+      }
+    }
+  }
+};
+
+const Crowd& TheCrowd() {
+  static const Crowd crowd;
+  return crowd;
+}
+
+void BM_CapsulePairsOneAtATime(benchmark::State& state) {
+  const Crowd& crowd = TheCrowd();
+  for (auto _ : state) {
+    uint32_t met = 0;
+    for (const auto& [a, b] : crowd.pairs) met += Collision::Intersect(*a, *b) ? 1u : 0u;
+    benchmark::DoNotOptimize(met);
+    state.counters["met"] = static_cast<double>(met);
+  }
+  state.counters["pairs"] = static_cast<double>(crowd.pairs.size());
+}
+BENCHMARK(BM_CapsulePairsOneAtATime);
+
+void BM_CapsulePairsFourAtOnce(benchmark::State& state) {
+  const Crowd& crowd = TheCrowd();
+  const std::size_t whole = crowd.pairs.size() / 4 * 4;
+  for (auto _ : state) {
+    uint32_t met = 0;
+    for (std::size_t k = 0; k < whole; k += 4) {
+      const Capsule* a[4] = {crowd.pairs[k].first, crowd.pairs[k + 1].first, crowd.pairs[k + 2].first, crowd.pairs[k + 3].first};
+      const Capsule* b[4] = {crowd.pairs[k].second, crowd.pairs[k + 1].second, crowd.pairs[k + 2].second,
+                             crowd.pairs[k + 3].second};
+      met += static_cast<uint32_t>(__builtin_popcount(Collision::Intersect4(a, b)));
+    }
+    for (std::size_t k = whole; k < crowd.pairs.size(); ++k)
+      met += Collision::Intersect(*crowd.pairs[k].first, *crowd.pairs[k].second) ? 1u : 0u;
+    benchmark::DoNotOptimize(met);
+  }
+  state.counters["pairs"] = static_cast<double>(crowd.pairs.size());
+}
+BENCHMARK(BM_CapsulePairsFourAtOnce);
+
+}  // namespace
