@@ -398,6 +398,16 @@ TEST_F(WeaponTest, TheChoiceAmongAwkwardOtherTargetsIsThePlainScans) {
   }
 }
 
+// A target without a body: a place and nothing else.
+class PointTarget : public Sob {
+ public:
+  explicit PointTarget(const vector3& at) : Sob(SobType::Ship, "Gunship"), m_position(at) {}
+  const vector3& getPosition() const override { return m_position; }
+
+ private:
+  vector3 m_position;
+};
+
 // The walk among other targets as it was before the index: every member in list order, and
 // after the gun's promise to refuse what is out of range only those the range test passes.
 Sob* PlainWalk(Weapon& gun, const Selection& list, const Sob* wanted) {
@@ -463,12 +473,12 @@ TEST_F(WeaponTest, TheChoiceAmongLongListsThroughTheIndexIsThePlainWalks) {
     return {coordinate(random), coordinate(random), coordinate(random)};
   };
   for (Ship* member : field) place(*member, somewhere());
-  // Members that left the simulation keep their last place without a body.
-  std::vector<Ship*> bodiless;
-  for (int i = 0; i < 8; ++i) {
-    bodiless.push_back(&Gunship(&them, {}));
-    place(*bodiless.back(), guns[static_cast<size_t>(i) * 3].gun->getWSPosition() + vector3{0.0f, 0.0f, 0.5f * range});
-    bodiless.back()->RemoveFromSimulation();
+  // Members whose place no rigid body holds, in the cones of some of the guns.
+  std::vector<std::unique_ptr<PointTarget>> points;
+  std::vector<Sob*> bodiless;
+  for (size_t i = 0; i < 8; ++i) {
+    points.push_back(std::make_unique<PointTarget>(guns[i * 3].gun->getWSPosition() + vector3{0.0f, 0.0f, 0.5f * range}));
+    bodiless.push_back(points.back().get());
   }
 
   TargetListIndex::reset();
