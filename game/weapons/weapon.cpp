@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
@@ -10,8 +11,10 @@
 #include "game/ships/ship.h"
 #include "game/ships/subsystem.h"
 #include "game/weapons/shipweapons.h"
+#include "game/weapons/targetlistindex.h"
 #include "game/world/collision/collision.h"
 #include "game/world/itweak.h"
+#include "game/world/physics/rigidbody.h"
 #include "game/world/physics/coordsys.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
@@ -36,8 +39,10 @@ constexpr uint32_t kLineOfFireMask = 13;
 constexpr uint32_t kRelationEnemies = 4;
 constexpr uint32_t kSurroundingLists = 5;
 
-// One working record serves every target choice (the simulation runs on one thread).
+// One working record serves every target choice (the simulation runs on one thread), and one
+// list the index's candidates.
 WeaponTargetInfo s_working;
+std::vector<uint32_t> s_candidates;
 
 int32_t AttackFamilyOf(const Sob* sob) {
   const SobStatic* s = sob != nullptr ? sob->getStatic() : nullptr;
@@ -186,14 +191,17 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
       return true;
     // Each other object is tried at its centre, ranged at its position. The lists hold whole
     // fleets: once the weapon promises to refuse what is out of range, those are passed over
-    // by the range test alone, which answers as the refusal would. The mount is placed only
-    // after a refusal placed it (the owner's frame is cached once a step).
+    // by the range test alone, which answers as the refusal would, and an index of the list's
+    // positions names the members that test could pass, so the rest are not read. The mount
+    // is placed only after a refusal placed it (the owner's frame is cached once a step).
     const float range = m_static->fireParameters.weaponFireRange;
     auto tryAll = [&](const Selection& list) {
       bool skipFar = false;
       bool boundIncluded = false;
       vector3 mount;
-      for (Sob* sob : list) {
+      const uint32_t count = list.size();
+      for (uint32_t i = 0; i < count; ++i) {
+        Sob* sob = list[i];
         if (sob == wanted) continue;
         const vector3& at = sob->getPosition();
         if (skipFar && !inRange(at, mount, range, boundIncluded)) continue;
@@ -202,10 +210,33 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
           m_ActualTarget = record;
           return true;
         }
-        if (!skipFar && refusesOutOfRange(record, boundIncluded)) {
-          skipFar = true;
-          mount = getWSPosition();
+        if (skipFar || !refusesOutOfRange(record, boundIncluded)) continue;
+        skipFar = true;
+        mount = getWSPosition();
+        if (count - i <= TargetListIndex::kMinMembers ||
+            !TargetListIndex::candidates(list, i, mount, range, s_candidates))
+          continue;
+        // The members the index names, as the walk would meet them; should a test move a
+        // body, the walk goes on from there.
+        const uint64_t bodies = RigidBody::watchedChanges();
+        bool moved = false;
+        for (const uint32_t j : s_candidates) {
+          Sob* member = list[j];
+          if (member == wanted) continue;
+          const vector3& point = member->getPosition();
+          if (!inRange(point, mount, range, boundIncluded)) continue;
+          WeaponTargetInfo inReach(member, vector3::zero, vector3::zero, point);
+          if (canReachTarget(inReach)) {
+            m_ActualTarget = inReach;
+            return true;
+          }
+          if (RigidBody::watchedChanges() != bodies) {
+            i = j;
+            moved = true;
+            break;
+          }
         }
+        if (!moved) return false;
       }
       return false;
     };

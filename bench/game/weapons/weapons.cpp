@@ -20,6 +20,7 @@
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobid.h"
+#include "game/world/sob/sobrigidbody.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 
@@ -27,8 +28,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
+// Rigid-body static data: the bodied targets read it as theirs, the others as plain data.
 SobStatic* TargetStatic(const std::string& name, SobStatic* reuse) {
-  SobStatic* s = reuse ? reuse : new SobStatic(name, SobType::Ship);
+  SobStatic* s = reuse ? reuse : new SobRigidBodyStatic(name, SobType::Ship);
   s->m_bounds = Collision::Sphere(vector3(0, 0, 0), 20.0f);
   s->m_attackFamily = 0;
   return s;
@@ -47,17 +49,25 @@ class BenchSob : public Sob {
   vector3 m_velocity;
 };
 
+// A target with a body, as a battle's ships are: its place is the body's.
+class BodySob : public SobRigidBody {
+ public:
+  explicit BodySob(const vector3& p) : SobRigidBody(SobType::Ship, "Bench") { setPosition(p); }
+};
+
 struct WeaponsWorld : vr2bench::BenchWorld {
-  WeaponsWorld()
+  explicit WeaponsWorld(bool physics = false)
       : BenchWorld({.files = {{"scripts/tuning.lua", "CombatInfo = { maxWeaponOffsetTime = 0.6 }\n"},
                               {"scripts/FamilyList.lua", "attackFamily = { { name = \"Fighter\" }, }\n"}},
                     .services = {{&FamilyListMgr::startup, &FamilyListMgr::shutdown},
                                  {&initAllRandomStreams, &shutdownAllRandomStreams}},
+                    .physics = physics,
                     .types = {{SobType::Ship, &TargetStatic}}}) {}
   ~WeaponsWorld() {
     // Before the world goes.
     weapons.clear();
     sobs.clear();
+    bodies.clear();
     types.clear();
   }
   WeaponStatic& Type(WeaponKind kind) {
@@ -90,6 +100,7 @@ struct WeaponsWorld : vr2bench::BenchWorld {
   }
   std::vector<std::unique_ptr<WeaponStatic>> types;
   std::vector<std::unique_ptr<BenchSob>> sobs;
+  std::vector<std::unique_ptr<BodySob>> bodies;
   std::vector<std::unique_ptr<Weapon>> weapons;
   WeaponClassSpecificInfo mount{"Bench", "Mount", "Fire"};
 };
@@ -223,6 +234,88 @@ void BM_SecondaryLookAmongAScatteredFleetCold(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SecondaryLookAmongAScatteredFleetCold)->ArgName("others")->Arg(2000)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// The look among a battle's list: 2,000 bodied targets over a field 12 ranges wide, a few of them
+// in range (some behind the gun, out of its reach), walked by one gun after another at places
+// over the field, as an attack order's squadrons do within a step; the positions stay the same
+// between the walks, as they do within the step's squadron pass. Against the walk as it was
+// before the index: every member's place read, the range test after the promise to refuse.
+struct BattleList {
+  explicit BattleList(WeaponsWorld& world) : type(world.Type(WK_Fixed)) {
+    type.shootAtSecondaries = true;
+    type.trackOutOfArc = false;
+    type.weaponFireType = WeaponFireType::InstantHit;
+    std::mt19937 random(66);
+    const float range = type.fireParameters.weaponFireRange;
+    std::uniform_real_distribution<float> coordinate(-6.0f * range, 6.0f * range);
+    for (int i = 0; i < 64; ++i) {
+      BenchSob& owner = world.Add({coordinate(random), coordinate(random), coordinate(random)}, {});
+      guns.push_back(&world.Gun(owner, type));
+      owners.push_back(&owner);
+    }
+    for (int i = 0; i < 2000; ++i) {
+      world.bodies.push_back(std::make_unique<BodySob>(vector3{coordinate(random), coordinate(random), coordinate(random)}));
+      list.push_back(world.bodies.back().get());
+    }
+  }
+  WeaponStatic& type;
+  std::vector<Weapon*> guns;
+  std::vector<BenchSob*> owners;
+  Selection list;
+};
+
+void BM_LookAmongABattleList(benchmark::State& state) {
+  WeaponsWorld world(true);
+  BattleList battle(world);
+  size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const size_t g = next++ % battle.guns.size();
+    while ((universe->getFrameCount() + battle.owners[g]->getSobID().getNumberPartOfID()) % 10 != 0)
+      universe->incrementFrameCount();
+    battle.guns[g]->resetTarget();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(battle.guns[g]->target(WeaponTargetInfo::zero, battle.list));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LookAmongABattleList)->Unit(benchmark::kMicrosecond);
+
+void BM_LookAmongABattleListPlainWalk(benchmark::State& state) {
+  WeaponsWorld world(true);
+  BattleList battle(world);
+  size_t next = 0;
+  for (auto _ : state) {
+    // The same untimed steps as the look's.
+    state.PauseTiming();
+    const size_t g = next++ % battle.guns.size();
+    while ((universe->getFrameCount() + battle.owners[g]->getSobID().getNumberPartOfID()) % 10 != 0)
+      universe->incrementFrameCount();
+    battle.guns[g]->resetTarget();
+    state.ResumeTiming();
+    Weapon& gun = *battle.guns[g];
+    const float range = gun.getStatic()->fireParameters.weaponFireRange;
+    bool skipFar = false, boundIncluded = false;
+    vector3 mount;
+    Sob* found = nullptr;
+    for (Sob* sob : battle.list) {
+      const vector3& at = sob->getPosition();
+      if (skipFar && !Weapon::inRange(at, mount, range, boundIncluded)) continue;
+      const WeaponTargetInfo record(sob, vector3::zero, vector3::zero, at);
+      if (gun.canReachTarget(record)) {
+        found = sob;
+        break;
+      }
+      if (!skipFar && gun.refusesOutOfRange(record, boundIncluded)) {
+        skipFar = true;
+        mount = gun.getWSPosition();
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LookAmongABattleListPlainWalk)->Unit(benchmark::kMicrosecond);
 
 // The weapon pass: every gun of 500 ships locks on its ship's target and shoots, once per step.
 void BM_WeaponPass(benchmark::State& state) {

@@ -32,7 +32,10 @@ RigidBody::RigidBody(const char* name, bool listed) : PhysicsObject(listed), m_n
 
 RigidBody::RigidBody(SaveGameData*) : PhysicsObject(true) {}
 
-RigidBody::~RigidBody() { removeAllControllers(); }
+RigidBody::~RigidBody() {
+  positionChanged();
+  removeAllControllers();
+}
 
 const SaveData RigidBody::kSaveRows[9] = {
     {"m_bodystates", 2, sizeof(BodyState),
@@ -58,18 +61,21 @@ bool RigidBody::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "RigidBody", kSaveRows, 9)) {
     m_controllers.clear();  // may hold what the damaged image named
     controllersChanged();
+    positionChanged();
     statesChanged();
     return false;
   }
   SaveNormaliseBool(m_states.savedCurrentIsZero());
   SaveNormaliseBool(m_linearDamping);
   SaveNormaliseBool(m_angularDamping);
+  positionChanged();
   statesChanged();
   return data->keepRefsOf<RigidBodyController>(m_controllers, "RigidBody", "a controller") && PhysicsObject::restore(data);
 }
 
 void RigidBody::postRestore() {
   m_states.select(m_states.currentIsZero());
+  positionChanged();
   statesChanged();
   // A damaged image may name a controller that points elsewhere; only this body's
   // destruction detaches it, so it must point here.
@@ -177,6 +183,7 @@ void RigidBody::simulateTimeStep(float dt) {
   nxt.orientation = physNormalizeQuat(Add(Add(q, b), a));
 
   m_states.swap();
+  positionChanged();
   statesChanged();
   m_force = vector3::zero;
   m_torque = vector3::zero;

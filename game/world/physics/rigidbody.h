@@ -11,6 +11,7 @@
 // Saved form: a state record is 76 bytes (position, velocity, orientation w x y z, angular
 // velocity, force, torque; 32-bit floats), both records are saved with which one is current.
 
+#include <cstdint>
 #include <list>
 #include <string>
 
@@ -88,6 +89,7 @@ class RigidBody : public PhysicsObject {
 
   void setPosition(const vector3& p) {
     m_states.current().position = p;
+    positionChanged();
     statesChanged();
   }
   void setVelocity(const vector3& v) { m_states.current().velocity = v; }
@@ -123,6 +125,7 @@ class RigidBody : public PhysicsObject {
   /// Swaps the current and the previous state.
   void swapBodyStates() {
     m_states.swap();
+    positionChanged();
     statesChanged();
   }
 
@@ -142,7 +145,17 @@ class RigidBody : public PhysicsObject {
   const std::list<RigidBodyController*>& getControllers() const { return m_controllers; }
   const std::string& getName() const { return m_name; }
 
+  /// Marks the body as one whose position a cache keeps: from here on every change of its
+  /// current position, and its destruction, count in watchedChanges.
+  void watchPosition() { m_watched = true; }
+  /// The number of such changes so far: while it stays the same, every watched body is where
+  /// it was and still exists.
+  static uint64_t watchedChanges() { return s_watchedChanges; }
+
  private:
+  void positionChanged() {
+    if (m_watched) ++s_watchedChanges;
+  }
   void applyForcesAndTorques(float dt);
   // Every change of a record's position or orientation, or of the records' roles, ends here:
   // the world asks every step whether each body moved, and the answer then waits in the
@@ -157,6 +170,7 @@ class RigidBody : public PhysicsObject {
 
   // First, so that it sits beside the simulation switch.
   bool m_moved = false;
+  bool m_watched = false;
   BodyStatePair<BodyState> m_states;
   vector3 m_force;
   vector3 m_torque;
@@ -171,6 +185,7 @@ class RigidBody : public PhysicsObject {
   bool m_angularDamping = false;
 
   static const SaveData kSaveRows[9];
+  inline static uint64_t s_watchedChanges = 0;
 };
 
 /// q ⊗ (0, v): the Hamilton product with a pure quaternion, in the operation order every

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "game/weapons/targetlistindex.h"
 #include "tests/game/weapons/gunship_fixture.h"
 
 namespace {
@@ -394,6 +396,215 @@ TEST_F(WeaponTest, TheChoiceAmongAwkwardOtherTargetsIsThePlainScans) {
       for (Ship* member : dead) member->setDead(false);
     }
   }
+}
+
+// A target without a body: a place and nothing else.
+class PointTarget : public Sob {
+ public:
+  explicit PointTarget(const vector3& at) : Sob(SobType::Ship, "Gunship"), m_position(at) {}
+  const vector3& getPosition() const override { return m_position; }
+
+ private:
+  vector3 m_position;
+};
+
+// The walk among other targets as it was before the index: every member in list order, and
+// after the gun's promise to refuse what is out of range only those the range test passes.
+Sob* PlainWalk(Weapon& gun, const Selection& list, const Sob* wanted) {
+  const float range = gun.getStatic()->fireParameters.weaponFireRange;
+  bool skipFar = false;
+  bool boundIncluded = false;
+  vector3 mount;
+  for (Sob* sob : list) {
+    if (sob == wanted) continue;
+    const vector3& at = sob->getPosition();
+    if (skipFar && !Weapon::inRange(at, mount, range, boundIncluded)) continue;
+    if (gun.canReachTarget(WeaponTargetInfo(sob, vector3::zero, vector3::zero, at))) return sob;
+    if (!skipFar && gun.refusesOutOfRange(WeaponTargetInfo(sob, vector3::zero, vector3::zero, at), boundIncluded)) {
+      skipFar = true;
+      mount = gun.getWSPosition();
+    }
+  }
+  return nullptr;
+}
+
+// Long lists go through the index of their positions. Many guns of every kind walk the same
+// list again and again, as an attack order's squadrons do within a step, while between the
+// walks members move (into range, onto the range's bound, onto each other, to places that
+// are not numbers, infinite or huge), leave, or come back elsewhere in the list or twice;
+// some members have no body; the plain walk is the reference for the choice and the cadence state.
+TEST_F(WeaponTest, TheChoiceAmongLongListsThroughTheIndexIsThePlainWalks) {
+  Player us(0, 1), them(1, 1);
+  std::mt19937 random(6602);
+  std::uniform_real_distribution<float> coordinate(-30000.0f, 30000.0f);
+  std::uniform_int_distribution<int> pick(0, 99);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<Ship*> field;
+  for (int i = 0; i < 300; ++i) field.push_back(&Gunship(&them, {coordinate(random), coordinate(random), 0.0f}));
+  struct Armed {
+    Ship* ship;
+    Weapon* gun;
+    const FallbackGun* kind;
+  };
+  std::vector<Armed> guns;
+  for (int copy = 0; copy < 3; ++copy) {
+    for (const auto& c : kFallbackGuns) {
+      Ship& ship = Gunship(&us, {coordinate(random), coordinate(random), coordinate(random)});
+      guns.push_back({&ship, &MountFallbackGun(ship, c), &c});
+    }
+  }
+  const float range = guns[0].gun->getStatic()->fireParameters.weaponFireRange;
+  auto place = [&](Ship& member, const vector3& at) {
+    member.setPosition(at);
+    member.changedPosition();
+  };
+  // Somewhere near one of the guns, or far, or awkward.
+  auto somewhere = [&]() -> vector3 {
+    const vector3 gun = guns[static_cast<size_t>(pick(random)) % guns.size()].gun->getWSPosition();
+    const int kind = pick(random);
+    if (kind < 30) return gun + vector3{0.3f * coordinate(random), 0.3f * coordinate(random), 0.3f * coordinate(random)};
+    if (kind < 40) return gun + vector3{0.0f, 0.0f, kind % 2 == 0 ? range : -range};
+    if (kind < 45) return gun + vector3{range, 0.0f, 0.0f};
+    if (kind < 50) return gun + vector3{0.0f, 0.0f, 0.5f * range};  // in the cone, and on top of each other
+    if (kind < 52) return {nan, 0.0f, 0.0f};
+    if (kind < 54) return {0.0f, kind % 2 == 0 ? inf : -inf, 0.0f};
+    if (kind < 56) return {1e30f, -1e30f, 3e38f};
+    return {coordinate(random), coordinate(random), coordinate(random)};
+  };
+  for (Ship* member : field) place(*member, somewhere());
+  // Members whose place no rigid body holds, in the cones of some of the guns.
+  std::vector<std::unique_ptr<PointTarget>> points;
+  std::vector<Sob*> bodiless;
+  for (size_t i = 0; i < 8; ++i) {
+    points.push_back(std::make_unique<PointTarget>(guns[i * 3].gun->getWSPosition() + vector3{0.0f, 0.0f, 0.5f * range}));
+    bodiless.push_back(points.back().get());
+  }
+
+  TargetListIndex::reset();
+  const uint64_t builds = TargetListIndex::builds();
+  int chosen = 0, none = 0;
+  for (int round = 0; round < 40; ++round) {
+    Selection list(round % 4 == 1 ? UntrackedMask : 0u);
+    const size_t count = round % 5 == 4 ? 60 : field.size();
+    for (size_t i = 0; i < count; ++i) list.push_back(field[i]);
+    for (size_t i = 0; i < bodiless.size(); i += 1 + round % 3) list.insert(list.begin() + 3 * i, bodiless[i]);
+    std::vector<Ship*> dead;
+    for (int walk = 0; walk < 3 * static_cast<int>(guns.size()); ++walk) {
+      // Between the walks, now and then: moves, list changes, repeats, bodies lost.
+      const int change = pick(random);
+      Ship& member = *field[static_cast<size_t>(pick(random)) % count];
+      if (change < 6) {
+        place(member, somewhere());
+      } else if (change < 9) {
+        for (int k = 0; k < 20; ++k) place(*field[static_cast<size_t>(pick(random)) % count], somewhere());
+      } else if (change < 11) {
+        list.remove(&member);
+        list.push_back(&member);
+      } else if (change < 12) {
+        list.push_back_no_find(&member);
+      } else if (change < 13) {
+        list.remove(&member);
+      } else if (change < 14 && round % 8 == 7 && dead.empty()) {
+        member.setDead(true);
+        dead.push_back(&member);
+      }
+      Armed& armed = guns[static_cast<size_t>(walk) % guns.size()];
+      Weapon& gun = *armed.gun;
+      const FallbackGun& c = *armed.kind;
+      auto setUp = [&] {
+        gun.resetTarget();
+        gun.m_burstState = c.burstState;
+        gun.m_burstTimer = 0.0f;
+        gun.m_timeTillNextFire = c.timeTillNextFire;
+        gun.m_pauseBeforeFiring = 0.0f;
+      };
+      Sob* wanted = walk % 5 == 2 && !list.empty() ? list[static_cast<uint32_t>(pick(random)) % list.size()] : nullptr;
+      const WeaponTargetInfo candidate = wanted != nullptr ? At(*wanted) : WeaponTargetInfo::zero;
+      setUp();
+      Sob* expected = nullptr;
+      if (wanted != nullptr) {
+        WeaponTargetInfo first = candidate;
+        gun.findNewPointOnTarget(first);
+        if (gun.canReachTarget(first)) expected = wanted;
+      }
+      if (expected == nullptr) expected = PlainWalk(gun, list, wanted);
+      const int32_t state = gun.m_burstState;
+      const float timer = gun.m_burstTimer;
+      setUp();
+      while ((universe->getFrameCount() + armed.ship->getSobID().getNumberPartOfID()) % 10 != 0)
+        universe->incrementFrameCount();
+      EXPECT_EQ(gun.target(candidate, list), expected != nullptr) << c.name << " round " << round << " walk " << walk;
+      EXPECT_EQ(gun.m_ActualTarget.getTarget(), expected) << c.name << " round " << round << " walk " << walk;
+      EXPECT_EQ(gun.m_burstState, state) << c.name << " round " << round;
+      EXPECT_EQ(gun.m_burstTimer, timer) << c.name << " round " << round;
+      ++(expected != nullptr ? chosen : none);
+    }
+    for (Ship* member : dead) member->setDead(false);
+  }
+  EXPECT_GT(TargetListIndex::builds(), builds + 100) << "the walks went through the index";
+  EXPECT_GT(chosen, 500);
+  EXPECT_GT(none, 500);
+}
+
+// A test of one member that moves another, as the walk goes: the index no longer knows the
+// moved member's place, and the walk goes on as the plain one does.
+class MovingGun : public WeaponFixed {
+ public:
+  using WeaponFixed::WeaponFixed;
+  bool canReachTarget(const WeaponTargetInfo& target) override {
+    if (trigger != nullptr && target.getTarget() == trigger) {
+      moved->setPosition(to);
+      moved->changedPosition();
+    }
+    return WeaponFixed::canReachTarget(target);
+  }
+  Sob* trigger = nullptr;
+  Ship* moved = nullptr;
+  vector3 to;
+};
+
+TEST_F(WeaponTest, AMemberMovedDuringTheWalkIsMetWhereItNowIs) {
+  Player us(0, 1), them(1, 1);
+  Ship& ship = Gunship(&us, {});
+  WeaponStatic& type = NewType(WK_Fixed);
+  type.shootAtSecondaries = true;
+  type.trackOutOfArc = false;
+  type.weaponFireType = WeaponFireType::InstantHit;  // tests the cone every time
+  mounts.push_back(std::make_unique<WeaponClassSpecificInfo>(type.getName(), "Mount", "Fire"));
+  auto* gun = new MovingGun(&ship);
+  ship.m_weapons.push_back(gun);
+  gun->bindData(&type, mounts.back().get());
+  const float range = type.fireParameters.weaponFireRange;
+  Selection list;
+  // Far members, one behind the gun in range (outside its cone), more far members, then the
+  // member that the test of the one behind brings into the cone.
+  for (int i = 0; i < 100; ++i) list.push_back(&Gunship(&them, {4.0f * range, 0.0f, static_cast<float>(i) * 100.0f}));
+  Ship& behind = Gunship(&them, {0.0f, 0.0f, -0.5f * range});
+  list.push_back(&behind);
+  for (int i = 0; i < 100; ++i) list.push_back(&Gunship(&them, {-4.0f * range, 0.0f, static_cast<float>(i) * 100.0f}));
+  Ship& later = Gunship(&them, {0.0f, 4.0f * range, 0.0f});
+  list.push_back(&later);
+  for (int i = 0; i < 50; ++i) list.push_back(&Gunship(&them, {0.0f, -4.0f * range, static_cast<float>(i) * 100.0f}));
+  auto walk = [&] {
+    gun->resetTarget();
+    while ((universe->getFrameCount() + ship.getSobID().getNumberPartOfID()) % 10 != 0) universe->incrementFrameCount();
+    return gun->target(WeaponTargetInfo::zero, list);
+  };
+  const uint64_t builds = TargetListIndex::builds();
+  EXPECT_FALSE(walk());
+  EXPECT_FALSE(walk());  // the index is built here, and serves the next walk
+  EXPECT_EQ(TargetListIndex::builds(), builds + 1);
+  gun->trigger = &behind;
+  gun->moved = &later;
+  gun->to = {0.0f, 0.0f, 0.5f * range};
+  EXPECT_TRUE(walk());
+  EXPECT_EQ(gun->m_ActualTarget.getTarget(), &later);
+  // The plain walk from the same places agrees.
+  later.setPosition({0.0f, 4.0f * range, 0.0f});
+  later.changedPosition();
+  gun->resetTarget();
+  EXPECT_EQ(PlainWalk(*gun, list, nullptr), &later);
 }
 
 TEST_F(WeaponTest, LeadingATargetUsesTwoEstimatesOfTheFlightTime) {

@@ -1,0 +1,246 @@
+#include "game/weapons/targetlistindex.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "game/world/physics/rigidbody.h"
+#include "game/world/sob/selection.h"
+#include "game/world/sob/sob.h"
+#include "game/world/sob/sobrigidbody.h"
+
+namespace {
+
+// A battle's attack orders each keep a list of their own; more lists than this take turns.
+constexpr size_t kSlots = 64;
+
+// The members' cells, grouped by counting: a grid over the box of the positions, of cells of
+// 2^exponent units, coarser where a finer grid would hold more cells than a few per member.
+struct Grid {
+  int exponent = 0;  // what was asked for
+  int cellExponent = 0;
+  double origin[3] = {};
+  int64_t dims[3] = {};
+  std::vector<uint32_t> start;  // per cell (x major, z minor), then the end
+  std::vector<uint32_t> index;  // list indices, cell by cell
+  std::vector<vector3> at;      // their positions, beside them
+};
+
+struct Entry {
+  const Selection* list = nullptr;  // identity only: never read through
+  uint64_t bodies = 0;              // RigidBody::watchedChanges when the members were recorded
+  std::vector<Sob*> members;        // the membership recorded, compared, never read through
+  bool gathered = false;
+  uint64_t lastUse = 0;
+  // The members a rigid body places, at finite positions, with those positions.
+  std::vector<uint32_t> placed;
+  std::vector<vector3> positions;
+  // Members whose position no rigid body holds: always candidates.
+  std::vector<uint32_t> always;
+  std::vector<Grid> grids;
+};
+
+struct Cache {
+  Entry slots[kSlots];
+  // A bit per list index of the candidates of one lookup: read in order, cleared as read.
+  std::vector<uint64_t> marks;
+  uint64_t clock = 0;
+  uint64_t builds = 0;
+};
+
+Cache& TheCache() {
+  static Cache cache;
+  return cache;
+}
+
+bool Finite(const vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Monotone in x: each step rounds correctly, so a point between two bounds has its cell
+// between theirs.
+double CellOf(double x, int exponent) { return std::floor(std::ldexp(x, -exponent)); }
+
+bool SameMembers(const Entry& entry, const Selection& list) {
+  return entry.members.size() == list.size() && std::equal(list.begin(), list.end(), entry.members.begin());
+}
+
+void Gather(Entry& entry, const Selection& list) {
+  entry.placed.clear();
+  entry.positions.clear();
+  entry.always.clear();
+  const uint32_t count = list.size();
+  for (uint32_t i = 0; i < count; ++i) {
+    Sob* sob = list[i];
+    SobRigidBody* owner = sob->getSobRigidBodyPtr();
+    RigidBody* body = owner != nullptr ? owner->getRigidBody() : nullptr;
+    if (body == nullptr) {
+      entry.always.push_back(i);
+      continue;
+    }
+    // The body's current position, which is the object's: the same bits until the watched
+    // changes move on.
+    body->watchPosition();
+    const vector3& at = body->getCurrentState().position;
+    if (!Finite(at)) continue;
+    entry.placed.push_back(i);
+    entry.positions.push_back(at);
+  }
+  entry.gathered = true;
+  ++TheCache().builds;
+}
+
+const float vector3::*const kAxes[3] = {&vector3::x, &vector3::y, &vector3::z};
+
+void BuildGrid(Grid& grid, const Entry& entry, int exponent) {
+  grid.exponent = exponent;
+  const size_t count = entry.positions.size();
+  if (count == 0) {
+    grid.dims[0] = grid.dims[1] = grid.dims[2] = 0;
+    return;
+  }
+  float low[3], high[3];
+  for (int a = 0; a < 3; ++a) low[a] = high[a] = entry.positions[0].*kAxes[a];
+  for (const vector3& p : entry.positions) {
+    for (int a = 0; a < 3; ++a) {
+      low[a] = std::min(low[a], p.*kAxes[a]);
+      high[a] = std::max(high[a], p.*kAxes[a]);
+    }
+  }
+  const double cap = 4.0 * static_cast<double>(count) + 64.0;
+  int g = exponent;
+  for (;; ++g) {
+    double cells = 1.0;
+    for (int a = 0; a < 3; ++a) cells *= CellOf(high[a], g) - CellOf(low[a], g) + 1.0;
+    if (cells <= cap) break;
+  }
+  grid.cellExponent = g;
+  for (int a = 0; a < 3; ++a) {
+    grid.origin[a] = CellOf(low[a], g);
+    grid.dims[a] = static_cast<int64_t>(CellOf(high[a], g) - grid.origin[a]) + 1;
+  }
+  const size_t cells = static_cast<size_t>(grid.dims[0] * grid.dims[1] * grid.dims[2]);
+  std::vector<uint32_t> cellOf(count);
+  grid.start.assign(cells + 1, 0);
+  for (size_t k = 0; k < count; ++k) {
+    const vector3& p = entry.positions[k];
+    int64_t c[3];
+    for (int a = 0; a < 3; ++a) c[a] = static_cast<int64_t>(CellOf(p.*kAxes[a], g) - grid.origin[a]);
+    cellOf[k] = static_cast<uint32_t>((c[0] * grid.dims[1] + c[1]) * grid.dims[2] + c[2]);
+    ++grid.start[cellOf[k] + 1];
+  }
+  for (size_t c = 0; c < cells; ++c) grid.start[c + 1] += grid.start[c];
+  grid.index.resize(count);
+  grid.at.resize(count);
+  std::vector<uint32_t> fill(grid.start.begin(), grid.start.end() - 1);
+  for (size_t k = 0; k < count; ++k) {
+    const uint32_t slot = fill[cellOf[k]]++;
+    grid.index[slot] = entry.placed[k];
+    grid.at[slot] = entry.positions[k];
+  }
+}
+
+// The first and last cell of the grid on an axis that [low, high] touches; false when none.
+bool CellSpan(const Grid& grid, int axis, double low, double high, int64_t& first, int64_t& last) {
+  const double top = static_cast<double>(grid.dims[axis] - 1);
+  const double from = std::max(CellOf(low, grid.cellExponent) - grid.origin[axis], 0.0);
+  const double to = std::min(CellOf(high, grid.cellExponent) - grid.origin[axis], top);
+  if (!(from <= to)) return false;
+  first = static_cast<int64_t>(from);
+  last = static_cast<int64_t>(to);
+  return true;
+}
+
+}  // namespace
+
+namespace TargetListIndex {
+
+bool candidates(const Selection& list, uint32_t after, const vector3& mount, float range, std::vector<uint32_t>& out) {
+  if (list.size() < kMinMembers) return false;
+  const double reach = std::fabs(static_cast<double>(range));
+  if (!std::isfinite(reach) || !Finite(mount)) return false;
+  // Any point the single-precision range test accepts lies within a few units in the last
+  // place beyond range of the mount; the widening is far beyond that, and the test of the
+  // kept positions against it in double precision passes every such point.
+  const double widened = reach * (1.0 + 1e-4) + 1.0;
+  int exponent = 0;
+  std::frexp(widened, &exponent);
+  --exponent;  // cells of at least half the range: it spans at most 5 an axis
+
+  Cache& cache = TheCache();
+  const uint64_t bodies = RigidBody::watchedChanges();
+  Entry* entry = nullptr;
+  for (Entry& slot : cache.slots) {
+    if (slot.list == &list) {
+      entry = &slot;
+      break;
+    }
+  }
+  if (entry == nullptr) {
+    entry = &*std::min_element(std::begin(cache.slots), std::end(cache.slots),
+                               [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+    entry->list = &list;
+    entry->members.clear();
+    entry->bodies = bodies + 1;  // nothing recorded yet
+  }
+  entry->lastUse = ++cache.clock;
+  if (entry->bodies != bodies || !SameMembers(*entry, list)) {
+    // The first ask since a change only records: an index pays once the list is asked again.
+    entry->bodies = bodies;
+    entry->members.assign(list.begin(), list.end());
+    entry->gathered = false;
+    entry->grids.clear();
+    return false;
+  }
+  if (!entry->gathered) Gather(*entry, list);
+  Grid* grid = nullptr;
+  for (Grid& g : entry->grids) {
+    if (g.exponent == exponent) {
+      grid = &g;
+      break;
+    }
+  }
+  if (grid == nullptr) {
+    grid = &entry->grids.emplace_back();
+    BuildGrid(*grid, *entry, exponent);
+  }
+
+  out.clear();
+  std::vector<uint64_t>& marks = cache.marks;
+  if (marks.size() * 64 < list.size()) marks.resize((list.size() + 63) / 64, 0);
+  auto mark = [&marks](uint32_t i) { marks[i >> 6] |= uint64_t{1} << (i & 63); };
+  const double m[3] = {mount.x, mount.y, mount.z};
+  int64_t first[3], last[3];
+  bool any = grid->dims[0] > 0;
+  for (int a = 0; a < 3 && any; ++a) any = CellSpan(*grid, a, m[a] - widened, m[a] + widened, first[a], last[a]);
+  if (any) {
+    const double reachSquared = widened * widened;
+    for (int64_t x = first[0]; x <= last[0]; ++x) {
+      for (int64_t y = first[1]; y <= last[1]; ++y) {
+        const int64_t column = (x * grid->dims[1] + y) * grid->dims[2];
+        const uint32_t end = grid->start[static_cast<size_t>(column + last[2] + 1)];
+        for (uint32_t k = grid->start[static_cast<size_t>(column + first[2])]; k < end; ++k) {
+          const vector3& p = grid->at[k];
+          const double dx = p.x - m[0], dy = p.y - m[1], dz = p.z - m[2];
+          if (grid->index[k] > after && dx * dx + dy * dy + dz * dz <= reachSquared) mark(grid->index[k]);
+        }
+      }
+    }
+  }
+  for (uint32_t i : entry->always)
+    if (i > after) mark(i);
+  for (uint32_t word = (after + 1) >> 6; word < marks.size(); ++word) {
+    for (uint64_t bits = marks[word]; bits != 0; bits &= bits - 1)
+      out.push_back(word * 64 + static_cast<uint32_t>(std::countr_zero(bits)));
+    marks[word] = 0;
+  }
+  return true;
+}
+
+uint64_t builds() { return TheCache().builds; }
+
+void reset() {
+  Cache& cache = TheCache();
+  for (Entry& slot : cache.slots) slot = Entry{};
+  cache.clock = 0;
+}
+
+}  // namespace TargetListIndex

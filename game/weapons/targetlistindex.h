@@ -1,0 +1,40 @@
+#pragma once
+// TargetListIndex: which members of a long target list may lie within a weapon's range, without
+// reading every member's position.
+//
+// An attack order's squadrons share one list of targets, and every weapon of theirs that cannot
+// hit its main target looks through that list for the first member in range that it can reach.
+// The index keeps, per list, the members' positions sorted by grid cell, built once the same
+// list is asked for twice while no watched body moved (RigidBody::watchedChanges) and its members
+// stayed the same; a lookup returns the list indices of the members whose cells the range
+// touches, widened so that every member the range test could accept is among them. Members
+// whose position no rigid body holds are always returned; members at positions that are not
+// finite, which no finite range accepts, never are. The caller still runs its exact tests on
+// what is returned, in list order, so the choice is the plain walk's.
+//
+// Main thread only: one cache serves every weapon.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/math/vector.h"
+
+class Selection;
+
+namespace TargetListIndex {
+
+/// Lists shorter than this are walked plainly.
+constexpr uint32_t kMinMembers = 48;
+
+/// Into out (emptied first), ascending: the indices above after of list's members that may pass
+/// Weapon::inRange(position, mount, range, either bound). False, with out unspecified, when no
+/// index serves this lookup: the caller walks the list itself.
+bool candidates(const Selection& list, uint32_t after, const vector3& mount, float range, std::vector<uint32_t>& out);
+
+/// The number of indices built since the program started (tests and benchmarks look).
+uint64_t builds();
+
+/// Forgets every index (tests start from nothing).
+void reset();
+
+}  // namespace TargetListIndex

@@ -1,0 +1,96 @@
+// The index of a target list's positions: every member the range test could pass (on either
+// bound) is among the candidates, once each, in list order, above the index asked from; the
+// range test itself over every member is the reference, over fixed-seed random tables of
+// places near the range's bound to the last units of precision, on the index's cell edges, on
+// top of each other, huge, infinite or not numbers, and of ranges large, tiny, zero or negative.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "game/weapons/targetlistindex.h"
+#include "tests/game/weapons/gunship_fixture.h"
+
+namespace {
+
+using gunshiptest::WeaponWorld;
+
+class TargetListIndexTest : public WeaponWorld {};
+
+TEST_F(TargetListIndexTest, TheCandidatesHoldEveryMemberTheRangeTestPasses) {
+  Player them(1, 1);
+  std::mt19937 random(6603);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> pick(0, 99);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<Ship*> field;
+  for (int i = 0; i < 200; ++i) field.push_back(&Gunship(&them, {}));
+  const float kRanges[] = {5000.0f, 1000.0001f, 3.3f, 0.0f, -2500.0f, 1e7f, 777.77f};
+  TargetListIndex::reset();
+  int passed = 0, extra = 0;
+  for (int round = 0; round < 60; ++round) {
+    const float range = kRanges[round % 7];
+    const float spread = std::fabs(range) * 4.0f + 10.0f;
+    const vector3 mount{unit(random) * spread, unit(random) * spread, unit(random) * spread};
+    // A power of two near the range: the cells' edges.
+    const float edge = std::ldexp(1.0f, std::ilogb(std::fabs(range) + 1.0f));
+    const size_t count = round % 5 == 4 ? 48 : field.size();
+    Selection list(round % 2 == 0 ? 0u : UntrackedMask);
+    for (size_t i = 0; i < count; ++i) {
+      vector3 at{unit(random) * spread, unit(random) * spread, unit(random) * spread};
+      const int kind = pick(random);
+      if (kind < 25) {
+        // Within a few units in the last place of the range's bound, along an axis or a diagonal.
+        vector3 direction = kind % 2 == 0 ? vector3{0.0f, 0.0f, 1.0f} : vector3{0.6f, 0.0f, 0.8f};
+        if (kind % 3 == 0) direction = -direction;
+        at = mount + direction * std::fabs(range);
+        for (int steps = pick(random) % 7 - 3; steps != 0; steps += steps > 0 ? -1 : 1)
+          at.z = std::nextafter(at.z, steps > 0 ? inf : -inf);
+      } else if (kind < 35) {
+        at = {std::round(at.x / edge) * edge, std::round(at.y / edge) * edge, std::round(at.z / edge) * edge};
+      } else if (kind < 40) {
+        at = mount;
+      } else if (kind < 45) {
+        at = field[0]->getPosition();  // on top of another member
+      } else if (kind < 47) {
+        at.y = nan;
+      } else if (kind < 49) {
+        at.x = kind % 2 == 0 ? inf : -inf;
+      } else if (kind < 51) {
+        at = {3e38f, -3e38f, 1e30f};
+      }
+      field[i]->setPosition(at);
+      field[i]->changedPosition();
+      list.push_back_no_find(field[i]);
+      if (pick(random) < 3) list.push_back_no_find(field[i]);
+    }
+    std::vector<uint32_t> candidates;
+    EXPECT_FALSE(TargetListIndex::candidates(list, 0, mount, range, candidates)) << "the first ask only records";
+    for (const uint32_t after : {0u, 1u, list.size() / 2, list.size() - 1}) {
+      ASSERT_TRUE(TargetListIndex::candidates(list, after, mount, range, candidates)) << round;
+      EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end()) &&
+                  std::adjacent_find(candidates.begin(), candidates.end()) == candidates.end())
+          << round;
+      size_t next = 0;
+      for (uint32_t i = after + 1; i < list.size(); ++i) {
+        const bool in = next < candidates.size() && candidates[next] == i;
+        if (in) ++next;
+        const vector3& at = list[i]->getPosition();
+        const bool passes = Weapon::inRange(at, mount, range, true) || Weapon::inRange(at, mount, range, false);
+        EXPECT_TRUE(in || !passes) << "round " << round << " member " << i << " at " << at.x << " " << at.y << " "
+                                   << at.z;
+        passed += passes;
+        extra += in && !passes;
+      }
+      EXPECT_EQ(next, candidates.size()) << "only members above " << after << ", round " << round;
+    }
+  }
+  EXPECT_GT(passed, 1000);
+  EXPECT_LT(extra, passed * 4) << "the candidates are few beside the members in range";
+}
+
+}  // namespace
