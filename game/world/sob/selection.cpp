@@ -453,6 +453,39 @@ void Selection::keepWhere(Test keep) {
   }
 }
 
+// keepWhere's walk and removal rule on a copy, made only once a member goes.
+bool Selection::wouldKeepParam(PredicateParam pred, void* user, std::vector<Sob*>& left) const {
+  left.clear();
+  const uint32_t count = m_list.size();
+  uint32_t first = 0;
+  for (; first < count; ++first) {
+    if (first + kFetchAhead < count) fetchMember(m_list[first + kFetchAhead]);
+    if (!pred(m_list[first], user)) break;
+  }
+  if (first == count) return false;
+  left.assign(m_list.begin(), m_list.end());
+  // As removeAt takes a member out.
+  const bool keepOrder = m_flags.test(KeepOrder);
+  auto drop = [&](uint32_t i) {
+    if (keepOrder) {
+      left.erase(left.begin() + i);
+    } else {
+      left[i] = left.back();
+      left.pop_back();
+    }
+  };
+  drop(first);
+  for (uint32_t i = first; i < left.size();) {
+    if (i + kFetchAhead < left.size()) fetchMember(left[i + kFetchAhead]);
+    if (pred(left[i], user)) {
+      ++i;
+    } else {
+      drop(i);
+    }
+  }
+  return true;
+}
+
 void Selection::makeElements(Predicate pred) { keepWhere([&](Sob* s) { return pred(s); }); }
 void Selection::makeElementsParam(PredicateParam pred, void* user) {
   keepWhere([&](Sob* s) { return pred(s, user); });
