@@ -67,27 +67,26 @@ SharedTargets::Shared::~Shared() {
   if (filteredFrom != nullptr) filteredFrom->filtered = nullptr;
 }
 
-SharedTargets::Shared::Shared(const std::vector<Sob*>& members) {
-  for (Sob* sob : members) push_back_no_find(sob);
-}
-
 void SharedTargets::keepWhere(Selection::PredicateParam keep, void* user) {
   Shared& list = *m_list;
   if (list.holders == 1) {
     list.makeElementsParam(keep, user);
     return;
   }
-  // Kept between filters (main thread only, as selections are).
-  static std::vector<Sob*> s_left;
+  // Kept between filters (main thread only, as selections are); untracked, so that only the
+  // holder's own copy of it records back-references, all at once.
+  static Selection s_left(UntrackedMask);
   if (!list.wouldKeepParam(keep, user, s_left)) return;
   Shared* known = list.filtered;
   if (known != nullptr && known->size() == s_left.size() && std::equal(s_left.begin(), s_left.end(), known->begin())) {
+    s_left.clear();
     ++known->holders;
     release();
     m_list = known;
     return;
   }
   Shared* own = new Shared(s_left);
+  s_left.clear();
   --list.holders;
   m_list = own;
   if (list.filtered != nullptr) list.filtered->filteredFrom = nullptr;

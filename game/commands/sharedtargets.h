@@ -10,7 +10,6 @@
 // Main thread only, as Selection.
 
 #include <cstdint>
-#include <vector>
 
 #include "app/savegame/saveobject.h"
 #include "game/world/sob/selection.h"
@@ -60,8 +59,6 @@ class SharedTargets : public Saveable {
   struct Shared : Selection {
     Shared() = default;
     explicit Shared(const Selection& other) : Selection(other) {}
-    // members in order, as a copy of a list holding them would hold them.
-    explicit Shared(const std::vector<Sob*>& members);
     // A copy is a new list with one holder and nothing filtered: copying the counts would keep
     // it alive forever and tie it to another list's filter.
     Shared(const Shared&) = delete;

@@ -453,8 +453,8 @@ void Selection::keepWhere(Test keep) {
   }
 }
 
-// keepWhere's walk and removal rule on a copy, made only once a member goes.
-bool Selection::wouldKeepParam(PredicateParam pred, void* user, std::vector<Sob*>& left) const {
+// keepWhere's walk and removal rule on a copy of the members, made only once a member goes.
+bool Selection::wouldKeepParam(PredicateParam pred, void* user, Selection& left) const {
   left.clear();
   const uint32_t count = m_list.size();
   uint32_t first = 0;
@@ -463,26 +463,29 @@ bool Selection::wouldKeepParam(PredicateParam pred, void* user, std::vector<Sob*
     if (!pred(m_list[first], user)) break;
   }
   if (first == count) return false;
-  left.assign(m_list.begin(), m_list.end());
+  // Kept between calls (main thread only).
+  static std::vector<Sob*> s_members;
+  s_members.assign(m_list.begin(), m_list.end());
   // As removeAt takes a member out.
   const bool keepOrder = m_flags.test(KeepOrder);
   auto drop = [&](uint32_t i) {
     if (keepOrder) {
-      left.erase(left.begin() + i);
+      s_members.erase(s_members.begin() + i);
     } else {
-      left[i] = left.back();
-      left.pop_back();
+      s_members[i] = s_members.back();
+      s_members.pop_back();
     }
   };
   drop(first);
-  for (uint32_t i = first; i < left.size();) {
-    if (i + kFetchAhead < left.size()) fetchMember(left[i + kFetchAhead]);
-    if (pred(left[i], user)) {
+  for (uint32_t i = first; i < s_members.size();) {
+    if (i + kFetchAhead < s_members.size()) fetchMember(s_members[i + kFetchAhead]);
+    if (pred(s_members[i], user)) {
       ++i;
     } else {
       drop(i);
     }
   }
+  for (Sob* sob : s_members) left.push_back_no_find(sob);
   return true;
 }
 

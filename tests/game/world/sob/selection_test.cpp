@@ -287,12 +287,14 @@ TEST_F(SelectionTest, WhatAFilterWouldLeaveIsWhatItLeaves) {
     const uint64_t rejects[] = {0u, uint64_t{1} << below(64), random() & random() & random(), random(), ~random()};
     Filter would{rejects[below(5)], {}};
     Filter did{would.rejects, {}};
-    std::vector<Sob*> left{nullptr};
+    // The answer goes to a set that held something, tracked or not.
+    Selection left(below(2) == 0 ? UntrackedMask : 0u);
+    left.push_back(at(0));
     const bool goes = set.wouldKeepParam(test, &would, left);
     Selection copy(mask, set);
     copy.makeElementsParam(test, &did);
     EXPECT_EQ(goes, copy.size() != set.size()) << "round " << round;
-    EXPECT_EQ(goes ? left : members(set), members(copy)) << "round " << round;
+    EXPECT_EQ(members(goes ? left : set), members(copy)) << "round " << round;
     EXPECT_TRUE(goes || left.empty()) << "round " << round;
     EXPECT_EQ(would.asked, did.asked) << "round " << round;
     removing += goes ? 1 : 0;
