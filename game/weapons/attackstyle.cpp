@@ -58,11 +58,15 @@ Ship* firstShipOf(const Formation* formation) {
 // same, and the fleet-sized list is not ranked a second time.
 struct MadeFor {
   const AttackStyle* style = nullptr;
+  // A style made and not updated in the same step (a test's) answers nothing later.
+  uint32_t frame = 0;
   const Ship* lead = nullptr;
   uint32_t members = 0;
   Sob* best = nullptr;
 };
 MadeFor s_madeFor;
+
+uint32_t frameNow() { return universe != nullptr ? universe->getFrameCount() : 0u; }
 
 bool attackableUnder(Sob* target, void* command) {
   return styleIsAttackable(static_cast<Command*>(command), target);
@@ -309,7 +313,7 @@ AttackStyle* AttackStyle::CreateAttackStyle(FormationAttackCommand* command, For
     return nullptr;
   }
   AttackStyle* style = maker(command, attackers, targets, family);
-  s_madeFor = {style, lead, targets.size(), best};
+  s_madeFor = {style, frameNow(), lead, targets.size(), best};
   return style;
 }
 
@@ -346,7 +350,7 @@ void AttackStyle::pickTarget() {
   const MadeFor made = std::exchange(s_madeFor, MadeFor{});
   if (m_Targets.size() != 0) {
     Ship* first = firstShipOf(m_pAttackers);
-    if (made.style == this && made.lead == first && made.members == m_Targets.size() &&
+    if (made.style == this && made.frame == frameNow() && made.lead == first && made.members == m_Targets.size() &&
         m_CurrentTarget.getTarget() == nullptr) {
       candidate = made.best;
     } else {
