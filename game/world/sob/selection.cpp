@@ -485,7 +485,15 @@ bool Selection::wouldKeepParam(PredicateParam pred, void* user, Selection& left)
       drop(i);
     }
   }
-  for (Sob* sob : s_members) left.push_back_no_find(sob);
+  if (!left.observers.empty()) {
+    for (Sob* sob : s_members) left.push_back_no_find(sob);
+    return true;
+  }
+  // Nobody hears the insertions: the members go in at once and link in one pass, as a copy's.
+  left.m_list.assign(s_members.begin(), s_members.end());
+  left.m_entries.resize(left.m_list.size(), 0);
+  left.m_repeats = m_repeats == Repeats::None ? Repeats::None : Repeats::Unknown;
+  if (left.tracked()) left.linkAll();
   return true;
 }
 

@@ -287,15 +287,29 @@ TEST_F(SelectionTest, WhatAFilterWouldLeaveIsWhatItLeaves) {
     const uint64_t rejects[] = {0u, uint64_t{1} << below(64), random() & random() & random(), random(), ~random()};
     Filter would{rejects[below(5)], {}};
     Filter did{would.rejects, {}};
-    // The answer goes to a set that held something, tracked or not.
+    // The answer goes to a set that held something, tracked or not, heard or not.
     Selection left(below(2) == 0 ? UntrackedMask : 0u);
     left.push_back(at(0));
+    Recorder heard;
+    const bool listening = below(4) == 0;
+    if (listening) left.Register_Observer(&heard);
     const bool goes = set.wouldKeepParam(test, &would, left);
+    if (listening) {
+      left.Remove_Observer(&heard);
+      std::vector<std::string> expected{"-" + std::to_string(at(0)->getSobID().getID())};
+      if (!left.IsFlagSet(Untracked))
+        for (Sob* sob : left) expected.push_back("+" + std::to_string(sob->getSobID().getID()));
+      EXPECT_EQ(heard.heard, expected) << "round " << round;
+    }
     Selection copy(mask, set);
     copy.makeElementsParam(test, &did);
     EXPECT_EQ(goes, copy.size() != set.size()) << "round " << round;
     EXPECT_EQ(members(goes ? left : set), members(copy)) << "round " << round;
     EXPECT_TRUE(goes || left.empty()) << "round " << round;
+    // A tracked answer's members know it holds them.
+    if (!left.IsFlagSet(Untracked)) {
+      for (Sob* sob : left) ASSERT_TRUE(left.contains(sob)) << "round " << round;
+    }
     EXPECT_EQ(would.asked, did.asked) << "round " << round;
     removing += goes ? 1 : 0;
   }
