@@ -1,7 +1,7 @@
 // Four formations filtering the fleet-sized target list they hold as one (SharedTargets), as
 // their attack styles do when their targets die, against four formations each filtering a copy
-// of its own (the yardstick). BM_*KeepsAll: every member passes; BM_*DropsOne: one member of
-// the middle is dead, and each holder ends on a list without it.
+// of its own (the yardstick), from cold caches. BM_*KeepsAll: every member passes; BM_*DropsOne:
+// one member of the middle is dead, and each holder ends on a list without it.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +16,8 @@
 #include "game/ships/shipstatic.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/sob/sobwithmesh.h"
+#include "game/world/sob/visibility.h"
 #include "game/world/universe.h"
 
 namespace {
@@ -44,7 +46,25 @@ struct Fleet : vr2bench::BenchWorld {
   Selection targets;
 };
 
-bool alive(Sob* sob, void*) { return sob->getCurrentHealth() > 0.0f; }
+// Reads what the attack orders' test of a target reads (type, flags, sight record, health,
+// owner), and lets the living through.
+bool alive(Sob* sob, void*) {
+  const SobStatic* type = sob->getStatic();
+  const uint32_t flags = sob->getDeterministicFlags();
+  const unsigned sight = sob->getVisibility()->getPlayerCount();
+  SobWithMesh* mesh = sob->getSobMeshPtr();
+  const void* owner = mesh != nullptr ? mesh->getPlayerOwner() : nullptr;
+  benchmark::DoNotOptimize(owner);
+  return type != nullptr && (flags & Sob::FlagInHyperspace) == 0 && sight < 1000u && sob->getCurrentHealth() > 0.0f;
+}
+
+// Touches more memory than the caches hold: a battle's step leaves the fleet cold.
+void Evict() {
+  static std::vector<char> s_junk(64u << 20, 1);
+  static char s_sum = 0;
+  for (size_t i = 0; i < s_junk.size(); i += 64) s_sum = static_cast<char>(s_sum + s_junk[i]++);
+  benchmark::DoNotOptimize(s_sum);
+}
 
 template <bool kShared>
 void Filter(benchmark::State& state, bool dropOne) {
@@ -64,6 +84,7 @@ void Filter(benchmark::State& state, bool dropOne) {
         copies.push_back(std::make_unique<Selection>(fleet.targets));
       }
     }
+    Evict();
     state.ResumeTiming();
     for (int h = 0; h < kHolders; ++h) {
       if (kShared) {
@@ -85,9 +106,9 @@ void BM_CopiesFilterKeepsAll(benchmark::State& state) { Filter<false>(state, fal
 void BM_SharedFilterKeepsAll(benchmark::State& state) { Filter<true>(state, false); }
 void BM_CopiesFilterDropsOne(benchmark::State& state) { Filter<false>(state, true); }
 void BM_SharedFilterDropsOne(benchmark::State& state) { Filter<true>(state, true); }
-BENCHMARK(BM_CopiesFilterKeepsAll)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SharedFilterKeepsAll)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CopiesFilterDropsOne)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SharedFilterDropsOne)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopiesFilterKeepsAll)->Arg(2000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SharedFilterKeepsAll)->Arg(2000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopiesFilterDropsOne)->Arg(2000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SharedFilterDropsOne)->Arg(2000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
