@@ -67,45 +67,31 @@ SharedTargets::Shared::~Shared() {
   if (filteredFrom != nullptr) filteredFrom->filtered = nullptr;
 }
 
-// The members of a battle's target lists lie scattered in memory: each is asked for a few
-// tests ahead.
 void SharedTargets::keepWhere(Selection::PredicateParam keep, void* user) {
   Shared& list = *m_list;
   if (list.holders == 1) {
     list.makeElementsParam(keep, user);
     return;
   }
-  constexpr uint32_t kAhead = 6;
-  const uint32_t count = list.size();
-  uint32_t first = 0;
-  for (; first < count; ++first) {
-    if (first + kAhead < count) __builtin_prefetch(list[first + kAhead]);
-    if (!keep(list[first], user)) break;
-  }
-  if (first == count) return;
-  // What makeElementsParam leaves, in its order: without KeepOrder the last member fills each
-  // gap and is tested next.
-  std::vector<Sob*> left(list.begin(), list.end());
-  for (uint32_t i = first; i < left.size();) {
-    if (keep(left[i], user)) {
-      ++i;
-    } else {
-      left[i] = left.back();
-      left.pop_back();
-    }
-  }
+  // Kept between filters (main thread only, as selections are); untracked, so that only the
+  // holder's own copy of it records back-references, all at once.
+  static Selection s_left(UntrackedMask);
+  if (!list.wouldKeepParam(keep, user, s_left)) return;
   Shared* known = list.filtered;
-  if (known != nullptr && known->size() == left.size() && std::equal(left.begin(), left.end(), known->begin())) {
+  if (known != nullptr && known->size() == s_left.size() && std::equal(s_left.begin(), s_left.end(), known->begin())) {
+    s_left.clear();
     ++known->holders;
     release();
     m_list = known;
     return;
   }
-  Selection& own = edit();
-  own.makeElementsParam(keep, user);
+  Shared* own = new Shared(s_left);
+  s_left.clear();
+  --list.holders;
+  m_list = own;
   if (list.filtered != nullptr) list.filtered->filteredFrom = nullptr;
-  list.filtered = m_list;
-  m_list->filteredFrom = &list;
+  list.filtered = own;
+  own->filteredFrom = &list;
 }
 
 void SharedTargets::append(const Selection& other) {

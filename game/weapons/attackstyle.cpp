@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
@@ -50,6 +51,22 @@ Ship* firstShipOf(const Formation* formation) {
   if (formation == nullptr || formation->getShips().size() == 0) return nullptr;
   return formation->getShips()[0]->getShipPtr();
 }
+
+// The target a style was made for. Nothing moves, fights or dies between the making and the
+// style's first look at its target, where only dead or unattackable members leave its list: a
+// pick then over as many members (the same, in the same order) for the same ship answers the
+// same, and the fleet-sized list is not ranked a second time.
+struct MadeFor {
+  const AttackStyle* style = nullptr;
+  // A style made and not updated in the same step (a test's) answers nothing later.
+  uint32_t frame = 0;
+  const Ship* lead = nullptr;
+  uint32_t members = 0;
+  Sob* best = nullptr;
+};
+MadeFor s_madeFor;
+
+uint32_t frameNow() { return universe != nullptr ? universe->getFrameCount() : 0u; }
 
 bool attackableUnder(Sob* target, void* command) {
   return styleIsAttackable(static_cast<Command*>(command), target);
@@ -295,7 +312,9 @@ AttackStyle* AttackStyle::CreateAttackStyle(FormationAttackCommand* command, For
              type, lead->getStatic() != nullptr ? lead->getStatic()->getName().c_str() : "?");
     return nullptr;
   }
-  return maker(command, attackers, targets, family);
+  AttackStyle* style = maker(command, attackers, targets, family);
+  s_madeFor = {style, frameNow(), lead, targets.size(), best};
+  return style;
 }
 
 const AttackStyleStatic* AttackStyle::getStaticInfo() const {
@@ -328,8 +347,15 @@ float AttackStyle::formationHealth() const {
 
 void AttackStyle::pickTarget() {
   Sob* candidate = nullptr;
+  const MadeFor made = std::exchange(s_madeFor, MadeFor{});
   if (m_Targets.size() != 0) {
-    candidate = styleBestTarget(firstShipOf(m_pAttackers), m_Targets.get(), m_CurrentTarget.getTarget());
+    Ship* first = firstShipOf(m_pAttackers);
+    if (made.style == this && made.frame == frameNow() && made.lead == first && made.members == m_Targets.size() &&
+        m_CurrentTarget.getTarget() == nullptr) {
+      candidate = made.best;
+    } else {
+      candidate = styleBestTarget(first, m_Targets.get(), m_CurrentTarget.getTarget());
+    }
   }
   if (candidate == nullptr || candidate->isDead()) {
     m_CurrentTarget.reset(nullptr, vector3::zero, vector3::zero, vector3::zero);
@@ -354,6 +380,7 @@ const WeaponTargetInfo& AttackStyle::GetAndUpdateCurrentTarget() {
     pickTarget();
     target = m_CurrentTarget.getTarget();
   }
+  s_madeFor = MadeFor{};
   if (target != nullptr && m_pAttackers != nullptr) {
     const vector3 p = m_pAttackers->getLeadShipPosition();
     const vector3 d = m_CurrentTarget.getWSTargetPosition() - p;

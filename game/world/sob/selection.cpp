@@ -453,6 +453,50 @@ void Selection::keepWhere(Test keep) {
   }
 }
 
+// keepWhere's walk and removal rule on a copy of the members, made only once a member goes.
+bool Selection::wouldKeepParam(PredicateParam pred, void* user, Selection& left) const {
+  left.clear();
+  const uint32_t count = m_list.size();
+  uint32_t first = 0;
+  for (; first < count; ++first) {
+    if (first + kFetchAhead < count) fetchMember(m_list[first + kFetchAhead]);
+    if (!pred(m_list[first], user)) break;
+  }
+  if (first == count) return false;
+  // Kept between calls (main thread only).
+  static std::vector<Sob*> s_members;
+  s_members.assign(m_list.begin(), m_list.end());
+  // As removeAt takes a member out.
+  const bool keepOrder = m_flags.test(KeepOrder);
+  auto drop = [&](uint32_t i) {
+    if (keepOrder) {
+      s_members.erase(s_members.begin() + i);
+    } else {
+      s_members[i] = s_members.back();
+      s_members.pop_back();
+    }
+  };
+  drop(first);
+  for (uint32_t i = first; i < s_members.size();) {
+    if (i + kFetchAhead < s_members.size()) fetchMember(s_members[i + kFetchAhead]);
+    if (pred(s_members[i], user)) {
+      ++i;
+    } else {
+      drop(i);
+    }
+  }
+  if (!left.observers.empty()) {
+    for (Sob* sob : s_members) left.push_back_no_find(sob);
+    return true;
+  }
+  // Nobody hears the insertions: the members go in at once and link in one pass, as a copy's.
+  left.m_list.assign(s_members.begin(), s_members.end());
+  left.m_entries.resize(left.m_list.size(), 0);
+  left.m_repeats = m_repeats == Repeats::None ? Repeats::None : Repeats::Unknown;
+  if (left.tracked()) left.linkAll();
+  return true;
+}
+
 void Selection::makeElements(Predicate pred) { keepWhere([&](Sob* s) { return pred(s); }); }
 void Selection::makeElementsParam(PredicateParam pred, void* user) {
   keepWhere([&](Sob* s) { return pred(s, user); });

@@ -116,6 +116,11 @@ class Selection : public Saveable {
   /// Removes each member for which pred does not hold.
   void makeElements(Predicate pred);
   void makeElementsParam(PredicateParam pred, void* user);
+  /// What makeElementsParam(pred, user) would leave, in the order it would leave it, with pred
+  /// asked of the same members in the same order; the set stays as it is. left (another set)
+  /// is emptied and, only when some member would go, receives the rest as push_back_no_find
+  /// adds them: returns whether one would.
+  bool wouldKeepParam(PredicateParam pred, void* user, Selection& left) const;
   /// Removes each member for which pred holds.
   void makeElementsNot(Predicate pred);
   void makeElementsNotParam(PredicateParam pred, void* user);

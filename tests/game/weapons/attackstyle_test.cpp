@@ -260,6 +260,26 @@ TEST_F(StyleWorld, AFormationAttackRemakesADroppedStyleWithItsTargetsAndEndsWhen
   EXPECT_TRUE(attack.update(0.1f));
 }
 
+// A new style ranks the whole list before its first update leaves out what it may not attack:
+// the nearest, the wing's own ship, ranks first, but the style attacks the enemy behind it.
+TEST_F(StyleWorld, ANewStyleAttacksOnlyWhatItsFirstUpdateLeavesIn) {
+  UseStyle(AttackStyle::MoveToTargetAndShoot, std::make_shared<MoveToTargetAndShootStatic>());
+  Squadron* wing = Wing();
+  Ship& own = WorldShip("Hulk", PlayerAt(0));
+  own.setPosition({0.0f, 0.0f, 300.0f});
+  own.changedPosition();
+  Ship& enemy = Hulk({0.0f, 0.0f, 6000.0f});
+  Selection targets;
+  targets.push_back(&own);
+  targets.push_back(&enemy);
+  FormationAttackCommand attack(wing->getMainFormation(), targets);
+  EXPECT_FALSE(attack.update(0.1f));
+  ASSERT_NE(attack.getAttackStyle(), nullptr);
+  EXPECT_EQ(attack.getTargetNonDeterministicSafe(), &enemy);
+  ASSERT_EQ(attack.getAttackStyle()->getTargets().size(), 1u);
+  EXPECT_EQ(attack.getAttackStyle()->getTargets()[0], &enemy);
+}
+
 TEST_F(StyleSaveWorld, AStyleRoundTripsThroughASave) {
   UseStyle(AttackStyle::MoveToTargetAndShoot, std::make_shared<MoveToTargetAndShootStatic>());
   // Guns are left out: their saved kinds are made by the weapons' own tests.

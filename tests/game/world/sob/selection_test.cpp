@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -257,6 +258,63 @@ TEST_F(SelectionTest, EraseReturnsTheNextToVisit) {
   EXPECT_EQ(*next, at(2));
   set.erase(set.begin(), set.end());
   EXPECT_TRUE(set.empty());
+}
+
+// What a filter would leave against the filter itself, on copies of random lists: the members
+// and their order, the members the test is asked about and in which order, and whether any
+// would go; with and without KeepOrder, with repeats, from empty to long lists.
+TEST_F(SelectionTest, WhatAFilterWouldLeaveIsWhatItLeaves) {
+  for (int i = 0; i < 40; ++i) sobs.push_back(std::make_unique<TestSob>());
+  struct Filter {
+    uint64_t rejects;  // a bit per object: the test fails for it
+    std::vector<Sob*> asked;
+  };
+  auto test = [](Sob* sob, void* user) {
+    auto* filter = static_cast<Filter*>(user);
+    filter->asked.push_back(sob);
+    return ((filter->rejects >> (sob->getSobID().getID() % 64)) & 1u) == 0;
+  };
+  std::mt19937_64 random(7);
+  auto below = [&](uint64_t n) { return random() % n; };
+  int removing = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const uint32_t mask = below(2) == 0 ? 0u : KeepOrderMask;
+    Selection set(mask | (below(3) == 0 ? UntrackedMask : 0u));
+    const uint64_t size = below(4) == 0 ? below(4) : below(120);
+    const uint64_t pool = 1 + below(sobs.size());
+    for (uint64_t k = 0; k < size; ++k) set.push_back_no_find(sobs[below(pool)].get());
+    // From no rejections through a few to most of the objects.
+    const uint64_t rejects[] = {0u, uint64_t{1} << below(64), random() & random() & random(), random(), ~random()};
+    Filter would{rejects[below(5)], {}};
+    Filter did{would.rejects, {}};
+    // The answer goes to a set that held something, tracked or not, heard or not.
+    Selection left(below(2) == 0 ? UntrackedMask : 0u);
+    left.push_back(at(0));
+    Recorder heard;
+    const bool listening = below(4) == 0;
+    if (listening) left.Register_Observer(&heard);
+    const bool goes = set.wouldKeepParam(test, &would, left);
+    if (listening) {
+      left.Remove_Observer(&heard);
+      std::vector<std::string> expected{"-" + std::to_string(at(0)->getSobID().getID())};
+      if (!left.IsFlagSet(Untracked))
+        for (Sob* sob : left) expected.push_back("+" + std::to_string(sob->getSobID().getID()));
+      EXPECT_EQ(heard.heard, expected) << "round " << round;
+    }
+    Selection copy(mask, set);
+    copy.makeElementsParam(test, &did);
+    EXPECT_EQ(goes, copy.size() != set.size()) << "round " << round;
+    EXPECT_EQ(members(goes ? left : set), members(copy)) << "round " << round;
+    EXPECT_TRUE(goes || left.empty()) << "round " << round;
+    // A tracked answer's members know it holds them.
+    if (!left.IsFlagSet(Untracked)) {
+      for (Sob* sob : left) ASSERT_TRUE(left.contains(sob)) << "round " << round;
+    }
+    EXPECT_EQ(would.asked, did.asked) << "round " << round;
+    removing += goes ? 1 : 0;
+  }
+  EXPECT_GT(removing, 1000);
+  EXPECT_LT(removing, 2800);
 }
 
 }  // namespace
