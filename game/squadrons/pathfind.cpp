@@ -59,14 +59,30 @@ vector3 edgeBase(const float* extents, int faceA, int faceB) {
   return e;
 }
 
-// Face F of the segment test: -1 when the segment does not enter through F (try the next
-// face), 0 when it would only beyond b (no hit at all), 1 for the hit.
+// The division-free tests of face F, done for every face without branches: their answers
+// are rarely the same twice running. Bit F of candidates: a lies outside the face's plane and
+// the segment runs towards it; the walk passes over every other face. Bit F of reaching: a
+// candidate whose plane b reaches; any other face is missed or entered beyond b, so without
+// one the segment misses. The same expressions as the walk, so that not-a-number and ties
+// land on the same side.
 template <int F>
-int faceHit(const float* extents, const vector3& a, const vector3& d, float* distance) {
+void faceCandidate(const float* extents, const vector3& a, const vector3& d, float* outside, unsigned& candidates,
+                   unsigned& reaching) {
   constexpr int axis = kFaceAxis[F];
   constexpr float sign = kFaceSign[F];
-  const float outside = sign * at(a, axis) - extents[axis];
-  if (outside < 0.0f || sign * at(d, axis) >= 0.0f) return -1;
+  const float o = sign * at(a, axis) - extents[axis];
+  outside[F] = o;
+  const unsigned candidate = static_cast<unsigned>(!(o < 0.0f) & !(sign * at(d, axis) >= 0.0f));
+  candidates |= candidate << F;
+  reaching |= (candidate & static_cast<unsigned>(!(o > std::fabs(at(d, axis))))) << F;
+}
+
+// The rest of face F's test for a candidate: -1 when the segment crosses the plane beside
+// the face (try the next candidate), 0 when it would enter only beyond b (no hit at all), 1
+// for the hit.
+template <int F>
+int faceCross(const float* extents, const vector3& a, const vector3& d, float outside, float* distance) {
+  constexpr int axis = kFaceAxis[F];
   const float run = std::fabs(at(d, axis));
   const vector3 p = a + d * (outside / run);
   constexpr int u = (axis + 1) % 3;
@@ -75,31 +91,6 @@ int faceHit(const float* extents, const vector3& a, const vector3& d, float* dis
   if (outside > run) return 0;
   if (distance) *distance = (p - a).length();
   return 1;
-}
-
-// Whether face F can give the hit: the first tests of faceHit without the division. A face
-// that fails it answers -1 or 0, so when every face fails the segment misses. The same
-// expressions as faceHit, so that not-a-number and ties land on the same side.
-template <int F>
-bool faceMayHit(const float* extents, const vector3& a, const vector3& d) {
-  constexpr int axis = kFaceAxis[F];
-  constexpr float sign = kFaceSign[F];
-  const float outside = sign * at(a, axis) - extents[axis];
-  if (outside < 0.0f || sign * at(d, axis) >= 0.0f) return false;
-  return !(outside > std::fabs(at(d, axis)));
-}
-
-// The segment test over faces F onwards, in face order.
-template <int F>
-bool hitFromFace(const float* extents, const vector3& a, const vector3& d, OBB_Face& face, float* distance) {
-  if constexpr (F == OBB_FaceCount) {
-    return false;
-  } else {
-    const int result = faceHit<F>(extents, a, d, distance);
-    if (result < 0) return hitFromFace<F + 1>(extents, a, d, face, distance);
-    if (result > 0) face = static_cast<OBB_Face>(F);
-    return result > 0;
-  }
 }
 
 // The route of a query in every obstacle's own frame: each route point is turned into each
@@ -213,10 +204,34 @@ vector3 PathFinderObstacleOBB::getClosestPointOnEdgeLocal(vector3 l, float margi
 
 bool PathFinderObstacleOBB::getHitDist(const vector3& a, const vector3& b, OBB_Face& face, float* distance) const {
   const vector3 d = b - a;
-  // Most boxes lie beyond the segment's reach: rule them out before walking the faces.
-  const bool may = faceMayHit<0>(m_extents, a, d) | faceMayHit<1>(m_extents, a, d) | faceMayHit<2>(m_extents, a, d) |
-                   faceMayHit<3>(m_extents, a, d) | faceMayHit<4>(m_extents, a, d) | faceMayHit<5>(m_extents, a, d);
-  return may && hitFromFace<OBB_Face0>(m_extents, a, d, face, distance);
+  float outside[OBB_FaceCount];
+  unsigned candidates = 0;
+  unsigned reaching = 0;
+  faceCandidate<0>(m_extents, a, d, outside, candidates, reaching);
+  faceCandidate<1>(m_extents, a, d, outside, candidates, reaching);
+  faceCandidate<2>(m_extents, a, d, outside, candidates, reaching);
+  faceCandidate<3>(m_extents, a, d, outside, candidates, reaching);
+  faceCandidate<4>(m_extents, a, d, outside, candidates, reaching);
+  faceCandidate<5>(m_extents, a, d, outside, candidates, reaching);
+  // Many boxes lie beyond the segment's reach: rule them out before walking the faces.
+  if (reaching == 0) return false;
+  // The candidates in face order; the others answer "try the next face" at once.
+  for (unsigned left = candidates; left != 0; left &= left - 1) {
+    const int f = __builtin_ctz(left);
+    int result = -1;
+    switch (f) {
+      case 0: result = faceCross<0>(m_extents, a, d, outside[0], distance); break;
+      case 1: result = faceCross<1>(m_extents, a, d, outside[1], distance); break;
+      case 2: result = faceCross<2>(m_extents, a, d, outside[2], distance); break;
+      case 3: result = faceCross<3>(m_extents, a, d, outside[3], distance); break;
+      case 4: result = faceCross<4>(m_extents, a, d, outside[4], distance); break;
+      default: result = faceCross<5>(m_extents, a, d, outside[5], distance); break;
+    }
+    if (result < 0) continue;
+    if (result > 0) face = static_cast<OBB_Face>(f);
+    return result > 0;
+  }
+  return false;
 }
 
 bool PathFinderObstacleOBB::isHitBySegment(const vector3& a, const vector3& b, float* distance) const {
