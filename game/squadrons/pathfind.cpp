@@ -444,12 +444,6 @@ bool PathFinder::findPathForShipAvoidance(const vector3& from, const vector3& to
   // allocate once the route has grown to its usual length.
   static PathRoute s_route;
   s_route.clear();
-  // The obstacles were registered a step ago and have left the cache since: ask for all of
-  // them at once rather than wait for each in turn.
-  for (const PathFinderObstacleOBB* obstacle : m_obstacles) {
-    __builtin_prefetch(obstacle);
-    __builtin_prefetch(reinterpret_cast<const char*>(obstacle) + sizeof(PathFinderObstacleOBB) - 1);
-  }
   bool startMoved = false;
   bool changed = startRoute(from, to, s_route, nullptr, &startMoved);
 
