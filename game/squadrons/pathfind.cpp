@@ -242,11 +242,15 @@ bool PathFinderObstacleOBB::isHitBySegment(const vector3& a, const vector3& b, f
 std::size_t PathFinderObstacleOBB::findPathAround(PathRoute& route, std::size_t index, float margin) const {
   const vector3 a = toLocal(route[index]);
   const vector3 b = toLocal(route[index + 1]);
-  const vector3 dir = normalised(b - a);
-
   OBB_Face entry;
   float tIn = 0.0f;
   if (!getHitDist(a, b, entry, &tIn)) return index;
+  return findPathAroundEntered(route, index, a, b, entry, tIn, margin);
+}
+
+std::size_t PathFinderObstacleOBB::findPathAroundEntered(PathRoute& route, std::size_t index, const vector3& a,
+                                                         const vector3& b, OBB_Face entry, float tIn, float margin) const {
+  const vector3 dir = normalised(b - a);
   OBB_Face exit;
   float tOut = 0.0f;
   if (!getHitDist(b, a, exit, &tOut)) {
@@ -376,7 +380,8 @@ bool PathFinder::startRoute(const vector3& start, const vector3& goal, PathRoute
 }
 
 std::ptrdiff_t PathFinder::nearestHit(const PathRoute& route, std::size_t a, std::size_t b,
-                                      const TKNamespace::bit_vector* marks) const {
+                                      const TKNamespace::bit_vector* marks, OBB_Face& nearestFace,
+                                      float& nearestDistance) const {
   RouteFrames& frames = s_frames;
   const vector3* la = frames.at(route, a);
   const vector3* lb = frames.at(route, b);
@@ -390,16 +395,21 @@ std::ptrdiff_t PathFinder::nearestHit(const PathRoute& route, std::size_t a, std
     if (best < 0 || distance < bestDistance) {
       best = static_cast<std::ptrdiff_t>(i);
       bestDistance = distance;
+      nearestFace = face;
     }
   }
+  nearestDistance = bestDistance;
   return best;
 }
 
-std::size_t PathFinder::detour(PathRoute& route, std::size_t at, std::size_t hit) const {
+std::size_t PathFinder::detour(PathRoute& route, std::size_t at, std::size_t hit, OBB_Face face, float distance) const {
   RouteFrames& frames = s_frames;
   const std::size_t before = route.size();
   const vector3 next = route[at + 1];
-  const std::size_t last = m_obstacles[hit]->findPathAround(route, at, m_margin);
+  // The leg's ends in the box's frame, as the search for the nearest hit took them.
+  const vector3 a = frames.at(route, at)[hit];
+  const vector3 b = frames.at(route, at + 1)[hit];
+  const std::size_t last = m_obstacles[hit]->findPathAroundEntered(route, at, a, b, face, distance, m_margin);
   if (route.size() > before) {
     // The points the detour put in after at take fresh slots, in route order.
     const std::size_t count = route.size() - before;
@@ -425,9 +435,11 @@ bool PathFinder::findPath(const vector3& start, const vector3& goal, PathRoute& 
 
   std::size_t current = route.size() - 2;
   for (std::size_t pass = 0; pass < m_obstacles.size(); ++pass) {
-    const std::ptrdiff_t hit = nearestHit(route, current, route.size() - 1, &m_marks);
+    OBB_Face face;
+    float distance = 0.0f;
+    const std::ptrdiff_t hit = nearestHit(route, current, route.size() - 1, &m_marks, face, distance);
     if (hit < 0) break;
-    current = detour(route, current, static_cast<std::size_t>(hit));
+    current = detour(route, current, static_cast<std::size_t>(hit), face, distance);
     m_marks.set(static_cast<std::size_t>(hit), true);
     changed = true;
   }
@@ -448,13 +460,15 @@ bool PathFinder::findPathForShipAvoidance(const vector3& from, const vector3& to
   bool changed = startRoute(from, to, s_route, nullptr, &startMoved);
 
   const std::size_t current = s_route.size() - 2;
-  const std::ptrdiff_t hit = nearestHit(s_route, current, s_route.size() - 1, nullptr);
+  OBB_Face face;
+  float distance = 0.0f;
+  const std::ptrdiff_t hit = nearestHit(s_route, current, s_route.size() - 1, nullptr, face, distance);
   // Every obstacle was tried on this leg: shortening need not try them again.
   s_frames.knownFrom = s_frames.slots[current];
   s_frames.knownTo = s_frames.slots.back();
   s_frames.knownBlocked = hit >= 0;
   if (hit >= 0) {
-    detour(s_route, current, static_cast<std::size_t>(hit));
+    detour(s_route, current, static_cast<std::size_t>(hit), face, distance);
     changed = true;
   }
   if (!changed) return false;
