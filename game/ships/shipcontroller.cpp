@@ -144,24 +144,37 @@ void ShipController::avoid(const Sob* other) {
   const matrix3 axes = bodyOrientation();
   const vector3 extent{dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent),
                        dot(axes.GetRow(2), m_avoidExtent)};
-  // The record is built in its slot and the path finder reads the other's own box and motion:
-  // a record built beside it and copied over, or read back at once, waits for its own stores.
-  const Collision::OBB& box = other->getWorldOBB();
-  const vector3& motion = other->getVelocity();
-  const float extra = extraShipAvoidanceDistance();
-  // Built from its members in its slot: an empty record filled afterwards was cleared first.
-  m_avoided.emplace_back(box, extent, motion, extra);
-  m_pathFinder->addObject(box, extent, motion, extra);
+  // The record is built in its slot from the other's own box and motion: an empty record
+  // filled afterwards was cleared first, and one built beside it and copied over waits for
+  // its own stores. The path finder is given the records when the next step asks it.
+  m_avoided.emplace_back(other->getWorldOBB(), extent, other->getVelocity(), extraShipAvoidanceDistance());
 }
 
 bool ShipController::avoidingForALongTime() const { return m_avoidanceTurnsCount > longAvoidanceTurns(); }
 
 void ShipController::doAvoidance() {
+  // The records were written a step ago and have left the cache: ask for all of them at once
+  // rather than line by line as the obstacles are built.
+  {
+    const char* first = reinterpret_cast<const char*>(m_avoided.data());
+    const char* end = first + m_avoided.size() * sizeof(AvoidedObstacle);
+    for (const char* line = first; line < end; line += 64) __builtin_prefetch(line);
+    if (first != end) __builtin_prefetch(end - 1);
+  }
   m_steeringGoal = m_finalGoal;
   const vector3& goal = m_finalGoal.getPosition();
   const vector3 predicted = goal + m_finalGoal.getVelocity() * lookAheadTime();
   vector3 detour = predicted;
-  if (m_pathFinder == nullptr || !m_pathFinder->findPathForShipAvoidance(bodyPosition(), predicted, detour)) {
+  if (m_pathFinder == nullptr) {
+    m_avoidanceTurnsCount = 0;
+    return;
+  }
+  // The obstacles are built from the records just before they are read, and freed at the
+  // step's end (doFrameCleanup): the pool hands out the slots last freed first, so every
+  // ship's query works on the same few slots, still in the cache, rather than on slots
+  // written a step ago.
+  for (const AvoidedObstacle& o : m_avoided) m_pathFinder->addObject(o.box, o.extent, o.motion, o.extra);
+  if (!m_pathFinder->findPathForShipAvoidance(bodyPosition(), predicted, detour)) {
     m_avoidanceTurnsCount = 0;
     return;
   }
@@ -389,11 +402,11 @@ bool ShipController::restore(SaveGameData* data) {
                       MS_Normal, MS_FlightManeuver))
     return false;
   // Saves without the obstacles of the last avoidance pass steer their first step without them.
+  // The records restored are the obstacles: the path finder is given them when next asked.
   if (m_pathFinder == nullptr) {
     m_avoided.clear();
   } else {
     m_pathFinder->clearObjects();
-    for (const AvoidedObstacle& o : m_avoided) m_pathFinder->addObject(o.box, o.extent, o.motion, o.extra);
   }
   return AdvRigidBodyController::restore(data);
 }

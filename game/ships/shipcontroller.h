@@ -121,7 +121,7 @@ class ShipController : public AdvRigidBodyController {
     float extra = 0.0f;
   };
   /// The obstacles registered since the last step. They steer the next step, which may be the
-  /// first after a load, so they are saved and given back to the path finder on restore.
+  /// first after a load, so they are saved; the path finder is given them when that step asks.
   const std::vector<AvoidedObstacle>& getAvoidedObstacles() const { return m_avoided; }
 
  protected:

@@ -59,14 +59,30 @@ vector3 edgeBase(const float* extents, int faceA, int faceB) {
   return e;
 }
 
-// Face F of the segment test: -1 when the segment does not enter through F (try the next
-// face), 0 when it would only beyond b (no hit at all), 1 for the hit.
+// The division-free tests of face F, done for every face without branches: their answers
+// are rarely the same twice running. Bit F of candidates: a lies outside the face's plane and
+// the segment runs towards it; the walk passes over every other face. Bit F of reaching: a
+// candidate whose plane b reaches; any other face is missed or entered beyond b, so without
+// one the segment misses. The same expressions as the walk, so that not-a-number and ties
+// land on the same side.
 template <int F>
-int faceHit(const float* extents, const vector3& a, const vector3& d, float* distance) {
+void faceCandidate(const float* extents, const vector3& a, const vector3& d, float* outside, unsigned& candidates,
+                   unsigned& reaching) {
   constexpr int axis = kFaceAxis[F];
   constexpr float sign = kFaceSign[F];
-  const float outside = sign * at(a, axis) - extents[axis];
-  if (outside < 0.0f || sign * at(d, axis) >= 0.0f) return -1;
+  const float o = sign * at(a, axis) - extents[axis];
+  outside[F] = o;
+  const unsigned candidate = static_cast<unsigned>(!(o < 0.0f) & !(sign * at(d, axis) >= 0.0f));
+  candidates |= candidate << F;
+  reaching |= (candidate & static_cast<unsigned>(!(o > std::fabs(at(d, axis))))) << F;
+}
+
+// The rest of face F's test for a candidate: -1 when the segment crosses the plane beside
+// the face (try the next candidate), 0 when it would enter only beyond b (no hit at all), 1
+// for the hit.
+template <int F>
+int faceCross(const float* extents, const vector3& a, const vector3& d, float outside, float* distance) {
+  constexpr int axis = kFaceAxis[F];
   const float run = std::fabs(at(d, axis));
   const vector3 p = a + d * (outside / run);
   constexpr int u = (axis + 1) % 3;
@@ -75,31 +91,6 @@ int faceHit(const float* extents, const vector3& a, const vector3& d, float* dis
   if (outside > run) return 0;
   if (distance) *distance = (p - a).length();
   return 1;
-}
-
-// Whether face F can give the hit: the first tests of faceHit without the division. A face
-// that fails it answers -1 or 0, so when every face fails the segment misses. The same
-// expressions as faceHit, so that not-a-number and ties land on the same side.
-template <int F>
-bool faceMayHit(const float* extents, const vector3& a, const vector3& d) {
-  constexpr int axis = kFaceAxis[F];
-  constexpr float sign = kFaceSign[F];
-  const float outside = sign * at(a, axis) - extents[axis];
-  if (outside < 0.0f || sign * at(d, axis) >= 0.0f) return false;
-  return !(outside > std::fabs(at(d, axis)));
-}
-
-// The segment test over faces F onwards, in face order.
-template <int F>
-bool hitFromFace(const float* extents, const vector3& a, const vector3& d, OBB_Face& face, float* distance) {
-  if constexpr (F == OBB_FaceCount) {
-    return false;
-  } else {
-    const int result = faceHit<F>(extents, a, d, distance);
-    if (result < 0) return hitFromFace<F + 1>(extents, a, d, face, distance);
-    if (result > 0) face = static_cast<OBB_Face>(F);
-    return result > 0;
-  }
 }
 
 // The route of a query in every obstacle's own frame: each route point is turned into each
@@ -213,10 +204,34 @@ vector3 PathFinderObstacleOBB::getClosestPointOnEdgeLocal(vector3 l, float margi
 
 bool PathFinderObstacleOBB::getHitDist(const vector3& a, const vector3& b, OBB_Face& face, float* distance) const {
   const vector3 d = b - a;
-  // Most boxes lie beyond the segment's reach: rule them out before walking the faces.
-  const bool may = faceMayHit<0>(m_extents, a, d) | faceMayHit<1>(m_extents, a, d) | faceMayHit<2>(m_extents, a, d) |
-                   faceMayHit<3>(m_extents, a, d) | faceMayHit<4>(m_extents, a, d) | faceMayHit<5>(m_extents, a, d);
-  return may && hitFromFace<OBB_Face0>(m_extents, a, d, face, distance);
+  float outside[OBB_FaceCount];
+  unsigned candidates = 0;
+  unsigned reaching = 0;
+  faceCandidate<0>(m_extents, a, d, outside, candidates, reaching);
+  faceCandidate<1>(m_extents, a, d, outside, candidates, reaching);
+  faceCandidate<2>(m_extents, a, d, outside, candidates, reaching);
+  faceCandidate<3>(m_extents, a, d, outside, candidates, reaching);
+  faceCandidate<4>(m_extents, a, d, outside, candidates, reaching);
+  faceCandidate<5>(m_extents, a, d, outside, candidates, reaching);
+  // Many boxes lie beyond the segment's reach: rule them out before walking the faces.
+  if (reaching == 0) return false;
+  // The candidates in face order; the others answer "try the next face" at once.
+  for (unsigned left = candidates; left != 0; left &= left - 1) {
+    const int f = __builtin_ctz(left);
+    int result = -1;
+    switch (f) {
+      case 0: result = faceCross<0>(m_extents, a, d, outside[0], distance); break;
+      case 1: result = faceCross<1>(m_extents, a, d, outside[1], distance); break;
+      case 2: result = faceCross<2>(m_extents, a, d, outside[2], distance); break;
+      case 3: result = faceCross<3>(m_extents, a, d, outside[3], distance); break;
+      case 4: result = faceCross<4>(m_extents, a, d, outside[4], distance); break;
+      default: result = faceCross<5>(m_extents, a, d, outside[5], distance); break;
+    }
+    if (result < 0) continue;
+    if (result > 0) face = static_cast<OBB_Face>(f);
+    return result > 0;
+  }
+  return false;
 }
 
 bool PathFinderObstacleOBB::isHitBySegment(const vector3& a, const vector3& b, float* distance) const {
@@ -227,11 +242,15 @@ bool PathFinderObstacleOBB::isHitBySegment(const vector3& a, const vector3& b, f
 std::size_t PathFinderObstacleOBB::findPathAround(PathRoute& route, std::size_t index, float margin) const {
   const vector3 a = toLocal(route[index]);
   const vector3 b = toLocal(route[index + 1]);
-  const vector3 dir = normalised(b - a);
-
   OBB_Face entry;
   float tIn = 0.0f;
   if (!getHitDist(a, b, entry, &tIn)) return index;
+  return findPathAroundEntered(route, index, a, b, entry, tIn, margin);
+}
+
+std::size_t PathFinderObstacleOBB::findPathAroundEntered(PathRoute& route, std::size_t index, const vector3& a,
+                                                         const vector3& b, OBB_Face entry, float tIn, float margin) const {
+  const vector3 dir = normalised(b - a);
   OBB_Face exit;
   float tOut = 0.0f;
   if (!getHitDist(b, a, exit, &tOut)) {
@@ -361,7 +380,8 @@ bool PathFinder::startRoute(const vector3& start, const vector3& goal, PathRoute
 }
 
 std::ptrdiff_t PathFinder::nearestHit(const PathRoute& route, std::size_t a, std::size_t b,
-                                      const TKNamespace::bit_vector* marks) const {
+                                      const TKNamespace::bit_vector* marks, OBB_Face& nearestFace,
+                                      float& nearestDistance) const {
   RouteFrames& frames = s_frames;
   const vector3* la = frames.at(route, a);
   const vector3* lb = frames.at(route, b);
@@ -375,16 +395,21 @@ std::ptrdiff_t PathFinder::nearestHit(const PathRoute& route, std::size_t a, std
     if (best < 0 || distance < bestDistance) {
       best = static_cast<std::ptrdiff_t>(i);
       bestDistance = distance;
+      nearestFace = face;
     }
   }
+  nearestDistance = bestDistance;
   return best;
 }
 
-std::size_t PathFinder::detour(PathRoute& route, std::size_t at, std::size_t hit) const {
+std::size_t PathFinder::detour(PathRoute& route, std::size_t at, std::size_t hit, OBB_Face face, float distance) const {
   RouteFrames& frames = s_frames;
   const std::size_t before = route.size();
   const vector3 next = route[at + 1];
-  const std::size_t last = m_obstacles[hit]->findPathAround(route, at, m_margin);
+  // The leg's ends in the box's frame, as the search for the nearest hit took them.
+  const vector3 a = frames.at(route, at)[hit];
+  const vector3 b = frames.at(route, at + 1)[hit];
+  const std::size_t last = m_obstacles[hit]->findPathAroundEntered(route, at, a, b, face, distance, m_margin);
   if (route.size() > before) {
     // The points the detour put in after at take fresh slots, in route order.
     const std::size_t count = route.size() - before;
@@ -410,9 +435,11 @@ bool PathFinder::findPath(const vector3& start, const vector3& goal, PathRoute& 
 
   std::size_t current = route.size() - 2;
   for (std::size_t pass = 0; pass < m_obstacles.size(); ++pass) {
-    const std::ptrdiff_t hit = nearestHit(route, current, route.size() - 1, &m_marks);
+    OBB_Face face;
+    float distance = 0.0f;
+    const std::ptrdiff_t hit = nearestHit(route, current, route.size() - 1, &m_marks, face, distance);
     if (hit < 0) break;
-    current = detour(route, current, static_cast<std::size_t>(hit));
+    current = detour(route, current, static_cast<std::size_t>(hit), face, distance);
     m_marks.set(static_cast<std::size_t>(hit), true);
     changed = true;
   }
@@ -429,23 +456,19 @@ bool PathFinder::findPathForShipAvoidance(const vector3& from, const vector3& to
   // allocate once the route has grown to its usual length.
   static PathRoute s_route;
   s_route.clear();
-  // The obstacles were registered a step ago and have left the cache since: ask for all of
-  // them at once rather than wait for each in turn.
-  for (const PathFinderObstacleOBB* obstacle : m_obstacles) {
-    __builtin_prefetch(obstacle);
-    __builtin_prefetch(reinterpret_cast<const char*>(obstacle) + sizeof(PathFinderObstacleOBB) - 1);
-  }
   bool startMoved = false;
   bool changed = startRoute(from, to, s_route, nullptr, &startMoved);
 
   const std::size_t current = s_route.size() - 2;
-  const std::ptrdiff_t hit = nearestHit(s_route, current, s_route.size() - 1, nullptr);
+  OBB_Face face;
+  float distance = 0.0f;
+  const std::ptrdiff_t hit = nearestHit(s_route, current, s_route.size() - 1, nullptr, face, distance);
   // Every obstacle was tried on this leg: shortening need not try them again.
   s_frames.knownFrom = s_frames.slots[current];
   s_frames.knownTo = s_frames.slots.back();
   s_frames.knownBlocked = hit >= 0;
   if (hit >= 0) {
-    detour(s_route, current, static_cast<std::size_t>(hit));
+    detour(s_route, current, static_cast<std::size_t>(hit), face, distance);
     changed = true;
   }
   if (!changed) return false;

@@ -67,6 +67,10 @@ class PathFinderObstacleOBB {
   /// last point of the detour (at when nothing was inserted). When route[at + 1] lies inside,
   /// it is replaced by the entry point instead.
   std::size_t findPathAround(PathRoute& route, std::size_t at, float margin) const;
+  /// The same for box-local a = route[at] and b = route[at + 1], where getHitDist(a, b) has
+  /// found the entry face and the distance tIn to it.
+  std::size_t findPathAroundEntered(PathRoute& route, std::size_t at, const vector3& a, const vector3& b, OBB_Face entry,
+                                    float tIn, float margin) const;
 
   const float* getExtents() const { return m_extents; }
   const vector3& getCentre() const { return m_centre; }
@@ -126,11 +130,12 @@ class PathFinder {
   /// route's points in the working frames (see pathfind.cpp).
   bool startRoute(const vector3& start, const vector3& goal, PathRoute& route, bool* startInside, bool* startMoved);
   /// The obstacle nearest along the leg from route[a] to route[b] (skipping marked ones when
-  /// marks are given), or -1.
-  std::ptrdiff_t nearestHit(const PathRoute& route, std::size_t a, std::size_t b,
-                            const TKNamespace::bit_vector* marks) const;
-  /// Goes around obstacle hit after route[at], keeping the working frames in step.
-  std::size_t detour(PathRoute& route, std::size_t at, std::size_t hit) const;
+  /// marks are given), or -1; face and distance of its entry when there is one.
+  std::ptrdiff_t nearestHit(const PathRoute& route, std::size_t a, std::size_t b, const TKNamespace::bit_vector* marks,
+                            OBB_Face& face, float& distance) const;
+  /// Goes around obstacle hit, entered through face at distance, after route[at] on the leg
+  /// to route[at + 1], keeping the working frames in step.
+  std::size_t detour(PathRoute& route, std::size_t at, std::size_t hit, OBB_Face face, float distance) const;
   /// optimizePath over the route held in the working frames, shortening from the points
   /// before limit only.
   void optimizeFramed(PathRoute& route, std::size_t limit) const;

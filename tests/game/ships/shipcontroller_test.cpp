@@ -32,6 +32,7 @@ class FakePathFinder : public ShipPathFinder {
   }
   bool findPathForShipAvoidance(const vector3& from, const vector3& to, vector3& next) override {
     asked.push_back({from, to});
+    heldWhenAsked = boxes;
     if (!blocked) return false;
     next = detour;
     return true;
@@ -40,7 +41,7 @@ class FakePathFinder : public ShipPathFinder {
   bool blocked = false;
   vector3 detour;
   int clears = 0;
-  std::vector<Collision::OBB> boxes;
+  std::vector<Collision::OBB> boxes, heldWhenAsked;
   std::vector<vector3> extents, motions;
   std::vector<float> extras;
   std::vector<std::pair<vector3, vector3>> asked;
@@ -213,14 +214,7 @@ TEST_F(ShipControllerTest, AvoidRegistersTheOtherGrownByTheShipsTurnedExtent) {
   MovingSob other;
   other.velocity = {5.0f, 0.0f, 0.0f};
   controller->avoid(&other);
-  ASSERT_EQ(finder->extents.size(), 1u);
-  EXPECT_NEAR(finder->extents[0].x, -30.0f, 1e-4f);
-  EXPECT_NEAR(finder->extents[0].y, 2.0f, 1e-4f);
-  EXPECT_NEAR(finder->extents[0].z, 10.0f, 1e-4f);
-  EXPECT_EQ(finder->motions[0], other.getVelocity());
-  EXPECT_EQ(finder->extras[0], 20.0f);
-  // A second obstacle with a box of its own: the kept records (which a save writes) hold
-  // exactly what the path finder was given, in order.
+  // A second obstacle with a box of its own.
   MovingSob second;
   Collision::OBB box;
   box.center = {1.5f, -2.25f, 7.0f};
@@ -231,11 +225,24 @@ TEST_F(ShipControllerTest, AvoidRegistersTheOtherGrownByTheShipsTurnedExtent) {
   second.setBox(box);
   second.velocity = {-1.0f, 2.0f, -3.0f};
   controller->avoid(&second);
-  const auto& kept = controller->getAvoidedObstacles();
+  const std::vector<ShipController::AvoidedObstacle> kept = controller->getAvoidedObstacles();
   ASSERT_EQ(kept.size(), 2u);
-  ASSERT_EQ(finder->boxes.size(), 2u);
+  EXPECT_NEAR(kept[0].extent.x, -30.0f, 1e-4f);
+  EXPECT_NEAR(kept[0].extent.y, 2.0f, 1e-4f);
+  EXPECT_NEAR(kept[0].extent.z, 10.0f, 1e-4f);
+  EXPECT_EQ(kept[0].motion, other.getVelocity());
+  EXPECT_EQ(kept[0].extra, 20.0f);
+  EXPECT_EQ(kept[1].box.center, box.center);
+  EXPECT_EQ(kept[1].box.extents, box.extents);
+  EXPECT_EQ(kept[1].motion, second.velocity);
+  // The next step's query: the path finder then holds exactly the kept records (which a save
+  // writes), in order, and the step's end forgets them.
+  Step();
+  ASSERT_EQ(finder->asked.size(), 1u);
+  ASSERT_EQ(finder->heldWhenAsked.size(), 2u);
+  ASSERT_EQ(finder->extents.size(), 2u);
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    const Collision::OBB& given = finder->boxes[i];
+    const Collision::OBB& given = finder->heldWhenAsked[i];
     for (const auto& [a, b] : {std::pair{kept[i].box.center, given.center}, std::pair{kept[i].box.axis[0], given.axis[0]},
                                std::pair{kept[i].box.axis[1], given.axis[1]}, std::pair{kept[i].box.axis[2], given.axis[2]},
                                std::pair{kept[i].box.extents, given.extents}, std::pair{kept[i].extent, finder->extents[i]},
@@ -243,12 +250,12 @@ TEST_F(ShipControllerTest, AvoidRegistersTheOtherGrownByTheShipsTurnedExtent) {
       EXPECT_EQ(a, b) << i;
     EXPECT_EQ(kept[i].extra, finder->extras[i]) << i;
   }
-  EXPECT_EQ(kept[1].box.center, box.center);
-  EXPECT_EQ(kept[1].box.extents, box.extents);
-  EXPECT_EQ(kept[1].motion, second.velocity);
-  // The step's end forgets the obstacles.
-  Step();
   EXPECT_TRUE(finder->boxes.empty());
+  EXPECT_TRUE(controller->getAvoidedObstacles().empty());
+  // A step with nothing registered gives the path finder nothing.
+  Step();
+  EXPECT_TRUE(finder->heldWhenAsked.empty());
+  EXPECT_EQ(finder->extents.size(), 2u);
 }
 
 // A path finder that finds a detour every other query, keeping nothing.

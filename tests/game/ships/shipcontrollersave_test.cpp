@@ -134,15 +134,21 @@ class ObstacleSumFinder : public ShipPathFinder {
     m_count = 0;
   }
   bool findPathForShipAvoidance(const vector3& from, const vector3&, vector3& next) override {
+    s_heldWhenAsked.push_back(m_count);
     if (m_count == 0) return false;
     next = from + m_sum * (1.0f / static_cast<float>(m_count));
     return true;
   }
 
+  // How many obstacles each query found, in query order: the mean above hides a repeated one.
+  static std::vector<int> s_heldWhenAsked;
+
  private:
   vector3 m_sum = vector3::zero;
   int m_count = 0;
 };
+
+std::vector<int> ObstacleSumFinder::s_heldWhenAsked;
 
 ShipPathFinder* MakeObstacleSum(float, bool, bool) { return new ObstacleSumFinder(); }
 
@@ -201,14 +207,21 @@ TEST_F(ShipControllerSave, ObstaclesOfTheLastAvoidancePassSteerTheFirstStepAfter
       ++i;
     }
     const std::vector<uint8_t> image = vr2test::SaveGameImage(type, SSWM_Binary);
+    ObstacleSumFinder::s_heldWhenAsked.clear();
     const std::vector<uint32_t> original = Fly(10);
+    const std::vector<int> held = ObstacleSumFinder::s_heldWhenAsked;
+    ASSERT_EQ(held.size(), 40u);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(held[static_cast<std::size_t>(k)], k + 1) << k;
     DeleteBodies();
 
     PhysicsEngine::shutdown();
     PhysicsEngine::startup();
     SaveGameData data(image, SSWM_Binary, "avoid.sav");
     ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+    ObstacleSumFinder::s_heldWhenAsked.clear();
     EXPECT_EQ(Fly(10), original);
+    // Every obstacle saved is given to the path finder once.
+    EXPECT_EQ(ObstacleSumFinder::s_heldWhenAsked, held);
     // Each step forgets what it steered around.
     for (PhysicsObject* object : PhysicsEngine::i().deterministicObjects()) {
       auto* c = static_cast<ShipController*>(static_cast<RigidBody*>(object)->getControllers().front());
