@@ -29,6 +29,7 @@
 #include "game/squadrons/squadron.h"
 #include "game/world/dynamicpoint.h"
 #include "game/world/itweak.h"
+#include "game/world/sob/attackability.h"
 #include "game/world/sob/sobstatic.h"
 
 namespace {
@@ -494,6 +495,12 @@ class AttackableTest {
 
   static bool admits(Sob* target, void* test) { return (*static_cast<const AttackableTest*>(test))(target); }
 
+  // Besides the target's own state (counted by AttackabilityChanges) the verdicts depend on these.
+  SharedTargets::FilterKey key() const {
+    const int64_t test = (static_cast<int64_t>(m_player) << 2) | (m_seesAll ? 2 : 0) | (m_forceAttack ? 1 : 0);
+    return {AttackabilityChanges::count(), test, m_owner};
+  }
+
  private:
   bool m_seesAll;
   int m_player;
@@ -519,7 +526,7 @@ void AttackCommand::keepAttackable(Selection& targets, const Command* command) {
 
 void AttackCommand::keepAttackable(SharedTargets& targets, const Command* command) {
   AttackableTest test(command);
-  targets.keepWhere(&AttackableTest::admits, &test);
+  targets.keepWhere(&AttackableTest::admits, &test, test.key());
 }
 
 Sob* AttackCommand::getBestTarget(Squadron* squadron, const Selection& targets) {

@@ -41,6 +41,7 @@ SharedTargets& SharedTargets::operator=(const Selection& targets) {
     return *this;
   }
   *static_cast<Selection*>(m_list) = targets;
+  m_list->passed = false;
   return *this;
 }
 
@@ -59,6 +60,8 @@ Selection& SharedTargets::edit() {
     --m_list->holders;
     m_list = own;
   }
+  // The holder may add members through it.
+  m_list->passed = false;
   return *m_list;
 }
 
@@ -67,28 +70,49 @@ SharedTargets::Shared::~Shared() {
   if (filteredFrom != nullptr) filteredFrom->filtered = nullptr;
 }
 
-void SharedTargets::keepWhere(Selection::PredicateParam keep, void* user) {
+void SharedTargets::keepWhere(Selection::PredicateParam keep, void* user) { filter(keep, user, nullptr); }
+
+void SharedTargets::keepWhere(Selection::PredicateParam keep, void* user, const FilterKey& key) {
+  // Members only leave a list between its filters (a member that dies leaves it): what passed
+  // whole passes whole again.
+  if (m_list->passed && m_list->passedKey == key) return;
+  filter(keep, user, &key);
+}
+
+// The list left holds only members that passed under key.
+void SharedTargets::filter(Selection::PredicateParam keep, void* user, const FilterKey* key) {
+  auto passedUnder = [key](Shared& left) {
+    if (key == nullptr) return;
+    left.passed = true;
+    left.passedKey = *key;
+  };
   Shared& list = *m_list;
   if (list.holders == 1) {
     list.makeElementsParam(keep, user);
+    passedUnder(list);
     return;
   }
   // Kept between filters (main thread only, as selections are); untracked, so that only the
   // holder's own copy of it records back-references, all at once.
   static Selection s_left(UntrackedMask);
-  if (!list.wouldKeepParam(keep, user, s_left)) return;
+  if (!list.wouldKeepParam(keep, user, s_left)) {
+    passedUnder(list);
+    return;
+  }
   Shared* known = list.filtered;
   if (known != nullptr && known->size() == s_left.size() && std::equal(s_left.begin(), s_left.end(), known->begin())) {
     s_left.clear();
     ++known->holders;
     release();
     m_list = known;
+    passedUnder(*known);
     return;
   }
   Shared* own = new Shared(s_left);
   s_left.clear();
   --list.holders;
   m_list = own;
+  passedUnder(*own);
   if (list.filtered != nullptr) list.filtered->filteredFrom = nullptr;
   list.filtered = own;
   own->filteredFrom = &list;

@@ -38,9 +38,21 @@ class SharedTargets : public Saveable {
 
   /// This holder's own list, copied first when it is shared.
   Selection& edit();
+  /// What a filter's verdicts depend on besides the members themselves: under equal keys a
+  /// filter admits a member it admitted before.
+  struct FilterKey {
+    uint64_t world = 0;
+    int64_t test = 0;
+    const void* judge = nullptr;
+    bool operator==(const FilterKey&) const = default;
+  };
+
   /// As makeElementsParam: removes each member keep does not admit, with the same order of the
   /// rest; a list every member passes stays shared.
   void keepWhere(Selection::PredicateParam keep, void* user);
+  /// keepWhere for a filter whose verdicts key fixes: a list that has gained no member since it
+  /// passed such a filter whole passes it again, and is not walked.
+  void keepWhere(Selection::PredicateParam keep, void* user, const FilterKey& key);
   /// As Selection::append; a list that holds every member of other already stays shared.
   void append(const Selection& other);
   /// Whether other holds this very list (for tests).
@@ -65,10 +77,14 @@ class SharedTargets : public Saveable {
     Shared& operator=(const Shared&) = delete;
     ~Shared() override;
     uint32_t holders = 1;
+    // The key under which every member passed, while no member has been added since.
+    bool passed = false;
+    FilterKey passedKey;
     Shared* filtered = nullptr;
     Shared* filteredFrom = nullptr;
   };
   static Shared* shareable(const Selection& targets);
+  void filter(Selection::PredicateParam keep, void* user, const FilterKey* key);
   void release();
 
   Shared* m_list;

@@ -10,6 +10,7 @@
 #include "app/unitcaps.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "game/world/sob/attackability.h"
 #include "game/players/buildrules.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
@@ -100,6 +101,8 @@ Player::Player(int32_t index, uint32_t raceID)
       m_buildManager(std::make_unique<BuildManager>(this)),
       m_researchManager(std::make_unique<ResearchManager>(this)) {
   makeSquadronLists();
+  // A new player may stand where a removed one stood, and its alliances are new.
+  AttackabilityChanges::note();
   m_allies = ownBit();
   m_sharedVision = m_allies;
   postRestore();
@@ -121,7 +124,7 @@ Player::Player(SaveGameData*)
   makeSquadronLists();
 }
 
-Player::~Player() = default;
+Player::~Player() { AttackabilityChanges::note(); }
 
 uint16_t Player::ownBit() const {
   return m_playerIndex >= 0 && m_playerIndex < kMaxPlayerIndex ? static_cast<uint16_t>(1u << m_playerIndex) : 0;
@@ -130,6 +133,7 @@ uint16_t Player::ownBit() const {
 bool Player::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Player", kRows, 20); }
 
 bool Player::restore(SaveGameData* data) {
+  AttackabilityChanges::note();
   if (!restoreDescribed(data, "Player", kRows, 20)) return false;
   SaveNormaliseBool(m_playerAlive);
   SaveNormaliseBool(m_hyperspacing);
@@ -320,6 +324,7 @@ void Player::transferOneOfOurSquadronsTo(Squadron* squadron, Player* receiver) {
 
 void Player::setAllies(uint16_t allies) {
   m_allies = allies;
+  AttackabilityChanges::note();
   for (Selection* ships : {&m_ownedShips, &m_sleepingShips}) {
     for (Sob* ship : *ships) playersUpCalls().purgeFriendliesFromAttackingList(ship);
   }

@@ -14,6 +14,7 @@
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
+#include "game/world/sob/attackability.h"
 #include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
 #include "model/anim/animators.h"
@@ -162,6 +163,8 @@ void SubSystem::Retire(bool immediately) {
 
 void SubSystem::setHardPoint(HardPoint* hardPoint) {
   m_hardPoint = hardPoint;
+  // The ship whose visibility the subsystem has.
+  AttackabilityChanges::note();
   forceCurrentHealthTo(getMaxHealth());
   placeAtHardPoint();
   setInvincible(hardPoint != nullptr && hardPoint->getStatic() != nullptr &&

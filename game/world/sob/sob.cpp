@@ -168,14 +168,17 @@ int Sob::update(float dt) {
   const float cap = dt * maxHealth / m_static->m_minRegenTime;  // infinite for 0: no cap
   if (rate > cap) rate = cap;
   if (m_currentHealth >= getMaxHealth()) return 0;
+  const float before = m_currentHealth;
   m_currentHealth += rate;
   enforceHealthBounds();
+  noteHealthFrom(before);
   onHealthChange(rate);
   return 0;
 }
 
 void Sob::reloadStats() {
   if (SobStatic* s = staticGet(m_sobType, m_sobName, true)) m_static = s;
+  AttackabilityChanges::note();
   NoteSobTypeDataChange(m_sobType);
 }
 
@@ -197,6 +200,7 @@ void Sob::takeDamage(float amount, const char* source, unsigned player, ReasonDi
   } else {
     m_currentHealth = old - amount;
   }
+  noteHealthFrom(old);
   if (m_currentHealth <= 0.0f && !isDead()) {
     // A subsystem hands the excess to its ship from its own override.
     if (m_sobType == SobType::SubSystem) return;
@@ -223,17 +227,21 @@ void Sob::onHealthChange(float delta) {
 }
 
 void Sob::enforceHealthBounds() {
+  const float before = m_currentHealth;
   const float maxHealth = getMaxHealth();
   if (m_currentHealth >= maxHealth) {
     m_currentHealth = maxHealth;
   } else if (m_currentHealth < 0.0f) {
     m_currentHealth = 0.0f;
   }
+  noteHealthFrom(before);
 }
 
 float Sob::increaseHealth(float a) {
   if (m_currentHealth >= getMaxHealth()) return m_currentHealth;
+  const float before = m_currentHealth;
   m_currentHealth += a;
+  noteHealthFrom(before);
   enforceHealthBounds();
   onHealthChange(a);
   return m_currentHealth;
@@ -242,18 +250,23 @@ float Sob::increaseHealth(float a) {
 void Sob::setCurrentHealth(float h) {
   const float previous = m_currentHealth;
   m_currentHealth = h;
+  noteHealthFrom(previous);
   enforceHealthBounds();
   onHealthChange(h - previous);
 }
 
 void Sob::forceCurrentHealthTo(float h) {
+  const float before = m_currentHealth;
   m_currentHealth = h;
+  noteHealthFrom(before);
   enforceHealthBounds();
 }
 
 void Sob::kill() {
   if (isDead()) return;
+  const float before = m_currentHealth;
   m_currentHealth = 0.0f;
+  noteHealthFrom(before);
   doDeathEffects(nullptr);
   makeDead(Ordinary, 0);
 }
@@ -361,6 +374,7 @@ bool Sob::save(SaveGameData* data, SaveType type) { return saveDescribed(data, t
 
 bool Sob::restore(SaveGameData* data) {
   if (SaveGameData::isDeterministic(data) && !isDeterministic()) return true;
+  AttackabilityChanges::note();
   if (!data->readChunks("Sob", this, m_saveData, 13)) return false;
   const int kind = static_cast<int>(m_sobType);
   if (kind < 0 || kind >= NUMBER_SobTypes) return data->fail("A saved space object of unknown kind %d", kind);
@@ -373,6 +387,7 @@ bool Sob::restore(SaveGameData* data) {
 
 void Sob::postRestore() {
   m_static = staticGet(m_sobType, m_sobName, false);
+  AttackabilityChanges::note();
   NoteSobTypeDataChange(m_sobType);
   CreateMeshInstance();
   if (m_sobVis) m_sobVis->postRestore();

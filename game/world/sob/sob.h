@@ -19,6 +19,7 @@
 #include "core/math/collision.h"
 #include "game/world/collision/span.h"
 #include "game/world/pointgrid.h"
+#include "game/world/sob/attackability.h"
 #include "game/world/sob/interpolsobdata.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobtype.h"
@@ -333,7 +334,14 @@ class Sob : public SaveObject {
   // Sets or clears a state without proxies (sleep, hyperspace): dropping or remaking them.
   void SetProxyless(uint32_t bit, bool on);
   void SetFlag(uint32_t bit, bool on) {
+    const uint32_t before = m_deterministicFlags;
     m_deterministicFlags = on ? (m_deterministicFlags | bit) : (m_deterministicFlags & ~bit);
+    constexpr uint32_t kAttackability = FlagDead | FlagInHyperspace | FlagSleeping;
+    if (((before ^ m_deterministicFlags) & kAttackability) != 0) AttackabilityChanges::note();
+  }
+  // After a write of the current health: a crossing between alive (> 0) and not is counted.
+  void noteHealthFrom(float before) const {
+    if ((before > 0.0f) != (m_currentHealth > 0.0f)) AttackabilityChanges::note();
   }
 
   // The mesh instance of the static's model mesh, or null.

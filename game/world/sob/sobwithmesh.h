@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "game/world/sob/attackability.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobrigidbody.h"
 #include "model/anim/animators.h"
@@ -84,7 +85,10 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   /// Runs the die time down; false when the object is to be removed.
   virtual bool updateTimeOfDeath(float dt);
   virtual float getMainEngineUsage() { return 0.0f; }
-  virtual void setPlayerOwner(Player* owner) { m_playerOwner = owner; }
+  virtual void setPlayerOwner(Player* owner) {
+    m_playerOwner = owner;
+    AttackabilityChanges::note();
+  }
   using Sob::render;
   /// Draws by checkMeshInView (a mesh through customRender; nothing else here).
   virtual void render(const Camera* camera, MeshRenderProxy& proxy);

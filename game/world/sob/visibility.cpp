@@ -28,7 +28,7 @@ Visibility::Visibility(unsigned players) {
 void Visibility::setPlayerSlotsForTests(PlayerSlots slots) { s_playerSlots = slots; }
 
 void Visibility::secondarySensorsSpot(unsigned player) {
-  if (m_visiblity[player] < 1) m_visiblity[player] = 1;
+  if (m_visiblity[player] < 1) setLevel(player, 1);
 }
 
 void Visibility::detectByPlayer(unsigned player, float level) {
@@ -45,13 +45,13 @@ bool Visibility::isCloaked() const {
 }
 
 void Visibility::clearAll() {
-  std::fill(m_visiblity.begin(), m_visiblity.end(), 0);
+  for (unsigned j = 0; j < getPlayerCount(); ++j) setLevel(j, 0);
   std::fill(m_detectionLevel.begin(), m_detectionLevel.end(), 0.0f);
   clearCloaking();
 }
 
 void Visibility::clearVisibilityAndDetectionBy(unsigned player) {
-  m_visiblity[player] = 0;
+  setLevel(player, 0);
   m_detectionLevel[player] = 0.0f;
 }
 
@@ -62,7 +62,7 @@ void Visibility::finaliseVisibilityForThisUpdate() {
   Sob* managed = m_managedSobID.getSobPtr();
   if (managed && worldUpCalls().breaksCloak(managed)) std::fill_n(m_cloakLevel.begin(), n, 0.0f);
   for (unsigned j = 0; j < n; ++j) {
-    if (m_cloakLevel[j] > 0.0f && m_detectionLevel[j] < m_cloakLevel[j]) m_visiblity[j] = 0;
+    if (m_cloakLevel[j] > 0.0f && m_detectionLevel[j] < m_cloakLevel[j]) setLevel(j, 0);
   }
 }
 
@@ -121,6 +121,7 @@ const SaveData Visibility::kSaveRows[4] = {
 bool Visibility::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Visibility", kSaveRows, 4); }
 
 bool Visibility::restore(SaveGameData* data) {
+  AttackabilityChanges::note();
   if (!restoreDescribed(data, "Visibility", kSaveRows, 4)) return false;
   // The three lists index the same player slots.
   if (m_cloakLevel.size() != m_visiblity.size() || m_detectionLevel.size() != m_visiblity.size()) {

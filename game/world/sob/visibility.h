@@ -11,6 +11,7 @@
 
 #include "app/savegame/saveobject.h"
 #include "core/containers/smallvector.h"
+#include "game/world/sob/attackability.h"
 #include "game/world/sob/sobid.h"
 
 class Sob;
@@ -36,8 +37,8 @@ class Visibility : public Saveable {
   /// Test seam: the number of player slots of new records (null: the default).
   static void setPlayerSlotsForTests(PlayerSlots slots);
 
-  void visualSpot(unsigned player) { m_visiblity[player] = 2; }
-  void primarySensorsSpot(unsigned player) { m_visiblity[player] = 2; }
+  void visualSpot(unsigned player) { setLevel(player, 2); }
+  void primarySensorsSpot(unsigned player) { setLevel(player, 2); }
   /// Raises the level to 1; a level 2 stays.
   void secondarySensorsSpot(unsigned player);
   void detectByPlayer(unsigned player, float level);
@@ -73,6 +74,12 @@ class Visibility : public Saveable {
 
  private:
   static const SaveData kSaveRows[4];
+
+  // Every write of a level: one crossing zero is an attackability change.
+  void setLevel(unsigned player, VisibilityLevel level) {
+    if ((m_visiblity[player] > 0) != (level > 0)) AttackabilityChanges::note();
+    m_visiblity[player] = level;
+  }
 
   PerPlayer<float> m_cloakLevel;
   PerPlayer<float> m_detectionLevel;

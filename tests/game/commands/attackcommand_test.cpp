@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -433,6 +434,80 @@ TEST_F(AttackTest, TargetTestFollowsFamilySightHealthSleepAndAlliance) {
   Selection none(UntrackedMask, all);
   AttackCommand::keepAttackable(none, nullptr);
   EXPECT_TRUE(none.empty());
+}
+
+// A repeat of a filter that removed nothing is not walked: every change that can turn a member's
+// verdict between two filters must still be seen, by one holder's list and by a shared one.
+TEST_F(AttackTest, RepeatedFiltersSeeEveryChangeThatTurnsAVerdict) {
+  Squadron* squadron = Attackers();
+  AttackCommand* player = Order(squadron, Targets({&Target("Fighter", {0, 0, 800})}));
+  ASSERT_NE(player, nullptr);
+  AttackCommand script(squadron, Targets({&Target("Fighter", {0, 0, 800})}), Command::CO_Script, false, false,
+                       vector3::zero);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Row {
+    const char* what;
+    Command* first;  // the judge of the filter that removes nothing (null: player)
+    int owner;       // of the changed target
+    bool seen;
+    std::function<void(Ship& changed, SharedTargets& list, Ship& extra)> change;
+  } rows[] = {
+      {"health to 0", nullptr, 1, true, [](Ship& t, SharedTargets&, Ship&) { t.forceCurrentHealthTo(0.0f); }},
+      {"health to NaN", nullptr, 1, true, [nan](Ship& t, SharedTargets&, Ship&) { t.forceCurrentHealthTo(nan); }},
+      {"health set to 0", nullptr, 1, true, [](Ship& t, SharedTargets&, Ship&) { t.setCurrentHealth(-5.0f); }},
+      {"damage to 0", nullptr, 1, true,
+       [](Ship& t, SharedTargets&, Ship&) {
+         t.Sob::takeDamage(t.getCurrentHealth() * 2.0f, nullptr, 0, Sob::Ordinary);
+       }},
+      {"dead", nullptr, 1, true, [](Ship& t, SharedTargets&, Ship&) { t.setDead(true); }},
+      {"in hyperspace", nullptr, 1, true, [](Ship& t, SharedTargets&, Ship&) { t.setInHyperspace(true); }},
+      {"asleep", nullptr, 1, true, [](Ship& t, SharedTargets&, Ship&) { t.setSleepingFlag(true); }},
+      {"unseen by the judge", nullptr, 1, true,
+       [](Ship& t, SharedTargets&, Ship&) { t.getVisibility()->clearVisibilityAndDetectionBy(0); }},
+      {"unseen by all", nullptr, 1, true, [](Ship& t, SharedTargets&, Ship&) { t.getVisibility()->clearAll(); }},
+      {"cloaked", nullptr, 1, true,
+       [](Ship& t, SharedTargets&, Ship&) {
+         t.getVisibility()->cloakByPlayer(1, 1.0f);
+         t.getVisibility()->finaliseVisibilityForThisUpdate();
+       }},
+      {"its owner allied to the judge", nullptr, 1, true,
+       [](Ship&, SharedTargets&, Ship&) { PlayerAt(1)->setAllies(0x3); }},
+      {"taken by the judge's player", nullptr, 1, true,
+       [](Ship& t, SharedTargets&, Ship&) { t.SobWithMesh::setPlayerOwner(PlayerAt(0)); }},
+      {"a member added that fails", nullptr, 1, true,
+       [](Ship&, SharedTargets& list, Ship& extra) { list.edit().push_back(&extra); }},
+      {"a judge that sees all first", &script, 1, false, [](Ship&, SharedTargets&, Ship&) {}},
+  };
+  vr2test::ReportCapture capture;
+  for (const Row& row : rows) {
+    for (const bool shared : {false, true}) {
+      PlayerAt(1)->setAllies(0);
+      Ship& changed = Target("Fighter", {0, 0, 800}, row.owner, row.seen);
+      Ship& unseen = Target("Fighter", {0, 0, 800}, 1, false);
+      Selection all(UntrackedMask);
+      for (int i = 0; i < 3; ++i) all.push_back(&Target("Fighter", {0, 0, 800}));
+      all.push_back(&changed);
+      all.push_back(&Target("Fighter", {0, 0, 800}));
+      SharedTargets other(all);
+      SharedTargets list(other);
+      if (!shared) list.edit();
+      ASSERT_EQ(list.sharesWith(other), shared) << row.what;
+      AttackCommand::keepAttackable(list, row.first != nullptr ? row.first : player);
+      ASSERT_EQ(list.size(), all.size()) << row.what;
+      ASSERT_EQ(list.sharesWith(other), shared) << row.what;
+      // The same filter again, unchanged, keeps every member.
+      AttackCommand::keepAttackable(list, row.first != nullptr ? row.first : player);
+      ASSERT_EQ(list.size(), all.size()) << row.what;
+      row.change(changed, list, unseen);
+      Selection plain(UntrackedMask, list.get());
+      plain.makeElementsParam(&AttackCommand::isAttackableParam, player);
+      ASSERT_LT(plain.size(), list.size()) << row.what;
+      AttackCommand::keepAttackable(list, player);
+      EXPECT_EQ(std::vector<Sob*>(list.begin(), list.end()), std::vector<Sob*>(plain.begin(), plain.end()))
+          << row.what << (shared ? " (shared)" : " (one holder)");
+    }
+  }
+  PlayerAt(1)->setAllies(0);
 }
 
 // ---- the builder and interruptions -------------------------------------------------------------
