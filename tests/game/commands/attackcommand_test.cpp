@@ -476,6 +476,12 @@ TEST_F(AttackTest, RepeatedFiltersSeeEveryChangeThatTurnsAVerdict) {
        [](Ship& t, SharedTargets&, Ship&) { t.SobWithMesh::setPlayerOwner(PlayerAt(0)); }},
       {"a member added that fails", nullptr, 1, true,
        [](Ship&, SharedTargets& list, Ship& extra) { list.edit().push_back(&extra); }},
+      {"a list assigned with a member that fails", nullptr, 1, true,
+       [](Ship&, SharedTargets& list, Ship& extra) {
+         Selection more(UntrackedMask, list.get());
+         more.push_back(&extra);
+         list = more;
+       }},
       {"a judge that sees all first", &script, 1, false, [](Ship&, SharedTargets&, Ship&) {}},
   };
   vr2test::ReportCapture capture;
