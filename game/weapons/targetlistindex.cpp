@@ -42,20 +42,24 @@ struct Entry {
 
 // Where each member met this step is, for every list: a battle's lists hold nearly the same
 // ships, and reaching a body's position takes several dependent loads. Open addressing by the
-// object's address, used for look-ups only; emptied whenever a watched body changed.
+// object's address, used for look-ups only; emptied whenever a watched body changed. The
+// places are also kept in the order they were read: the lists hold the same squadrons' ships
+// in runs, so after one look-up the next members mostly follow there.
 enum class Kind : uint32_t { NoBody, Placed, NotFinite };
 
 struct Place {
   Sob* sob = nullptr;
   vector3 at;
   Kind kind = Kind::NoBody;
+  uint32_t order = 0;  // where the kept order holds it
 };
 
 struct Places {
   bool filled = false;
   uint64_t bodies = 0;  // RigidBody::watchedChanges when the first place was read
-  size_t used = 0;
   std::vector<Place> slots;  // a power of two of them, at most half used
+  std::vector<Sob*> order;  // every place read, in that order
+  std::vector<Place> inOrder;
 };
 
 struct Cache {
@@ -120,9 +124,12 @@ Place PlaceOf(Places& places, Sob* sob) {
     if (p.sob == sob) return p;
     if (p.sob == nullptr) break;
   }
-  const Place place = ReadPlace(sob);
+  Place place = ReadPlace(sob);
+  place.order = static_cast<uint32_t>(places.order.size());
+  places.order.push_back(sob);
+  places.inOrder.push_back(place);
   places.slots[k] = place;
-  if (++places.used * 2 > places.slots.size()) Grow(places);
+  if (places.order.size() * 2 > places.slots.size()) Grow(places);
   return place;
 }
 
@@ -135,13 +142,22 @@ void Gather(Entry& entry, const Selection& list) {
   if (!places.filled || places.bodies != bodies) {
     if (places.slots.empty()) Grow(places);
     std::fill(places.slots.begin(), places.slots.end(), Place{});
-    places.used = 0;
+    places.order.clear();
+    places.inOrder.clear();
     places.bodies = bodies;
     places.filled = true;
   }
+  size_t next = 0;  // in the kept order
   const uint32_t count = list.size();
   for (uint32_t i = 0; i < count; ++i) {
-    const Place place = PlaceOf(places, list[i]);
+    Sob* sob = list[i];
+    Place place;
+    if (next < places.order.size() && places.order[next] == sob) {
+      place = places.inOrder[next++];
+    } else {
+      place = PlaceOf(places, sob);
+      next = place.order + 1;
+    }
     if (place.kind == Kind::NoBody) {
       entry.always.push_back(i);
     } else if (place.kind == Kind::Placed) {
