@@ -40,31 +40,8 @@ struct Entry {
   std::vector<Grid> grids;
 };
 
-// Where each member met this step is, for every list: a battle's lists hold nearly the same
-// ships, and reaching a body's position takes several dependent loads. Open addressing by the
-// object's address, used for look-ups only; emptied whenever a watched body changed. The
-// places are also kept in the order they were read: the lists hold the same squadrons' ships
-// in runs, so after one look-up the next members mostly follow there.
-enum class Kind : uint32_t { NoBody, Placed, NotFinite };
-
-struct Place {
-  Sob* sob = nullptr;
-  vector3 at;
-  Kind kind = Kind::NoBody;
-  uint32_t order = 0;  // where the kept order holds it
-};
-
-struct Places {
-  bool filled = false;
-  uint64_t bodies = 0;  // RigidBody::watchedChanges when the first place was read
-  std::vector<Place> slots;  // a power of two of them, at most half used
-  std::vector<Sob*> order;  // every place read, in that order
-  std::vector<Place> inOrder;
-};
-
 struct Cache {
   Entry slots[kSlots];
-  Places places;
   // A bit per list index of the candidates of one lookup: read in order, cleared as read.
   std::vector<uint64_t> marks;
   uint64_t clock = 0;
@@ -86,84 +63,26 @@ bool SameMembers(const Entry& entry, const Selection& list) {
   return entry.members.size() == list.size() && std::equal(list.begin(), list.end(), entry.members.begin());
 }
 
-size_t SlotOf(const Sob* sob, size_t mask) {
-  return static_cast<size_t>((reinterpret_cast<uintptr_t>(sob) >> 3) * 0x9E3779B97F4A7C15ull >> 32) & mask;
-}
-
-Place ReadPlace(Sob* sob) {
-  Place place;
-  place.sob = sob;
-  SobRigidBody* owner = sob->getSobRigidBodyPtr();
-  RigidBody* body = owner != nullptr ? owner->getRigidBody() : nullptr;
-  if (body == nullptr) return place;
-  // The body's current position, which is the object's: the same bits until the watched
-  // changes move on.
-  body->watchPosition();
-  place.at = body->getCurrentState().position;
-  place.kind = Finite(place.at) ? Kind::Placed : Kind::NotFinite;
-  return place;
-}
-
-void Grow(Places& places) {
-  std::vector<Place> old(std::max<size_t>(places.slots.size() * 2, 1024));
-  old.swap(places.slots);
-  const size_t mask = places.slots.size() - 1;
-  for (const Place& p : old) {
-    if (p.sob == nullptr) continue;
-    size_t k = SlotOf(p.sob, mask);
-    while (places.slots[k].sob != nullptr) k = (k + 1) & mask;
-    places.slots[k] = p;
-  }
-}
-
-Place PlaceOf(Places& places, Sob* sob) {
-  const size_t mask = places.slots.size() - 1;
-  size_t k = SlotOf(sob, mask);
-  for (;; k = (k + 1) & mask) {
-    const Place& p = places.slots[k];
-    if (p.sob == sob) return p;
-    if (p.sob == nullptr) break;
-  }
-  Place place = ReadPlace(sob);
-  place.order = static_cast<uint32_t>(places.order.size());
-  places.order.push_back(sob);
-  places.inOrder.push_back(place);
-  places.slots[k] = place;
-  if (places.order.size() * 2 > places.slots.size()) Grow(places);
-  return place;
-}
-
 void Gather(Entry& entry, const Selection& list) {
   entry.placed.clear();
   entry.positions.clear();
   entry.always.clear();
-  Places& places = TheCache().places;
-  const uint64_t bodies = RigidBody::watchedChanges();
-  if (!places.filled || places.bodies != bodies) {
-    if (places.slots.empty()) Grow(places);
-    std::fill(places.slots.begin(), places.slots.end(), Place{});
-    places.order.clear();
-    places.inOrder.clear();
-    places.bodies = bodies;
-    places.filled = true;
-  }
-  size_t next = 0;  // in the kept order
   const uint32_t count = list.size();
   for (uint32_t i = 0; i < count; ++i) {
     Sob* sob = list[i];
-    Place place;
-    if (next < places.order.size() && places.order[next] == sob) {
-      place = places.inOrder[next++];
-    } else {
-      place = PlaceOf(places, sob);
-      next = place.order + 1;
-    }
-    if (place.kind == Kind::NoBody) {
+    SobRigidBody* owner = sob->getSobRigidBodyPtr();
+    RigidBody* body = owner != nullptr ? owner->getRigidBody() : nullptr;
+    if (body == nullptr) {
       entry.always.push_back(i);
-    } else if (place.kind == Kind::Placed) {
-      entry.placed.push_back(i);
-      entry.positions.push_back(place.at);
+      continue;
     }
+    // The body's current position, which is the object's: the same bits until the watched
+    // changes move on.
+    body->watchPosition();
+    const vector3& at = body->getCurrentState().position;
+    if (!Finite(at)) continue;
+    entry.placed.push_back(i);
+    entry.positions.push_back(at);
   }
   entry.gathered = true;
   ++TheCache().builds;
@@ -321,7 +240,6 @@ uint64_t builds() { return TheCache().builds; }
 void reset() {
   Cache& cache = TheCache();
   for (Entry& slot : cache.slots) slot = Entry{};
-  cache.places = Places{};
   cache.clock = 0;
 }
 
