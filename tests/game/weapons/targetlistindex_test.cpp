@@ -2,7 +2,8 @@
 // bound) is among the candidates, once each, in list order, above the index asked from; the
 // range test itself over every member is the reference, over fixed-seed random tables of
 // places near the range's bound to the last units of precision, on the index's cell edges, on
-// top of each other, huge, infinite or not numbers, and of ranges large, tiny, zero or negative.
+// top of each other, huge, infinite or not numbers, and of ranges large, tiny, zero or negative;
+// then, with nothing moved, another list of the same members and the list itself changed.
 
 #include <gtest/gtest.h>
 
@@ -69,25 +70,39 @@ TEST_F(TargetListIndexTest, TheCandidatesHoldEveryMemberTheRangeTestPasses) {
       if (pick(random) < 3) list.push_back_no_find(field[i]);
     }
     std::vector<uint32_t> candidates;
-    EXPECT_FALSE(TargetListIndex::candidates(list, 0, mount, range, candidates)) << "the first ask only records";
-    for (const uint32_t after : {0u, 1u, list.size() / 2, list.size() - 1}) {
-      ASSERT_TRUE(TargetListIndex::candidates(list, after, mount, range, candidates)) << round;
-      EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end()) &&
-                  std::adjacent_find(candidates.begin(), candidates.end()) == candidates.end())
-          << round;
-      size_t next = 0;
-      for (uint32_t i = after + 1; i < list.size(); ++i) {
-        const bool in = next < candidates.size() && candidates[next] == i;
-        if (in) ++next;
-        const vector3& at = list[i]->getPosition();
-        const bool passes = Weapon::inRange(at, mount, range, true) || Weapon::inRange(at, mount, range, false);
-        EXPECT_TRUE(in || !passes) << "round " << round << " member " << i << " at " << at.x << " " << at.y << " "
-                                   << at.z;
-        passed += passes;
-        extra += in && !passes;
+    auto check = [&](const Selection& list, const char* which) {
+      EXPECT_FALSE(TargetListIndex::candidates(list, 0, mount, range, candidates)) << "the first ask only records";
+      for (const uint32_t after : {0u, 1u, list.size() / 2, list.size() - 1}) {
+        ASSERT_TRUE(TargetListIndex::candidates(list, after, mount, range, candidates)) << round << " " << which;
+        EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end()) &&
+                    std::adjacent_find(candidates.begin(), candidates.end()) == candidates.end())
+            << round;
+        size_t next = 0;
+        for (uint32_t i = after + 1; i < list.size(); ++i) {
+          const bool in = next < candidates.size() && candidates[next] == i;
+          if (in) ++next;
+          const vector3& at = list[i]->getPosition();
+          const bool passes = Weapon::inRange(at, mount, range, true) || Weapon::inRange(at, mount, range, false);
+          EXPECT_TRUE(in || !passes) << which << " round " << round << " member " << i << " at " << at.x << " "
+                                     << at.y << " " << at.z;
+          passed += passes;
+          extra += in && !passes;
+        }
+        EXPECT_EQ(next, candidates.size()) << "only members above " << after << ", round " << round << " " << which;
       }
-      EXPECT_EQ(next, candidates.size()) << "only members above " << after << ", round " << round;
-    }
+    };
+    check(list, "list");
+    // Nothing moved since: another list of the same members backwards, then the first one
+    // with a member taken from its front to its back, and another with one left out.
+    Selection backwards(round % 2 == 0 ? 0u : UntrackedMask);
+    for (uint32_t i = list.size(); i-- > 0;) backwards.push_back_no_find(list[i]);
+    check(backwards, "backwards");
+    Sob* front = list[0];
+    list.remove(front);
+    list.push_back_no_find(front);
+    check(list, "turned");
+    list.remove(list[list.size() / 3]);
+    if (list.size() >= TargetListIndex::kMinMembers) check(list, "shorter");
   }
   EXPECT_GT(passed, 1000);
   EXPECT_LT(extra, passed * 4) << "the candidates are few beside the members in range";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <random>
@@ -432,7 +433,9 @@ Sob* PlainWalk(Weapon& gun, const Selection& list, const Sob* wanted) {
 // list again and again, as an attack order's squadrons do within a step, while between the
 // walks members move (into range, onto the range's bound, onto each other, to places that
 // are not numbers, infinite or huge), leave, or come back elsewhere in the list or twice;
-// some members have no body; the plain walk is the reference for the choice and the cadence state.
+// some members have no body. Up to three lists at once hold the same ships in other orders
+// and numbers, walked in turn, as the attack orders of one step are; the plain walk is the
+// reference for the choice and the cadence state.
 TEST_F(WeaponTest, TheChoiceAmongLongListsThroughTheIndexIsThePlainWalks) {
   Player us(0, 1), them(1, 1);
   std::mt19937 random(6602);
@@ -485,12 +488,26 @@ TEST_F(WeaponTest, TheChoiceAmongLongListsThroughTheIndexIsThePlainWalks) {
   const uint64_t builds = TargetListIndex::builds();
   int chosen = 0, none = 0;
   for (int round = 0; round < 40; ++round) {
-    Selection list(round % 4 == 1 ? UntrackedMask : 0u);
     const size_t count = round % 5 == 4 ? 60 : field.size();
-    for (size_t i = 0; i < count; ++i) list.push_back(field[i]);
-    for (size_t i = 0; i < bodiless.size(); i += 1 + round % 3) list.insert(list.begin() + 3 * i, bodiless[i]);
+    std::vector<Selection> lists(1 + round % 3, Selection(round % 4 == 1 ? UntrackedMask : 0u));
+    for (size_t i = 0; i < count; ++i) lists[0].push_back(field[i]);
+    for (size_t i = 0; i < bodiless.size(); i += 1 + round % 3) lists[0].insert(lists[0].begin() + 3 * i, bodiless[i]);
+    // The others: the same ships backwards, and runs of them (every other run, shuffled, some
+    // a member short), as squadrons' ships stand in their orders' lists.
+    if (lists.size() > 1)
+      for (size_t i = count; i-- > 0;) lists[1].push_back(field[i]);
+    if (lists.size() > 2) {
+      std::vector<size_t> runs;
+      for (size_t run = round % 2; run * 7 < count; run += 2) runs.push_back(run);
+      std::shuffle(runs.begin(), runs.end(), random);
+      for (const size_t run : runs)
+        for (size_t i = run * 7; i < std::min(count, run * 7 + 7); ++i)
+          if (pick(random) >= 10) lists[2].push_back(field[i]);
+      lists[2].insert(lists[2].begin(), bodiless[1]);
+    }
     std::vector<Ship*> dead;
     for (int walk = 0; walk < 3 * static_cast<int>(guns.size()); ++walk) {
+      Selection& list = lists[static_cast<size_t>(walk + walk / 7) % lists.size()];
       // Between the walks, now and then: moves, list changes, repeats, bodies lost.
       const int change = pick(random);
       Ship& member = *field[static_cast<size_t>(pick(random)) % count];
