@@ -258,24 +258,29 @@ struct BattleList {
       list.push_back(world.bodies.back().get());
     }
   }
+  // The next gun in turn, made ready to look (untimed): the step its owner looks in, no target.
+  Weapon& NextGun() {
+    const size_t g = next++ % guns.size();
+    while ((universe->getFrameCount() + owners[g]->getSobID().getNumberPartOfID()) % 10 != 0)
+      universe->incrementFrameCount();
+    guns[g]->resetTarget();
+    return *guns[g];
+  }
   WeaponStatic& type;
   std::vector<Weapon*> guns;
   std::vector<BenchSob*> owners;
   Selection list;
+  size_t next = 0;
 };
 
 void BM_LookAmongABattleList(benchmark::State& state) {
   WeaponsWorld world(true);
   BattleList battle(world);
-  size_t next = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const size_t g = next++ % battle.guns.size();
-    while ((universe->getFrameCount() + battle.owners[g]->getSobID().getNumberPartOfID()) % 10 != 0)
-      universe->incrementFrameCount();
-    battle.guns[g]->resetTarget();
+    Weapon& gun = battle.NextGun();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(battle.guns[g]->target(WeaponTargetInfo::zero, battle.list));
+    benchmark::DoNotOptimize(gun.target(WeaponTargetInfo::zero, battle.list));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -284,16 +289,10 @@ BENCHMARK(BM_LookAmongABattleList)->Unit(benchmark::kMicrosecond);
 void BM_LookAmongABattleListPlainWalk(benchmark::State& state) {
   WeaponsWorld world(true);
   BattleList battle(world);
-  size_t next = 0;
   for (auto _ : state) {
-    // The same untimed steps as the look's.
     state.PauseTiming();
-    const size_t g = next++ % battle.guns.size();
-    while ((universe->getFrameCount() + battle.owners[g]->getSobID().getNumberPartOfID()) % 10 != 0)
-      universe->incrementFrameCount();
-    battle.guns[g]->resetTarget();
+    Weapon& gun = battle.NextGun();
     state.ResumeTiming();
-    Weapon& gun = *battle.guns[g];
     const float range = gun.getStatic()->fireParameters.weaponFireRange;
     bool skipFar = false, boundIncluded = false;
     vector3 mount;
