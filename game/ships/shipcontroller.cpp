@@ -165,16 +165,13 @@ void ShipController::doAvoidance() {
   const vector3& goal = m_finalGoal.getPosition();
   const vector3 predicted = goal + m_finalGoal.getVelocity() * lookAheadTime();
   vector3 detour = predicted;
-  if (m_pathFinder == nullptr) {
-    m_avoidanceTurnsCount = 0;
-    return;
-  }
   // The obstacles are built from the records just before they are read, and freed at the
   // step's end (doFrameCleanup): the pool hands out the slots last freed first, so every
   // ship's query works on the same few slots, still in the cache, rather than on slots
   // written a step ago.
-  for (const AvoidedObstacle& o : m_avoided) m_pathFinder->addObject(o.box, o.extent, o.motion, o.extra);
-  if (!m_pathFinder->findPathForShipAvoidance(bodyPosition(), predicted, detour)) {
+  if (m_pathFinder != nullptr)
+    for (const AvoidedObstacle& o : m_avoided) m_pathFinder->addObject(o.box, o.extent, o.motion, o.extra);
+  if (m_pathFinder == nullptr || !m_pathFinder->findPathForShipAvoidance(bodyPosition(), predicted, detour)) {
     m_avoidanceTurnsCount = 0;
     return;
   }

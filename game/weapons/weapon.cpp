@@ -195,6 +195,12 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
     // positions names the members that test could pass, so the rest are not read. The mount
     // is placed only after a refusal placed it (the owner's frame is cached once a step).
     const float range = m_static->fireParameters.weaponFireRange;
+    // A member ranged at its place, taken as the target when the gun can reach it.
+    auto reaches = [&](const WeaponTargetInfo& record) {
+      if (!canReachTarget(record)) return false;
+      m_ActualTarget = record;
+      return true;
+    };
     auto tryAll = [&](const Selection& list) {
       bool skipFar = false;
       bool boundIncluded = false;
@@ -205,11 +211,8 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
         if (sob == wanted) continue;
         const vector3& at = sob->getPosition();
         if (skipFar && !inRange(at, mount, range, boundIncluded)) continue;
-        WeaponTargetInfo record(sob, vector3::zero, vector3::zero, at);
-        if (canReachTarget(record)) {
-          m_ActualTarget = record;
-          return true;
-        }
+        const WeaponTargetInfo record(sob, vector3::zero, vector3::zero, at);
+        if (reaches(record)) return true;
         if (skipFar || !refusesOutOfRange(record, boundIncluded)) continue;
         skipFar = true;
         mount = getWSPosition();
@@ -225,11 +228,7 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
           if (member == wanted) continue;
           const vector3& point = member->getPosition();
           if (!inRange(point, mount, range, boundIncluded)) continue;
-          WeaponTargetInfo inReach(member, vector3::zero, vector3::zero, point);
-          if (canReachTarget(inReach)) {
-            m_ActualTarget = inReach;
-            return true;
-          }
+          if (reaches(WeaponTargetInfo(member, vector3::zero, vector3::zero, point))) return true;
           if (RigidBody::watchedChanges() != bodies) {
             i = j;
             moved = true;

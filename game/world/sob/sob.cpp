@@ -71,7 +71,7 @@ Sob::Sob(SobType type, const char* name, bool listForSave)
   m_sobVis.reset(worldUpCalls().createSobVis(this, nullptr));
   // Virtual calls here reach this class's own operations, as the layers are not built yet.
   const float h = getMaxHealth();
-  m_currentHealth = h;
+  writeHealth(h);
   enforceHealthBounds();
   onHealthChange(h - 100.0f);
   CreateCollisionProxies();
@@ -168,10 +168,8 @@ int Sob::update(float dt) {
   const float cap = dt * maxHealth / m_static->m_minRegenTime;  // infinite for 0: no cap
   if (rate > cap) rate = cap;
   if (m_currentHealth >= getMaxHealth()) return 0;
-  const float before = m_currentHealth;
-  m_currentHealth += rate;
+  writeHealth(m_currentHealth + rate);
   enforceHealthBounds();
-  noteHealthFrom(before);
   onHealthChange(rate);
   return 0;
 }
@@ -194,13 +192,12 @@ void Sob::takeDamage(float amount, const char* source, unsigned player, ReasonDi
   if (m_sobType == SobType::Asteroid || m_sobType == SobType::Salvage) return;
   const float old = m_currentHealth;
   if (amount == kLargestFloat) {
-    m_currentHealth = 0.0f;
+    writeHealth(0.0f);
   } else if (m_deterministicFlags & FlagInvincible) {
     return;
   } else {
-    m_currentHealth = old - amount;
+    writeHealth(old - amount);
   }
-  noteHealthFrom(old);
   if (m_currentHealth <= 0.0f && !isDead()) {
     // A subsystem hands the excess to its ship from its own override.
     if (m_sobType == SobType::SubSystem) return;
@@ -227,21 +224,17 @@ void Sob::onHealthChange(float delta) {
 }
 
 void Sob::enforceHealthBounds() {
-  const float before = m_currentHealth;
   const float maxHealth = getMaxHealth();
   if (m_currentHealth >= maxHealth) {
-    m_currentHealth = maxHealth;
+    writeHealth(maxHealth);
   } else if (m_currentHealth < 0.0f) {
-    m_currentHealth = 0.0f;
+    writeHealth(0.0f);
   }
-  noteHealthFrom(before);
 }
 
 float Sob::increaseHealth(float a) {
   if (m_currentHealth >= getMaxHealth()) return m_currentHealth;
-  const float before = m_currentHealth;
-  m_currentHealth += a;
-  noteHealthFrom(before);
+  writeHealth(m_currentHealth + a);
   enforceHealthBounds();
   onHealthChange(a);
   return m_currentHealth;
@@ -249,24 +242,19 @@ float Sob::increaseHealth(float a) {
 
 void Sob::setCurrentHealth(float h) {
   const float previous = m_currentHealth;
-  m_currentHealth = h;
-  noteHealthFrom(previous);
+  writeHealth(h);
   enforceHealthBounds();
   onHealthChange(h - previous);
 }
 
 void Sob::forceCurrentHealthTo(float h) {
-  const float before = m_currentHealth;
-  m_currentHealth = h;
-  noteHealthFrom(before);
+  writeHealth(h);
   enforceHealthBounds();
 }
 
 void Sob::kill() {
   if (isDead()) return;
-  const float before = m_currentHealth;
-  m_currentHealth = 0.0f;
-  noteHealthFrom(before);
+  writeHealth(0.0f);
   doDeathEffects(nullptr);
   makeDead(Ordinary, 0);
 }

@@ -339,9 +339,11 @@ class Sob : public SaveObject {
     constexpr uint32_t kAttackability = FlagDead | FlagInHyperspace | FlagSleeping;
     if (((before ^ m_deterministicFlags) & kAttackability) != 0) AttackabilityChanges::note();
   }
-  // After a write of the current health: a crossing between alive (> 0) and not is counted.
-  void noteHealthFrom(float before) const {
-    if ((before > 0.0f) != (m_currentHealth > 0.0f)) AttackabilityChanges::note();
+  // Every write of the current health: a crossing between alive (> 0) and not is counted.
+  void writeHealth(float h) {
+    const bool wasAlive = m_currentHealth > 0.0f;
+    m_currentHealth = h;
+    if (wasAlive != (m_currentHealth > 0.0f)) AttackabilityChanges::note();
   }
 
   // The mesh instance of the static's model mesh, or null.
