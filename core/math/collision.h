@@ -51,6 +51,36 @@ struct Segment {
   Segment(const vector3& origin_, const vector3& direction_) : origin(origin_), direction(direction_) {}
 };
 
+/// The box of a segment's end points, to turn boxes down before the segment test: Misses(box)
+/// is exactly whether Intersect(box, segment) finds both end points beyond one face of the box
+/// (the same comparisons, without branches), so it never turns down a box the test accepts.
+struct SegmentBounds {
+  vector3 lo;
+  vector3 hi;
+
+  explicit SegmentBounds(const Segment& segment) {
+    const vector3 end = segment.origin + segment.direction;
+    Set(segment.origin.x, end.x, lo.x, hi.x);
+    Set(segment.origin.y, end.y, lo.y, hi.y);
+    Set(segment.origin.z, end.z, lo.z, hi.z);
+  }
+  bool Misses(const AABB& box) const {
+    return Beyond(lo.x, hi.x, box.min.x, box.max.x) | Beyond(lo.y, hi.y, box.min.y, box.max.y) |
+           Beyond(lo.z, hi.z, box.min.z, box.max.z);
+  }
+
+ private:
+  // An end that is not a number lies beyond no face: both bounds are then not a number.
+  static void Set(float a, float b, float& lo, float& hi) {
+    const bool unordered = a != a || b != b;
+    lo = unordered ? a + b : (a < b ? a : b);
+    hi = unordered ? a + b : (a < b ? b : a);
+  }
+  // Both ends below the minimum, or both above the maximum and neither below the minimum (an
+  // end point's code marks the minimum's side first).
+  static bool Beyond(float lo, float hi, float min, float max) { return (hi < min) | ((lo > max) & !(lo < min)); }
+};
+
 /// Every point within radius of a segment.
 struct Capsule {
   Segment segment;

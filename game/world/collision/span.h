@@ -556,21 +556,41 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
     lo = shape.origin.x < end ? shape.origin.x : end;
     hi = shape.origin.x < end ? end : shape.origin.x;
   }
+  // A segment's X range spans a slab of the fleets, most of it far off across: its end points'
+  // box turns those down before the segment test.
+  const SegmentBounds bounds = [&shape] {
+    if constexpr (std::is_same_v<Shape, Segment>) {
+      return SegmentBounds(shape);
+    } else {
+      return SegmentBounds(Segment());
+    }
+  }();
   Settle();
   const List& list = m_lists[0];
-  for (uint32_t i = QueryStart(lo); i != kEnd && list.places[i].box.min.x <= hi;) {
-    const Place& place = list.places[i];
-    // The box test before the categories, which are read through the proxy.
-    if (place.box.max.x < lo || !Collision::Intersect(place.box, shape)) {
-      i = list.Next(i);
+  for (uint32_t i = QueryStart(lo); i != kEnd;) {
+    const uint32_t block = i / kBlock;
+    const Place* first = &list.places[std::size_t{block} * kBlock];
+    const uint32_t count = list.blocks[block].count;
+    uint32_t off = i % kBlock;
+    Proxy* proxy = nullptr;
+    for (; off < count; ++off) {
+      const AABB& box = first[off].box;
+      if (!(box.min.x <= hi)) return;
+      // The box tests before the categories, which are read through the proxy.
+      if (box.max.x < lo) continue;
+      if constexpr (std::is_same_v<Shape, Segment>) {
+        if (bounds.Misses(box)) continue;
+      }
+      if (!Collision::Intersect(box, shape)) continue;
+      proxy = m_slots[first[off].slot].proxy;
+      if ((mask & proxy->categoryBits) != 0) break;
+    }
+    if (off == count) {
+      const uint32_t rank = list.blocks[block].rank + 1;
+      i = rank < list.chain.size() ? list.chain[rank] * kBlock : kEnd;
       continue;
     }
-    const uint32_t slot = place.slot;
-    Proxy* proxy = m_slots[slot].proxy;
-    if ((mask & proxy->categoryBits) == 0) {
-      i = list.Next(i);
-      continue;
-    }
+    const uint32_t slot = first[off].slot;
     emit(proxy);
     // What emit moved takes its place before the walk goes on.
     Settle();

@@ -156,6 +156,30 @@ float Equal(Random&) { return 1.0f; }
 // Two runs of equal minima, each far longer than a re-sort steps over before it searches.
 float OnTwoValues(Random& r) { return r.Below(2) ? 0.0f : 1.0f; }
 
+// A segment of the awkward kinds near a proxy's box: along each axis, any way, of no length, starting
+// on a face or a corner, not a number on one coordinate, and huge or infinite. Drawn from its own
+// generator, so that the histories stay what they were without them.
+Collision::Segment AwkwardSegment(Random& r, const vector3& at, const AABB& near, float length) {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  const float l = (r.Unit() - 0.5f) * 2.0f * length;
+  const vector3 inside{near.min.x + (near.max.x - near.min.x) * r.Unit(), near.min.y + (near.max.y - near.min.y) * r.Unit(),
+                       near.min.z + (near.max.z - near.min.z) * r.Unit()};
+  switch (r.Below(12)) {
+    case 0: return {at, {l, 0.0f, 0.0f}};
+    case 1: return {{inside.x, at.y, inside.z}, {0.0f, l, 0.0f}};  // along Y through the box's column
+    case 2: return {at, {0.0f, 0.0f, l}};
+    case 3: return {inside, {l, (r.Unit() - 0.5f) * length, -l}};
+    case 4: return {near.min, {}};  // a point on a corner
+    case 5: return {inside, {}};
+    case 6: return {{inside.x, near.max.y, inside.z}, {0.0f, length, 0.0f}};  // from the top face away
+    case 7: return {near.max, {length, length, length}};                      // from a corner away
+    case 8: return {{inside.x, kNan, inside.z}, {l, 1.0f, l}};
+    case 9: return {inside, {l, 0.0f, r.Below(2) ? kNan : l}};
+    case 10: return {at, {r.Below(2) ? 1e30f : l, r.Below(2) ? -1e30f : 0.0f, 1e30f}};
+    default: return {{inside.x, inside.y, near.min.z - 1.0f}, {0.0f, 0.0f, std::numeric_limits<float>::infinity()}};
+  }
+}
+
 // What a query's callback does to the span while the query walks on.
 enum class During {
   kNothing,
@@ -197,6 +221,7 @@ void RunHistory(const Case& c, During during) {
       if (proxies[id]) return id;
     }
   };
+  Random shapes(c.seed * 7u + 1u);
   for (int i = 0; i < c.proxies; ++i) create();
   int alive = c.proxies;
   int32_t sweptX = 0, sweptZ = 0;
@@ -242,6 +267,15 @@ void RunHistory(const Case& c, During during) {
         found.clear();
         span.Query(segment, mask, found);
         ASSERT_EQ(Tags(found), segmentWalk) << c.name << " segment at step " << step;
+        int near = shapes.Below(static_cast<int>(proxies.size()));
+        while (!proxies[near]) near = (near + 1) % static_cast<int>(proxies.size());
+        const Collision::Segment awkward = AwkwardSegment(shapes, at, boxes[near], c.extent(shapes) * 4.0f + 1.0f);
+        // The X range as the query takes it: an end that is not a number ends it or starts it at the head.
+        const float ox = awkward.origin.x, ex = ox + awkward.direction.x;
+        const auto awkwardWalk = HeadWalk(span, awkward, mask, ox < ex ? ox : ex, ox < ex ? ex : ox);
+        found.clear();
+        span.Query(awkward, mask, found);
+        ASSERT_EQ(Tags(found), awkwardWalk) << c.name << " awkward segment at step " << step;
         if (step % 20 == 0) {
           // The counters choose the axis as the span does: Z when X needed more tests last time.
           const bool alongZ = sweptX > sweptZ;
