@@ -443,7 +443,7 @@ bool PathFinder::findPath(const vector3& start, const vector3& goal, PathRoute& 
     m_marks.set(static_cast<std::size_t>(hit), true);
     changed = true;
   }
-  if (m_optimize) optimizeFramed(route, route.size());
+  if (m_optimize) optimizeFramed(route);
   return changed;
 }
 
@@ -473,10 +473,15 @@ bool PathFinder::findPathForShipAvoidance(const vector3& from, const vector3& to
   }
   if (!changed) return false;
 
-  // Only the point after the start is answered, and shortening from later points never moves it.
+  // Only the point after the start is answered. A moved start follows the first point, which
+  // a box holds: shortening keeps its neighbour, and only shortening from the moved start
+  // can change the answer.
   const std::size_t drop = startMoved ? 2 : 1;
-  if (m_optimize) optimizeFramed(s_route, drop);
-  next = s_route[drop < s_route.size() ? drop : s_route.size() - 1];
+  if (m_optimize) {
+    next = s_route[farthestSeen(s_route, drop - 1)];
+  } else {
+    next = s_route[drop < s_route.size() ? drop : s_route.size() - 1];
+  }
   return true;
 }
 
@@ -484,30 +489,31 @@ void PathFinder::optimizePath(PathRoute& route) const {
   RouteFrames& frames = s_frames;
   frames.reset(m_obstacles);
   for (std::size_t k = 0; k < route.size(); ++k) frames.slots.push_back(frames.newSlot());
-  optimizeFramed(route, route.size());
+  optimizeFramed(route);
 }
 
-// Each point P keeps the farthest later point Q it sees: no box holds P or Q and no box is hit
-// by P–Q. A P held by a box sees nothing, and its neighbour is kept whatever it sees. Points
-// from limit on keep their neighbours: erasing after P never moves the points up to P + 1.
-void PathFinder::optimizeFramed(PathRoute& route, std::size_t limit) const {
+bool PathFinder::sees(const PathRoute& route, std::size_t p, std::size_t q) const {
   RouteFrames& frames = s_frames;
-  for (std::size_t p = 0; p < route.size() && p < limit; ++p) {
+  if (frames.contained(route, p) || frames.contained(route, q)) return false;
+  if (frames.slots[p] == frames.knownFrom && frames.slots[q] == frames.knownTo) return !frames.knownBlocked;
+  const vector3* lp = frames.at(route, p);
+  const vector3* lq = frames.at(route, q);
+  for (std::size_t i = 0; i < m_obstacles.size(); ++i) {
+    OBB_Face face;
+    if (m_obstacles[i]->getHitDist(lp[i], lq[i], face)) return false;
+  }
+  return true;
+}
+
+// Each point P keeps the farthest later point Q it sees, each later point asked once in turn
+// and each one seen dropping the points between. A P held by a box sees nothing, and its
+// neighbour is kept whatever it sees.
+void PathFinder::optimizeFramed(PathRoute& route) const {
+  RouteFrames& frames = s_frames;
+  for (std::size_t p = 0; p < route.size(); ++p) {
     if (frames.contained(route, p)) continue;
     for (std::size_t q = p + 2; q < route.size(); ++q) {
-      if (frames.contained(route, q)) continue;
-      const vector3* lp = frames.at(route, p);
-      const vector3* lq = frames.at(route, q);
-      const bool known = frames.slots[p] == frames.knownFrom && frames.slots[q] == frames.knownTo;
-      bool blocked = known && frames.knownBlocked;
-      for (std::size_t i = 0; !known && i < m_obstacles.size(); ++i) {
-        OBB_Face face;
-        if (m_obstacles[i]->getHitDist(lp[i], lq[i], face)) {
-          blocked = true;
-          break;
-        }
-      }
-      if (blocked) continue;
+      if (!sees(route, p, q)) continue;
       const auto from = static_cast<std::ptrdiff_t>(p + 1);
       const auto to = static_cast<std::ptrdiff_t>(q);
       route.erase(route.begin() + from, route.begin() + to);
@@ -515,6 +521,16 @@ void PathFinder::optimizeFramed(PathRoute& route, std::size_t limit) const {
       q = p + 1;
     }
   }
+}
+
+// Shortening from p leaves after it the last point from p + 2 on that p sees, or p + 1 when
+// it sees none (as when a box holds p): asked from the end, the first point seen is the
+// answer, and the points before it need no test.
+std::size_t PathFinder::farthestSeen(const PathRoute& route, std::size_t p) const {
+  for (std::size_t q = route.size() - 1; q >= p + 2; --q) {
+    if (sees(route, p, q)) return q;
+  }
+  return p + 1;
 }
 
 namespace {

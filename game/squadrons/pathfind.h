@@ -136,9 +136,14 @@ class PathFinder {
   /// Goes around obstacle hit, entered through face at distance, after route[at] on the leg
   /// to route[at + 1], keeping the working frames in step.
   std::size_t detour(PathRoute& route, std::size_t at, std::size_t hit, OBB_Face face, float distance) const;
-  /// optimizePath over the route held in the working frames, shortening from the points
-  /// before limit only.
-  void optimizeFramed(PathRoute& route, std::size_t limit) const;
+  /// optimizePath over the route held in the working frames.
+  void optimizeFramed(PathRoute& route) const;
+  /// Whether route[p] sees route[q] (both in the working frames): no box holds either and
+  /// no box is hit by the leg between them.
+  bool sees(const PathRoute& route, std::size_t p, std::size_t q) const;
+  /// The index of the point that follows route[p] once the route is shortened (the route
+  /// itself is left as it is); p + 1 lies in the route.
+  std::size_t farthestSeen(const PathRoute& route, std::size_t p) const;
 
   std::vector<PathFinderObstacleOBB*> m_obstacles;
   float m_margin;
