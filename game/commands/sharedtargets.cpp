@@ -42,6 +42,7 @@ SharedTargets& SharedTargets::operator=(const Selection& targets) {
   }
   *static_cast<Selection*>(m_list) = targets;
   m_list->passed = false;
+  m_list->forgetFilters();
   return *this;
 }
 
@@ -62,12 +63,30 @@ Selection& SharedTargets::edit() {
   }
   // The holder may add members through it.
   m_list->passed = false;
+  m_list->forgetFilters();
   return *m_list;
 }
 
-SharedTargets::Shared::~Shared() {
+SharedTargets::Shared::~Shared() { forgetFilters(); }
+
+void SharedTargets::Shared::forgetFilters() {
   if (filtered != nullptr) filtered->filteredFrom = nullptr;
   if (filteredFrom != nullptr) filteredFrom->filtered = nullptr;
+  filtered = nullptr;
+  filteredFrom = nullptr;
+}
+
+void SharedTargets::Shared::linkFiltered(Shared* left, const FilterKey* key) {
+  if (filtered != left) {
+    if (filtered != nullptr) filtered->filteredFrom = nullptr;
+    if (left->filteredFrom != nullptr) left->filteredFrom->filtered = nullptr;
+    filtered = left;
+    left->filteredFrom = this;
+  }
+  filteredKeyed = key != nullptr;
+  if (key != nullptr) filteredKey = *key;
+  sizeAtFilter = size();
+  filteredSize = left->size();
 }
 
 void SharedTargets::keepWhere(Selection::PredicateParam keep, void* user) { filter(keep, user, nullptr); }
@@ -87,6 +106,17 @@ void SharedTargets::filter(Selection::PredicateParam keep, void* user, const Fil
     left.passedKey = *key;
   };
   Shared& list = *m_list;
+  // Under the key of the last filter, neither list changed since: the walk would leave it again
+  // (the last holder's list goes).
+  Shared* known = list.filtered;
+  if (key != nullptr && known != nullptr && list.filteredKeyed && list.filteredKey == *key &&
+      list.sizeAtFilter == list.size() && list.filteredSize == known->size()) {
+    ++known->holders;
+    release();
+    m_list = known;
+    passedUnder(*known);
+    return;
+  }
   if (list.holders == 1) {
     list.makeElementsParam(keep, user);
     passedUnder(list);
@@ -99,9 +129,9 @@ void SharedTargets::filter(Selection::PredicateParam keep, void* user, const Fil
     passedUnder(list);
     return;
   }
-  Shared* known = list.filtered;
   if (known != nullptr && known->size() == s_left.size() && std::equal(s_left.begin(), s_left.end(), known->begin())) {
     s_left.clear();
+    list.linkFiltered(known, key);
     ++known->holders;
     release();
     m_list = known;
@@ -113,9 +143,7 @@ void SharedTargets::filter(Selection::PredicateParam keep, void* user, const Fil
   --list.holders;
   m_list = own;
   passedUnder(*own);
-  if (list.filtered != nullptr) list.filtered->filteredFrom = nullptr;
-  list.filtered = own;
-  own->filteredFrom = &list;
+  list.linkFiltered(own, key);
 }
 
 void SharedTargets::append(const Selection& other) {

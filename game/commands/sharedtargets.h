@@ -82,6 +82,16 @@ class SharedTargets : public Saveable {
     FilterKey passedKey;
     Shared* filtered = nullptr;
     Shared* filteredFrom = nullptr;
+    // filtered is what a filter under filteredKey leaves of this list while both keep the sizes
+    // they had then: members only leave a list by dying or by a change through its holder,
+    // which forgets the link.
+    bool filteredKeyed = false;
+    FilterKey filteredKey;
+    uint32_t sizeAtFilter = 0;
+    uint32_t filteredSize = 0;
+    // A change through the holder: no filter's result stands for the list, nor it for one.
+    void forgetFilters();
+    void linkFiltered(Shared* left, const FilterKey* key);
   };
   static Shared* shareable(const Selection& targets);
   void filter(Selection::PredicateParam keep, void* user, const FilterKey* key);

@@ -1,7 +1,8 @@
 // Four formations filtering the fleet-sized target list they hold as one (SharedTargets), as
 // their attack styles do when their targets die, against four formations each filtering a copy
 // of its own (the yardstick), from cold caches. BM_*KeepsAll: every member passes; BM_*DropsOne:
-// one member of the middle is dead, and each holder ends on a list without it.
+// one member of the middle is dead, and each holder ends on a list without it. BM_SharedKeyed*:
+// the holders filter under one key (as the attack orders' test gives), which is new each round.
 
 #include <benchmark/benchmark.h>
 
@@ -66,11 +67,12 @@ void Evict() {
   benchmark::DoNotOptimize(s_sum);
 }
 
-template <bool kShared>
+template <bool kShared, bool kKeyed = false>
 void Filter(benchmark::State& state, bool dropOne) {
   const int ships = static_cast<int>(state.range(0));
   Fleet fleet(ships);
   Sob* dead = fleet.targets[static_cast<uint32_t>(ships / 2)];
+  SharedTargets::FilterKey key;
   for (auto _ : state) {
     state.PauseTiming();
     dead->forceCurrentHealthTo(dropOne ? 0.0f : 100.0f);
@@ -84,10 +86,13 @@ void Filter(benchmark::State& state, bool dropOne) {
         copies.push_back(std::make_unique<Selection>(fleet.targets));
       }
     }
+    ++key.world;
     Evict();
     state.ResumeTiming();
     for (int h = 0; h < kHolders; ++h) {
-      if (kShared) {
+      if (kKeyed) {
+        held[static_cast<size_t>(h)]->keepWhere(&alive, nullptr, key);
+      } else if (kShared) {
         held[static_cast<size_t>(h)]->keepWhere(&alive, nullptr);
       } else {
         copies[static_cast<size_t>(h)]->makeElementsParam(&alive, nullptr);
@@ -106,9 +111,13 @@ void BM_CopiesFilterKeepsAll(benchmark::State& state) { Filter<false>(state, fal
 void BM_SharedFilterKeepsAll(benchmark::State& state) { Filter<true>(state, false); }
 void BM_CopiesFilterDropsOne(benchmark::State& state) { Filter<false>(state, true); }
 void BM_SharedFilterDropsOne(benchmark::State& state) { Filter<true>(state, true); }
+void BM_SharedKeyedFilterKeepsAll(benchmark::State& state) { Filter<true, true>(state, false); }
+void BM_SharedKeyedFilterDropsOne(benchmark::State& state) { Filter<true, true>(state, true); }
 BENCHMARK(BM_CopiesFilterKeepsAll)->Arg(2000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SharedFilterKeepsAll)->Arg(2000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopiesFilterDropsOne)->Arg(2000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SharedFilterDropsOne)->Arg(2000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SharedKeyedFilterKeepsAll)->Arg(2000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SharedKeyedFilterDropsOne)->Arg(2000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

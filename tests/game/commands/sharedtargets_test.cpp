@@ -29,6 +29,9 @@ struct Round {
   int objects;
   int holders;
   int steps;
+  // Filters carry a key, fixed while the rejected set stands, which changes seldom: alike
+  // filters of one list take the first one's result while neither list changed.
+  bool keyed = false;
 };
 
 class SharedTargetsVsCopies : public vr2test::SobIDGame, public ::testing::WithParamInterface<Round> {};
@@ -63,13 +66,21 @@ TEST_P(SharedTargetsVsCopies, EveryHolderReadsWhatItsOwnCopyWouldHold) {
     held.push_back(std::make_unique<SharedTargets>(first));
     copies.push_back(std::make_unique<Selection>(first));
   }
+  // Keyed rounds start with the holders on two lists, as a fleet's formations on its targets.
+  for (std::size_t i = 2; round.keyed && i < held.size(); ++i) {
+    held[i] = std::make_unique<SharedTargets>(held[i % 2]->get());
+    copies[i] = std::make_unique<Selection>(*copies[i % 2]);
+  }
+  // Mostly filters, deaths between them, and fewer changes of a holder's list.
+  constexpr int kKeyedOps[12] = {3, 3, 3, 3, 4, 4, 7, 8, 6, 1, 0, 5};
   std::set<const Sob*> rejected;
+  uint64_t rejectedVersion = 0;
   int sharedPairs = 0;
 
   for (int step = 0; step < round.steps; ++step) {
     const auto i = static_cast<std::size_t>(below(round.holders));
     const auto j = static_cast<std::size_t>(below(round.holders));
-    switch (below(10)) {
+    switch (round.keyed ? kKeyedOps[below(12)] : below(10)) {
       case 0:  // a new holder made from another's list
         held[i] = std::make_unique<SharedTargets>(held[j]->get());
         copies[i] = std::make_unique<Selection>(*copies[j]);
@@ -86,11 +97,16 @@ TEST_P(SharedTargetsVsCopies, EveryHolderReadsWhatItsOwnCopyWouldHold) {
       }
       case 3:
       case 4: {  // filtered, often by what an earlier filter rejected as well
-        if (below(3) != 0) {
+        if (round.keyed ? below(8) == 0 : below(3) != 0) {
           rejected.clear();
           for (int k = below(4); k > 0; --k) rejected.insert(anySob());
+          ++rejectedVersion;
         }
-        held[i]->keepWhere(&notRejected, &rejected);
+        if (round.keyed && below(4) != 0) {
+          held[i]->keepWhere(&notRejected, &rejected, {rejectedVersion, 0, nullptr});
+        } else {
+          held[i]->keepWhere(&notRejected, &rejected);
+        }
         copies[i]->makeElementsParam(&notRejected, &rejected);
         break;
       }
@@ -140,7 +156,11 @@ INSTANTIATE_TEST_SUITE_P(Rounds, SharedTargetsVsCopies,
                                            Round{2, 12, 6, 1500},   //
                                            Round{3, 40, 3, 1500},   //
                                            Round{4, 300, 7, 600},   // long lists beside short ones
-                                           Round{5, 1, 2, 200}));   // one object
+                                           Round{5, 1, 2, 200},     // one object
+                                           Round{6, 12, 8, 6000, true},
+                                           Round{7, 40, 12, 6000, true},
+                                           Round{8, 300, 10, 2000, true},
+                                           Round{9, 3, 6, 2000, true}));
 
 // A holder copies only for a change that removes or adds a member; holders filtering one list
 // alike end on one list again.
@@ -187,6 +207,78 @@ TEST_F(SharedTargetsTest, ListsStaySharedUntilAChangeAndAlikeFiltersShareTheResu
   EXPECT_FALSE(a.sharesWith(b)) << "a different result is a list of its own";
   EXPECT_EQ(membersOf(a.get()), (std::vector<Sob*>{sobs[0].get(), sobs[4].get(), sobs[2].get()}));
 
+}
+
+// Alike keyed filters of one list take the first one's result only while neither list lost a
+// member: a death moves another member into its place in each list, so that the walk of what
+// is left can leave another order than the first result without that member.
+TEST_F(SharedTargetsTest, AlikeKeyedFiltersWalkAgainOnceAMemberLeftEitherList) {
+  struct Row {
+    const char* what;
+    int dies;  // -1: none
+    std::vector<int> left;
+  } rows[] = {
+      {"no death", -1, {0, 4, 2, 3}},
+      {"the first dies", 0, {4, 3, 2}},
+      {"the last dies", 4, {0, 3, 2}},
+      {"the rejected one dies", 1, {0, 4, 2, 3}},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::unique_ptr<TestSob>> sobs;
+    Selection source;
+    for (int i = 0; i < 5; ++i) {
+      sobs.push_back(std::make_unique<TestSob>());
+      source.push_back(sobs.back().get());
+    }
+    SharedTargets a(source);
+    SharedTargets b(a);
+    SharedTargets c(a);
+    std::set<const Sob*> rejected{sobs[1].get()};
+    const SharedTargets::FilterKey key{7, 0, nullptr};
+    a.keepWhere(&notRejected, &rejected, key);
+    if (row.dies >= 0) sobs[static_cast<std::size_t>(row.dies)].reset();
+    b.keepWhere(&notRejected, &rejected, key);
+    std::vector<Sob*> expected;
+    for (int i : row.left) expected.push_back(sobs[static_cast<std::size_t>(i)].get());
+    EXPECT_EQ(membersOf(b.get()), expected) << row.what;
+    c.keepWhere(&notRejected, &rejected, key);
+    EXPECT_EQ(membersOf(c.get()), expected) << row.what;
+    EXPECT_TRUE(c.sharesWith(b)) << row.what;
+  }
+}
+
+// A result its holder changed is no longer the filter's result, even at its old size, nor one
+// its holder filtered alone by another test.
+TEST_F(SharedTargetsTest, AChangedResultIsNoLongerAFiltersResult) {
+  std::vector<std::unique_ptr<TestSob>> sobs;
+  Selection source;
+  for (int i = 0; i < 5; ++i) {
+    sobs.push_back(std::make_unique<TestSob>());
+    source.push_back(sobs.back().get());
+  }
+  enum Change { Edited, Assigned, FilteredOtherwise };
+  for (const Change change : {Edited, Assigned, FilteredOtherwise}) {
+    SharedTargets a(source);
+    SharedTargets b(a);
+    std::set<const Sob*> rejected{sobs[1].get()};
+    const SharedTargets::FilterKey key{3, 1, nullptr};
+    a.keepWhere(&notRejected, &rejected, key);
+    if (change == Assigned) {
+      Selection swapped(UntrackedMask, a.get());
+      swapped.remove(sobs[0].get());
+      swapped.push_back(sobs[1].get());
+      a = swapped;
+    } else if (change == Edited) {
+      a.edit().remove(sobs[0].get());
+      a.edit().push_back(sobs[1].get());
+    } else {
+      std::set<const Sob*> others{sobs[2].get()};
+      a.keepWhere(&notRejected, &others, {3, 2, nullptr});
+    }
+    b.keepWhere(&notRejected, &rejected, key);
+    EXPECT_EQ(membersOf(b.get()), (std::vector<Sob*>{sobs[0].get(), sobs[4].get(), sobs[2].get(), sobs[3].get()}))
+        << change;
+  }
 }
 
 }  // namespace
