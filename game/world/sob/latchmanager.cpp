@@ -103,6 +103,8 @@ bool LatchManager::hasObjectFinishedInterpolation(const SobID& id) const {
 }
 
 void LatchManager::update(float) {
+  // Most carriers hold nothing: their own id record is then not read at all.
+  if (m_latchedSobs.empty()) return;
   Sob* carrier = m_managedSob.getSobPtr();
   if (carrier == nullptr) return;
   const float step = ITweak::i()->docking.latchStep;

@@ -108,15 +108,28 @@ const matrix3& Sob::getCoordSys() const {
   return zero;
 }
 
-vector3 Sob::getVelocityOfBSPosition(const vector3& p) const {
-  const matrix3& m = getCoordSys();
+namespace {
+
+// The body-space point p of a body at position with axes m (rows), and the world velocity of
+// that point for a body of angular velocity w and velocity v. Callers that need several points
+// of one body read its state once and hand it to these.
+vector3 PositionOfBodyPoint(const vector3& position, const matrix3& m, const vector3& p) {
+  return position + m.GetRow(0) * p.x + m.GetRow(1) * p.y + m.GetRow(2) * p.z;
+}
+
+vector3 VelocityOfBodyPoint(const vector3& w, const vector3& v, const matrix3& m, const vector3& p) {
   const vector3 r = m.GetRow(0) * p.x + m.GetRow(1) * p.y + m.GetRow(2) * p.z;
-  return cross(getAngularVelocity(), r) + getVelocity();
+  return cross(w, r) + v;
+}
+
+}  // namespace
+
+vector3 Sob::getVelocityOfBSPosition(const vector3& p) const {
+  return VelocityOfBodyPoint(getAngularVelocity(), getVelocity(), getCoordSys(), p);
 }
 
 vector3 Sob::getPositionOfBSPosition(const vector3& p) const {
-  const matrix3& m = getCoordSys();
-  return getPosition() + m.GetRow(0) * p.x + m.GetRow(1) * p.y + m.GetRow(2) * p.z;
+  return PositionOfBodyPoint(getPosition(), getCoordSys(), p);
 }
 
 void Sob::changedPosition() {
@@ -195,10 +208,13 @@ void Sob::UpdateAvoidanceCapsule() {
 
   const ITweak* tweak = ITweak::i();
   const float lookAhead = tweak ? tweak->avoidance.capsuleLookAheadTime : 2.0f;
+  // The body's state read once for the four points below.
   const matrix3& axes = getCoordSys();
-  auto toBody = [&](const vector3& v) { return vector3(dot(axes.GetRow(0), v), dot(axes.GetRow(1), v), dot(axes.GetRow(2), v)); };
-  const vector3 a = toBody(getVelocityOfBSPosition(p)) * lookAhead;
-  const vector3 b = toBody(getVelocityOfBSPosition(q)) * lookAhead;
+  const vector3& w = getAngularVelocity();
+  const vector3& v = getVelocity();
+  auto toBody = [&](const vector3& u) { return vector3(dot(axes.GetRow(0), u), dot(axes.GetRow(1), u), dot(axes.GetRow(2), u)); };
+  const vector3 a = toBody(VelocityOfBodyPoint(w, v, axes, p)) * lookAhead;
+  const vector3 b = toBody(VelocityOfBodyPoint(w, v, axes, q)) * lookAhead;
 
   vector3 first;
   vector3 second;
@@ -212,8 +228,9 @@ void Sob::UpdateAvoidanceCapsule() {
     second = ((p + a) + (q + b)) * 0.5f;
     r = r0 + Axis(e, i);
   }
-  const vector3 worldFirst = getPositionOfBSPosition(first);
-  const vector3 worldSecond = getPositionOfBSPosition(second);
+  const vector3& position = getPosition();
+  const vector3 worldFirst = PositionOfBodyPoint(position, axes, first);
+  const vector3 worldSecond = PositionOfBodyPoint(position, axes, second);
   m_avoidanceCapsule.segment = Collision::Segment(worldFirst, worldSecond - worldFirst);
   m_avoidanceCapsule.radius = 1.5f * r;
   if (m_avoidanceProxy) {
@@ -225,7 +242,9 @@ void Sob::UpdateAvoidanceCapsule() {
 
 void Sob::UpdateBoundingVolumes() {
   const Collision::Sphere local = m_static ? m_static->m_bounds : Collision::Sphere();
-  m_boundingSphere.center = getPositionOfBSPosition(local.center);
+  const vector3& position = getPosition();
+  const matrix3& axes = getCoordSys();
+  m_boundingSphere.center = PositionOfBodyPoint(position, axes, local.center);
   placeSphere();
   switch (m_sobType) {
     case SobType::WeaponFire:
@@ -238,8 +257,7 @@ void Sob::UpdateBoundingVolumes() {
       break;
   }
   const Collision::OBB box = m_static ? m_static->m_localBox : Collision::OBB();
-  const matrix3& axes = getCoordSys();
-  m_worldOBB.center = getPositionOfBSPosition(box.center);
+  m_worldOBB.center = PositionOfBodyPoint(position, axes, box.center);
   for (int r = 0; r < 3; ++r) m_worldOBB.axis[r] = axes.GetRow(r);
   m_worldOBB.extents = box.extents;
   m_worldOBB.ComputeAABB(m_worldAABB);

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
 #include "game/world/collision/span.h"
+#include "game/world/itweak.h"
 #include "game/world/physics/physicsengine.h"
 #include "game/world/sob/sobrigidbody.h"
 #include "game/world/sob/sob.h"
@@ -137,6 +143,143 @@ TEST_F(SobBoundsTest, AStillBodyCollidesWithItsOwnBoxWhereItWasPlaced) {
     // The drifting rock moved 10 along -x: its box reaches back over the step.
     EXPECT_NEAR(drifting.getCollisionProxy()->bounds.min.x, 950.0f, 1e-3f);
     EXPECT_NEAR(drifting.getCollisionProxy()->bounds.max.x, 1040.0f, 1e-3f);
+  }
+  PhysicsEngine::shutdown();
+  vr2test::setStaticCreate(SobType::Asteroid, nullptr);
+}
+
+// The volumes as they were computed point by point through the object's own questions, each
+// point asking the orientation again: the reference for the bounds and the capsule, which read
+// the body's state once.
+struct ReferenceVolumes {
+  Collision::Sphere sphere;
+  Collision::OBB box;
+  Collision::AABB aabb;
+  Collision::Capsule capsule;
+};
+
+float& RefAxis(vector3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+float RefAxis(const vector3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+
+vector3 RefVelocityOf(const Sob& sob, const vector3& p) {
+  const matrix3& m = sob.getCoordSys();
+  const vector3 r = m.GetRow(0) * p.x + m.GetRow(1) * p.y + m.GetRow(2) * p.z;
+  return cross(sob.getAngularVelocity(), r) + sob.getVelocity();
+}
+
+vector3 RefPositionOf(const Sob& sob, const vector3& p) {
+  const matrix3& m = sob.getCoordSys();
+  return sob.getPosition() + m.GetRow(0) * p.x + m.GetRow(1) * p.y + m.GetRow(2) * p.z;
+}
+
+ReferenceVolumes ReferenceFor(const Sob& sob) {
+  ReferenceVolumes out;
+  const SobStatic& s = *sob.getStatic();
+  out.sphere.center = RefPositionOf(sob, s.m_bounds.center);
+  const matrix3& axes = sob.getCoordSys();
+  out.box.center = RefPositionOf(sob, s.m_localBox.center);
+  for (int r = 0; r < 3; ++r) out.box.axis[r] = axes.GetRow(r);
+  out.box.extents = s.m_localBox.extents;
+  out.box.ComputeAABB(out.aabb);
+
+  const vector3& c = s.m_localBox.center;
+  const vector3& e = s.m_localBox.extents;
+  int i = 0;
+  if (e.y > e.x && e.y > e.z) {
+    i = 1;
+  } else if (e.z > e.x && e.z > e.y) {
+    i = 2;
+  }
+  const int j = (i + 1) % 3;
+  const int k = (i + 2) % 3;
+  const float m = std::max(RefAxis(e, j), RefAxis(e, k));
+  const float h = RefAxis(e, i) - 0.8f * m;
+  vector3 p = c;
+  vector3 q = c;
+  RefAxis(p, i) += h;
+  RefAxis(q, i) -= h;
+  const float r0 = std::sqrt(RefAxis(e, j) * RefAxis(e, j) + RefAxis(e, k) * RefAxis(e, k) + (0.8f * m) * (0.8f * m));
+  const float lookAhead = ITweak::i() ? ITweak::i()->avoidance.capsuleLookAheadTime : 2.0f;
+  auto toBody = [&](const vector3& v) {
+    const matrix3& a = sob.getCoordSys();
+    return vector3(dot(a.GetRow(0), v), dot(a.GetRow(1), v), dot(a.GetRow(2), v));
+  };
+  const vector3 a = toBody(RefVelocityOf(sob, p)) * lookAhead;
+  const vector3 b = toBody(RefVelocityOf(sob, q)) * lookAhead;
+  vector3 first;
+  vector3 second;
+  float r = 0;
+  if (a.lengthSquared() + b.lengthSquared() < 2.0f * RefAxis(e, i) * RefAxis(e, i)) {
+    first = p + a * 0.5f;
+    second = q + b * 0.5f;
+    r = r0 + std::max(a.length(), b.length());
+  } else {
+    first = (p + q) * 0.5f;
+    second = ((p + a) + (q + b)) * 0.5f;
+    r = r0 + RefAxis(e, i);
+  }
+  const vector3 worldFirst = RefPositionOf(sob, first);
+  const vector3 worldSecond = RefPositionOf(sob, second);
+  out.capsule.segment = Collision::Segment(worldFirst, worldSecond - worldFirst);
+  out.capsule.radius = 1.5f * r;
+  return out;
+}
+
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Random places, orientations, motions and boxes (equal extents among them, so the long axis
+// falls to the tie rule; slow and fast motions, so the capsule takes both forms; far places, so
+// the order of the sums shows): every volume and proxy box is bit for bit the reference's.
+TEST_F(SobBoundsTest, VolumesAndCapsuleMatchThePointByPointReference) {
+  vr2test::setStaticCreate(SobType::Asteroid, &RockStatic);
+  PhysicsEngine::startup();
+  {
+    Rock rock;
+    SobStatic& s = *const_cast<SobStatic*>(rock.Sob::getStatic());
+    const Collision::OBB keptBox = s.m_localBox;
+    const Collision::Sphere keptBounds = s.m_bounds;
+    std::mt19937 random(20261219u);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto anyVector = [&](float size) { return vector3(uniform(-size, size), uniform(-size, size), uniform(-size, size)); };
+    const float sizes[] = {0.0f, 1.0f, 30.0f, 400.0f, 20000.0f};
+    for (int n = 0; n < 400; ++n) {
+      vector3 extents(uniform(1, 80), uniform(1, 80), uniform(1, 80));
+      if (n % 5 == 1) extents.y = extents.x;
+      if (n % 5 == 2) extents.z = extents.y = extents.x;
+      if (n % 5 == 3) extents.z = extents.x;
+      s.m_localBox.center = anyVector(n % 2 == 0 ? 0.0f : 20.0f);
+      s.m_localBox.extents = extents;
+      s.m_bounds.center = anyVector(n % 3 == 0 ? 0.0f : 15.0f);
+      quat turn(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+      if (n % 7 == 0) turn = quat::identity;
+      matrix3 axes;
+      physNormalizeQuat(turn).quatToMatrix3(&axes);
+      rock.setTransform(anyVector(sizes[n % 5] * 10.0f), axes);
+      rock.setVelocity(anyVector(sizes[(n / 5) % 5]));
+      rock.setAngularVelocity(n % 4 == 0 ? vector3::zero : anyVector(uniform(0.0f, 2.0f)));
+      rock.changedPosition();
+      const ReferenceVolumes want = ReferenceFor(rock);
+      SCOPED_TRACE(n);
+      EXPECT_TRUE(SameBits(rock.GetBoundingSphere().center, want.sphere.center));
+      EXPECT_TRUE(SameBits(rock.getWorldOBB().center, want.box.center));
+      for (int r = 0; r < 3; ++r) EXPECT_TRUE(SameBits(rock.getWorldOBB().axis[r], want.box.axis[r]));
+      EXPECT_TRUE(SameBits(rock.getWorldAABB(), want.aabb));
+      EXPECT_TRUE(SameBits(rock.getAvoidanceCapsule().segment, want.capsule.segment));
+      EXPECT_TRUE(SameBits(rock.getAvoidanceCapsule().radius, want.capsule.radius));
+      Collision::AABB capsuleBox;
+      want.capsule.ComputeAABB(capsuleBox);
+      ASSERT_NE(rock.getAvoidanceProxy(), nullptr);
+      EXPECT_TRUE(SameBits(rock.getAvoidanceProxy()->bounds, capsuleBox));
+      // The one-point questions answer as the reference's.
+      const vector3 point = anyVector(50.0f);
+      EXPECT_TRUE(SameBits(rock.getPositionOfBSPosition(point), RefPositionOf(rock, point)));
+      EXPECT_TRUE(SameBits(rock.getVelocityOfBSPosition(point), RefVelocityOf(rock, point)));
+    }
+    s.m_localBox = keptBox;
+    s.m_bounds = keptBounds;
   }
   PhysicsEngine::shutdown();
   vr2test::setStaticCreate(SobType::Asteroid, nullptr);
