@@ -312,6 +312,29 @@ uint32_t Span::QueryStart(float lo) const {
   return PartitionPoint<0>([start](const Place& p) { return static_cast<double>(p.box.min.x) < start; });
 }
 
+void Span::PrepareColumns(int axis) const {
+  const List& list = m_lists[axis];
+  std::size_t n = 0;
+  for (const uint32_t block : list.chain) n += list.blocks[block].count;
+  m_orderedSlots.resize(n);
+  m_minima.resize(n);
+  for (std::vector<float>& column : m_columns) column.resize(n);
+  std::size_t i = 0;
+  for (const uint32_t block : list.chain) {
+    const Place* first = &list.places[std::size_t{block} * kBlock];
+    for (uint32_t k = 0; k < list.blocks[block].count; ++k, ++i) {
+      const AABB& box = first[k].box;
+      m_orderedSlots[i] = first[k].slot;
+      m_minima[i] = axis == 0 ? box.min.x : box.min.z;
+      m_columns[0][i] = axis == 0 ? box.max.x : box.max.z;
+      m_columns[1][i] = box.min.y;
+      m_columns[2][i] = box.max.y;
+      m_columns[3][i] = axis == 0 ? box.min.z : box.min.x;
+      m_columns[4][i] = axis == 0 ? box.max.z : box.max.x;
+    }
+  }
+}
+
 bool Span::PrepareBands(int axis) const {
   // Searches need sorted lists, and too few places do not pay for the bands.
   if (!m_sorted) return false;

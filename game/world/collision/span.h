@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -235,6 +236,67 @@ class Span {
   void SweepAxis(Emit emit, int32_t& tests) const;
   template <int Axis, bool Crowded, typename Emit>
   void SweepAxisAs(Emit emit, int32_t& tests) const;
+  /// Of sorted minima, the first after i past reach (n when none): the end of the walk from place
+  /// i. Searched from last, the end found for an earlier place: neighbours mostly reach about as
+  /// far, but boxes of very different lengths lie side by side, so the search steps in strides
+  /// that double, then by halves.
+  static std::size_t WalkEnd(const float* minima, std::size_t n, std::size_t i, std::size_t last, float reach) {
+    const auto within = [reach](float minimum) { return !(minimum > reach); };
+    const std::size_t first = i + 1;
+    std::size_t from = last > first ? last : first;
+    if (from > first && !within(minima[from - 1])) {
+      std::size_t upper = from - 1;
+      std::size_t lower = first;
+      for (std::size_t step = 1; upper - first > step; step *= 2) {
+        if (within(minima[upper - step])) {
+          lower = upper - step + 1;
+          break;
+        }
+        upper -= step;
+      }
+      return static_cast<std::size_t>(std::partition_point(minima + lower, minima + upper, within) - minima);
+    }
+    for (std::size_t step = 1; from < n; step *= 2) {
+      const std::size_t probe = from + step - 1 < n ? from + step - 1 : n - 1;
+      if (!within(minima[probe])) {
+        return static_cast<std::size_t>(std::partition_point(minima + from, minima + probe, within) - minima);
+      }
+      from = probe + 1;
+    }
+    return n;
+  }
+  /// Copies the swept list in order as columns: slots, minima and maxima along the axis, then
+  /// the minima and maxima along Y and along the other listed axis.
+  void PrepareColumns(int axis) const;
+  // Four floats side by side, and four lane masks (all bits set where a comparison holds).
+  using Lanes = float __attribute__((vector_size(16)));
+  using Masks = int32_t __attribute__((vector_size(16)));
+  static Lanes LoadLanes(const float* from) {
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+  }
+  static Masks LoadMasks(const int32_t* from) {
+    Masks masks;
+    std::memcpy(&masks, from, sizeof masks);
+    return masks;
+  }
+  // Bit k set where lane k's mask is.
+  static uint32_t LaneBits(Masks masks) {
+#if defined(__SSE__)
+    return static_cast<uint32_t>(__builtin_ia32_movmskps(reinterpret_cast<Lanes>(masks)));
+#else
+    return static_cast<uint32_t>((masks[0] & 1) | (masks[1] & 2) | (masks[2] & 4) | (masks[3] & 8));
+#endif
+  }
+  // Per set of lanes (bit k for lane k), how many: the set's nibble (a count without the
+  // instruction, which the build does not assume).
+  static constexpr uint64_t kLaneCounts = 0x4332322132212110u;
+  // Per set of lanes, the lanes in order, packed to the front.
+  static constexpr int32_t kPacked[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                                             {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+                                             {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                             {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
   /// The sweep over bands: the same pairs, order and counts as SweepAxisAs, each place tested
   /// only against the later places of the bands its box touches across the sweep. False, with
   /// nothing emitted, when the bands would not pay or cannot be made (PrepareBands).
@@ -330,6 +392,8 @@ class Span {
   mutable std::vector<Place> m_ordered;
   mutable std::vector<uint32_t> m_orderedSlots;
   mutable std::vector<float> m_minima;
+  // Beside those the walk's columns: maxima along the swept axis, then Y's and the other's.
+  mutable std::vector<float> m_columns[5];
   mutable std::vector<BandPlace> m_bandPlaces;
   mutable std::vector<uint32_t> m_placeEntries;
   mutable std::vector<uint32_t> m_bandStart;
@@ -392,10 +456,9 @@ void Span::Sweep(Emit emit) const {
 
 template <int Axis, typename Emit>
 void Span::SweepAxis(Emit emit, int32_t& tests) const {
-  // Both ways give the same pairs in the same order. Where boxes seldom meet, a branch on the box
-  // test is foreseen and the few proxies are read where they lie; among crowds of large boxes
-  // (avoidance capsules of fleets, where one test in a few to one in twelve meets) the crowded way
-  // pays.
+  // Both ways give the same pairs in the same order. Where boxes seldom meet, the few meeting
+  // proxies are read where they lie; among crowds of large boxes (avoidance capsules of fleets,
+  // where one test in a few to one in twelve meets) copying every proxy's categories first pays.
   if (m_bandsRest > 0) {
     --m_bandsRest;
   } else if (m_lastTests > kBandedTestsPerProxy * static_cast<int64_t>(m_slots.size() - m_freeSlots.size()) &&
@@ -411,10 +474,6 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
 
 template <int Axis, bool Crowded, typename Emit>
 void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
-  // Counted in a register: emit may write anything, so a count kept in the member would be
-  // stored on every test.
-  int32_t made = 0;
-  int64_t metAll = 0;
   if constexpr (Crowded) {
     m_filters.resize(m_slots.size());
     for (std::size_t s = 0; s < m_slots.size(); ++s) {
@@ -422,60 +481,78 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
     }
   }
   const Filter* filters = m_filters.data();
-  const List& list = m_lists[Axis];
-  const std::size_t blocks = list.chain.size();
-  for (std::size_t rank = 0; rank < blocks; ++rank) {
-    const Place* block = &list.places[std::size_t{list.chain[rank]} * kBlock];
-    const uint32_t count = list.blocks[list.chain[rank]].count;
-    for (uint32_t i = 0; i < count; ++i) {
-      const AABB& a = block[i].box;
-      const float reach = MaxOf<Axis>(a);
-      // The later places, this block's first, then the following blocks'.
-      const Place* later = block;
-      uint32_t laterCount = count;
-      uint32_t j = i + 1;
-      if constexpr (!Crowded) {
-        for (std::size_t laterRank = rank;;) {
-          for (; j < laterCount && !(MinOf<Axis>(later[j].box) > reach); ++j) {
-            ++made;
-            if (!Overlap(later[j].box, a)) continue;
-            ++metAll;
-            Proxy* b = m_slots[later[j].slot].proxy;
-            Proxy* first = m_slots[block[i].slot].proxy;
-            if (Internal::MayMeet(*b, *first)) emit(b->user, first->user);
-          }
-          if (j < laterCount || ++laterRank == blocks) break;
-          later = &list.places[std::size_t{list.chain[laterRank]} * kBlock];
-          laterCount = list.blocks[list.chain[laterRank]].count;
-          j = 0;
-        }
-        continue;
-      }
-      // The boxes first, noting without a branch the slot of each that meets this one (which ones
-      // do is not foreseeable); then the categories of those.
-      uint32_t met = 0;
-      for (std::size_t laterRank = rank;;) {
-        if (m_met.size() < met + kBlock) m_met.resize(2 * (met + kBlock));
-        uint32_t* slots = m_met.data();
-        for (; j < laterCount && !(MinOf<Axis>(later[j].box) > reach); ++j) {
-          ++made;
-          slots[met] = later[j].slot;
-          met += Overlap(later[j].box, a);
-        }
-        if (j < laterCount || ++laterRank == blocks) break;
-        later = &list.places[std::size_t{list.chain[laterRank]} * kBlock];
-        laterCount = list.blocks[list.chain[laterRank]].count;
-        j = 0;
-      }
-      metAll += met;
-      const Filter& first = filters[block[i].slot];
+  PrepareColumns(Axis);
+  const std::size_t n = m_minima.size();
+  const float* minima = m_minima.data();
+  const float* maxima = m_columns[0].data();
+  const float* lowY = m_columns[1].data();
+  const float* highY = m_columns[2].data();
+  const float* lowOther = m_columns[3].data();
+  const float* highOther = m_columns[4].data();
+  const uint32_t* slots = m_orderedSlots.data();
+  // The indices in the swept order of the later places whose boxes meet the one the sweep is at.
+  if (m_met.size() < n + 4) m_met.resize(n + 4);
+  uint32_t* found = m_met.data();
+  int64_t made = 0;
+  int64_t metAll = 0;
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    // The later places up to the first minimum past the reach; a list out of order is walked.
+    const float reach = maxima[i];
+    std::size_t end = i + 1;
+    if (!m_sorted) {
+      while (end < n && !(minima[end] > reach)) ++end;
+    } else {
+      end = last = WalkEnd(minima, n, i, last, reach);
+    }
+    made += static_cast<int64_t>(end - i - 1);
+    // The rest of the box test, four places at a time, noting without a branch each that meets
+    // this box (which ones do is not foreseeable); the minimum's side along the swept axis holds
+    // for the whole run.
+    const float low = minima[i];
+    const float lowAcross = lowY[i];
+    const float highAcross = highY[i];
+    const float lowAlso = lowOther[i];
+    const float highAlso = highOther[i];
+    const Lanes lows = Lanes{} + low;
+    const Lanes lowsAcross = Lanes{} + lowAcross;
+    const Lanes highsAcross = Lanes{} + highAcross;
+    const Lanes lowsAlso = Lanes{} + lowAlso;
+    const Lanes highsAlso = Lanes{} + highAlso;
+    uint32_t met = 0;
+    std::size_t j = i + 1;
+    for (; j + 4 <= end; j += 4) {
+      const Masks apart = (lows > LoadLanes(maxima + j)) | (LoadLanes(lowY + j) > highsAcross) |
+                          (lowsAcross > LoadLanes(highY + j)) | (LoadLanes(lowOther + j) > highsAlso) |
+                          (lowsAlso > LoadLanes(highOther + j));
+      // The indices of the lanes that meet, packed to the front of four stored at once.
+      const uint32_t meet = ~LaneBits(apart) & 15u;
+      const Masks at = (Masks{} + static_cast<int32_t>(j)) + LoadMasks(kPacked[meet]);
+      std::memcpy(found + met, &at, sizeof at);
+      met += static_cast<uint32_t>(kLaneCounts >> (4 * meet)) & 15u;
+    }
+    for (; j < end; ++j) {
+      found[met] = static_cast<uint32_t>(j);
+      met += !(low > maxima[j]) & !(lowY[j] > highAcross) & !(lowAcross > highY[j]) & !(lowOther[j] > highAlso) &
+             !(lowAlso > highOther[j]);
+    }
+    metAll += met;
+    if constexpr (Crowded) {
+      const Filter& first = filters[slots[i]];
       for (uint32_t k = 0; k < met; ++k) {
-        const Filter& b = filters[m_met[k]];
+        const Filter& b = filters[slots[found[k]]];
         if (MayMeet(b, first)) emit(b.user, first.user);
+      }
+    } else {
+      // Few boxes meet: their proxies are read where they lie.
+      for (uint32_t k = 0; k < met; ++k) {
+        Proxy* b = m_slots[slots[found[k]]].proxy;
+        Proxy* first = m_slots[slots[i]].proxy;
+        if (Internal::MayMeet(*b, *first)) emit(b->user, first->user);
       }
     }
   }
-  tests = made;
+  tests = static_cast<int32_t>(made);
   m_lastTests = made;
   m_lastMet = metAll;
 }
@@ -503,15 +580,8 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
   for (std::size_t i = 0; i < n; ++i) {
     const AABB& a = ordered[i].box;
     const float reach = MaxOf<Axis>(a);
-    // The places the walk would test: those up to the first minimum past the reach. The list is
-    // sorted and neighbours reach about as far, so that end is found from the last one's.
-    std::size_t end = last > i + 1 ? last : i + 1;
-    if (end > i + 1 && minima[end - 1] > reach) {
-      while (end > i + 1 && minima[end - 1] > reach) --end;
-    } else {
-      while (end < n && !(minima[end] > reach)) ++end;
-    }
-    last = end;
+    // The places the walk would test.
+    const std::size_t end = last = WalkEnd(minima, n, i, last, reach);
     made += static_cast<int64_t>(end - i - 1);
     // Of those, only the ones sharing a band with this box can meet it. Each is taken in the
     // first band both touch (a later band's entries that begin in an earlier one were met

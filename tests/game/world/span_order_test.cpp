@@ -512,3 +512,67 @@ TEST(SpanOrderTest, AMinimumThatIsNotANumberKeepsTheListsAsTheWalkLeavesThem) {
 }
 
 }  // namespace
+
+// Sweeps of crowds whose boxes meet about half their neighbours along the swept axis, so that every
+// run of four later places meets in every pattern, with groups and categories, bounds across that
+// are not numbers, and (in some cases) minima that are not numbers, leaving lists the sweep cannot
+// search: each sweep's pairs, their order and the counters must be the walk's.
+TEST(SpanOrderTest, SweepsOfHalfMeetingCrowdsEqualTheWalk) {
+  struct SweepCase {
+    const char* name;
+    uint32_t seed;
+    int proxies;
+    // Every this many moves a minimum is not a number for a while (0: never).
+    int unordered;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const SweepCase& c : {SweepCase{"a small crowd", 71, 40, 0}, SweepCase{"a crowd of one block and more", 73, 90, 0},
+                             SweepCase{"a few boxes", 79, 5, 0}, SweepCase{"a crowd with unordered minima", 83, 50, 9}}) {
+    Random r(c.seed);
+    Span span;
+    std::vector<AABB> boxes;
+    std::vector<std::unique_ptr<Span::Proxy>> proxies;
+    WalkedOrder orderX(0), orderZ(1);
+    auto makeBox = [&](int move) {
+      const float x = OnAFewValues(r) * 10.0f, z = r.Unit() * 40.0f, y = r.Unit() * 20.0f;
+      AABB box({x, y, z}, {x + (r.Below(8) == 0 ? 0.0f : 10.0f + r.Unit() * 30.0f), y + ShipSized(r), z + 10.0f + r.Unit() * 30.0f});
+      if (r.Below(40) == 0) (r.Below(2) ? box.min.y : box.max.z) = nan;
+      if (c.unordered != 0 && move % c.unordered == 0) (r.Below(2) ? box.min.x : box.min.z) = nan;
+      return box;
+    };
+    for (int id = 0; id < c.proxies; ++id) {
+      boxes.push_back(makeBox(1));
+      proxies.push_back(span.CreateProxy(boxes[id], User(id)));
+      proxies[id]->groupId = r.Below(4);
+      proxies[id]->categoryBits = 1u << r.Below(3);
+      proxies[id]->maskBits = r.Below(3) == 0 ? 1u << r.Below(3) : ~0u;
+      orderX.Insert(id, boxes);
+      orderZ.Insert(id, boxes);
+    }
+    int32_t sweptX = 0, sweptZ = 0;
+    std::size_t pairsSeen = 0;
+    for (int step = 0; step < 400; ++step) {
+      for (int k = r.Below(4); k >= 0; --k) {
+        const int id = r.Below(c.proxies);
+        boxes[id] = makeBox(step * 4 + k);
+        proxies[id]->Update(boxes[id]);
+        orderX.Update(id, boxes);
+        orderZ.Update(id, boxes);
+      }
+      const bool alongZ = sweptX > sweptZ;
+      int32_t tests = 0;
+      const auto expected = SweepWalk(alongZ ? orderZ.Order() : orderX.Order(), alongZ ? 1 : 0, boxes, proxies, tests);
+      (alongZ ? sweptZ : sweptX) = tests;
+      --(alongZ ? sweptX : sweptZ);
+      std::vector<std::pair<void*, void*>> pairs;
+      span.DetectCollisions(pairs);
+      std::vector<std::pair<int, int>> got;
+      for (const auto& [b, a] : pairs) got.emplace_back(Tag(b), Tag(a));
+      ASSERT_EQ(got, expected) << c.name << " sweep at step " << step;
+      ASSERT_EQ(span.testsX(), sweptX) << c.name << " step " << step;
+      ASSERT_EQ(span.testsZ(), sweptZ) << c.name << " step " << step;
+      pairsSeen += got.size();
+    }
+    EXPECT_GT(pairsSeen, static_cast<std::size_t>(c.proxies) * 40) << c.name;
+  }
+}
