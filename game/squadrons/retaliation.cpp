@@ -148,10 +148,11 @@ bool anyAttacked(const Selection& sobs) {
   return false;
 }
 
-// Whether a ship in the lists the squadron's range query searches is being attacked.
+// Whether a ship in the lists the squadron's range query searches is being attacked; while no
+// ship is, the lists are not walked.
 bool anyAttackedInQueryLists(const Squadron& squadron) {
   const Ship* first = squadron.getFirstShip();
-  if (first == nullptr || universe == nullptr) return false;
+  if (first == nullptr || universe == nullptr || !Ship::anyShipBeingAttacked()) return false;
   const uint32_t lists = rangeLists(*first);
   return ((lists & kShipList) != 0 && anyAttacked(universe->getAwakeSobsOfType(SobType::Ship))) ||
          ((lists & kMineList) != 0 && anyAttacked(universe->getAwakeSobsOfType(SobType::Missile)));
