@@ -88,7 +88,23 @@ Ship::CompanionMaker OwnMaker(ShipCompanionKind kind) {
   }
 }
 
+// Hears every change of every ship's attackers list from the ship's making to its destruction
+// and counts the members of all of them. Never destroyed: a ship may outlive the statics.
+class AttackerCount final : public Selection::Observer {
+ public:
+  void Notify_Insertion(Sob*) override { ++members; }
+  void Notify_Removal(Sob*) override { --members; }
+  uint64_t members = 0;
+};
+
+AttackerCount& Attackers() {
+  static auto* count = new AttackerCount;
+  return *count;
+}
+
 }  // namespace
+
+bool Ship::anyShipBeingAttacked() { return Attackers().members != 0; }
 
 void Ship::setControllerForTests(const ControllerForTests* fakes) {
   s_steering = fakes != nullptr ? fakes : &kShipsOwnSteering;
@@ -103,6 +119,7 @@ void Ship::setCompanionMakerForTests(ShipCompanionKind kind, CompanionMaker make
 
 Ship::Ship(const char* typeName, Player* player)
     : SobWithMesh(SobType::Ship, typeName, player), m_modifierTargets(EffectCount(Sob::getStatic())) {
+  m_shipsAttacking.Register_Observer(&Attackers());
   bindStatic();
   defaultSettings();
   createFogColourCache();
@@ -125,9 +142,18 @@ Ship::Ship(const char* typeName, Player* player)
   shipsUpCalls().resetShaderVars(*this);
 }
 
-Ship::Ship(SaveGameData* data) : SobWithMesh(SobType::Ship, data) { defaultSettings(); }
+Ship::Ship(SaveGameData* data) : SobWithMesh(SobType::Ship, data) {
+  m_shipsAttacking.Register_Observer(&Attackers());
+  defaultSettings();
+}
 
-Ship::~Ship() { RemoveAllSimData(); }
+Ship::~Ship() {
+  // The list's last members go unheard, as they did before it was watched: a teardown's
+  // destruction then leaves them at once.
+  Attackers().members -= m_shipsAttacking.size();
+  m_shipsAttacking.Remove_Observer(&Attackers());
+  RemoveAllSimData();
+}
 
 SaveObject* Ship::saveGameConstructShip(SaveGameData* data) { return new Ship(data); }
 

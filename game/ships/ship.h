@@ -273,6 +273,9 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   void addAttacker(Ship* attacker);
   void clearAttackingMeList() { m_shipsAttacking.clear(); }
   bool isBeingAttacked() const { return !m_shipsAttacking.empty(); }
+  /// Whether the attackers list of some ship that exists holds a member: when not, no ship is
+  /// being attacked and a scan for one can be skipped.
+  static bool anyShipBeingAttacked();
   /// Keeps only the enemies in the attackers list.
   void purgeFriendliesFromAttackingList();
   void shipDidDamage(float amount) { m_damageDone += amount; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
@@ -141,9 +142,17 @@ matrix3 ShipController::bodyOrientation() const {
 
 void ShipController::avoid(const Sob* other) {
   if (other == nullptr || m_pathFinder == nullptr) return;
-  const matrix3 axes = bodyOrientation();
-  const vector3 extent{dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent),
-                       dot(axes.GetRow(2), m_avoidExtent)};
+  // The same orientation and half size, bit for bit, turn into the same extent.
+  const quat* orientation = m_rigidBody != nullptr ? &m_rigidBody->getCurrentState().orientation : nullptr;
+  if (orientation == nullptr || !m_turnedValid || std::memcmp(orientation, &m_turnedOrientation, sizeof(quat)) != 0 ||
+      std::memcmp(&m_avoidExtent, &m_turnedFrom, sizeof(vector3)) != 0) {
+    const matrix3 axes = bodyOrientation();
+    m_turned = {dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent), dot(axes.GetRow(2), m_avoidExtent)};
+    m_turnedValid = orientation != nullptr;
+    if (m_turnedValid) m_turnedOrientation = *orientation;
+    m_turnedFrom = m_avoidExtent;
+  }
+  const vector3& extent = m_turned;
   // The record is built in its slot from the other's own box and motion: an empty record
   // filled afterwards was cleared first, and one built beside it and copied over waits for
   // its own stores. The path finder is given the records when the next step asks it.

@@ -20,6 +20,7 @@
 
 #include "core/math/collision.h"
 #include "core/math/matrix.h"
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "game/ships/advrigidbodycontroller.h"
 #include "game/world/dynamicpoint.h"
@@ -150,6 +151,12 @@ class ShipController : public AdvRigidBodyController {
   DynamicPoint m_steeringGoal;
   std::unique_ptr<ShipPathFinder> m_pathFinder;
   std::vector<AvoidedObstacle> m_avoided;
+  // The half size in the body's axes as avoid last turned it, and what from: a ship meets
+  // several obstacles in one pass, all at one orientation. Not saved; none turned yet at first.
+  bool m_turnedValid = false;
+  quat m_turnedOrientation;
+  vector3 m_turnedFrom;
+  vector3 m_turned;
 
  private:
   /// The rotation wishes towards unit heading h and up u, the proportional ones × boost.

@@ -13,6 +13,7 @@
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
 #include "game/squadrons/upcalls.h"
+#include "game/world/physics/rigidbody.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
 
@@ -148,10 +149,11 @@ bool anyAttacked(const Selection& sobs) {
   return false;
 }
 
-// Whether a ship in the lists the squadron's range query searches is being attacked.
+// Whether a ship in the lists the squadron's range query searches is being attacked; while no
+// ship is, the lists are not walked.
 bool anyAttackedInQueryLists(const Squadron& squadron) {
   const Ship* first = squadron.getFirstShip();
-  if (first == nullptr || universe == nullptr) return false;
+  if (first == nullptr || universe == nullptr || !Ship::anyShipBeingAttacked()) return false;
   const uint32_t lists = rangeLists(*first);
   return ((lists & kShipList) != 0 && anyAttacked(universe->getAwakeSobsOfType(SobType::Ship))) ||
          ((lists & kMineList) != 0 && anyAttacked(universe->getAwakeSobsOfType(SobType::Missile)));
@@ -283,17 +285,58 @@ bool needsToAvoid(Ship& ship, Sob* other, Ship* otherShip) {
   return formation->finishedMovementGoals(false, 0.0f, false);
 }
 
-}  // namespace
+// The pairs' objects lie all over memory, and each test waits on a chain of reads: the object,
+// its ship's squadron, formation and body, the squadron's command and the body's state. The
+// chain of the objects of a pair a few pairs ahead is asked for one link at a time, each link
+// once the one before it has come in. Only reads: the objects of the pass's pairs all live.
+constexpr std::size_t kHeadsAhead = 12;
+constexpr std::size_t kPartsAhead = 7;
+constexpr std::size_t kEndsAhead = 3;
 
-bool shipNeedsToAvoid(Ship& ship, Sob* other) { return needsToAvoid(ship, other, other->getShipPtr()); }
+void fetchParts(Sob* sob) {
+  const Ship* ship = sob->getShipPtr();
+  if (ship == nullptr) return;
+  __builtin_prefetch(ship->getSquadron());
+  __builtin_prefetch(ship->getFormation());
+  __builtin_prefetch(ship->getRigidBody());
+}
 
-void AvoidanceCallback(Sob* a, Sob* b, const Collision::Point&) {
+void fetchEnds(Sob* sob) {
+  const Ship* ship = sob->getShipPtr();
+  if (ship == nullptr) return;
+  if (const Squadron* squadron = ship->getSquadron()) __builtin_prefetch(squadron->getActiveCommand());
+  if (const RigidBody* body = ship->getRigidBody()) __builtin_prefetch(&body->getCurrentState());
+}
+
+void respond(Sob* a, Sob* b) {
   if (a->isDead() || b->isDead()) return;
   // Each object's ship layer is asked once for both tests.
   Ship* const shipA = a->getShipPtr();
   Ship* const shipB = b->getShipPtr();
   if (shipA != nullptr && needsToAvoid(*shipA, b, shipB)) ShipSteering::avoid(*shipA, b);
   if (shipB != nullptr && needsToAvoid(*shipB, a, shipA)) ShipSteering::avoid(*shipB, a);
+}
+
+}  // namespace
+
+bool shipNeedsToAvoid(Ship& ship, Sob* other) { return needsToAvoid(ship, other, other->getShipPtr()); }
+
+void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + kHeadsAhead < count) {
+      __builtin_prefetch(pairs[k + kHeadsAhead].first);
+      __builtin_prefetch(pairs[k + kHeadsAhead].second);
+    }
+    if (k + kPartsAhead < count) {
+      fetchParts(pairs[k + kPartsAhead].first);
+      fetchParts(pairs[k + kPartsAhead].second);
+    }
+    if (k + kEndsAhead < count) {
+      fetchEnds(pairs[k + kEndsAhead].first);
+      fetchEnds(pairs[k + kEndsAhead].second);
+    }
+    respond(pairs[k].first, pairs[k].second);
+  }
 }
 
 void avoidanceFillUpCalls(WorldUpCalls& world) { world.avoidanceResponse = &AvoidanceCallback; }

@@ -7,18 +7,18 @@
 // or allied ships in range; a cloaked ship keeps its whole squadron from retaliating. The
 // commands that scan for targets call these on their staggered scan steps.
 //
-// Avoidance: the world's avoidance pass hands each pair of objects whose avoidance volumes
-// touch to AvoidanceCallback, which asks each ship whether it must swerve around the other
-// (shipNeedsToAvoid) and registers the other as an obstacle of its controller.
+// Avoidance: the world's avoidance pass hands the pairs of objects whose avoidance volumes
+// touch to AvoidanceCallback, which asks each ship of each pair whether it must swerve around
+// the other (shipNeedsToAvoid) and registers the other as an obstacle of its controller.
 //
 // The attack command decides which targets may be attacked; captures and hyperspace gates,
 // not built yet, come in through the tier's up-calls and excuse none.
 // Main thread only, inside the deterministic step: results follow the order of the world's
 // lists and of the squadrons' ship sets.
 
+#include <cstddef>
 #include <cstdint>
-
-#include "core/math/collision.h"
+#include <utility>
 
 class Command;
 class Player;
@@ -52,8 +52,8 @@ bool badRetaliationTarget(const Sob* s, void* owner);
 /// Whether ship must swerve around other now. A ship without formation, or whose squadron
 /// has no active command, avoids nothing.
 bool shipNeedsToAvoid(Ship& ship, Sob* other);
-/// The world's avoidance response: each live ship of the pair that needs to avoid the other
-/// registers it with its controller. The contact point is not used.
-void AvoidanceCallback(Sob* a, Sob* b, const Collision::Point& hit);
+/// The world's avoidance response: pair by pair, in order, each ship of a pair of live objects
+/// that needs to avoid the other registers it with its controller (first's ship, then second's).
+void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count);
 /// Makes AvoidanceCallback the world's avoidance response.
 void avoidanceFillUpCalls(WorldUpCalls& world);

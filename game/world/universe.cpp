@@ -1026,8 +1026,9 @@ void PrefetchCapsule(const Sob &sob) {
 }  // namespace
 
 void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
-  // The avoidance pass keeps its touching pairs at the front of the candidates, in their order:
-  // its responses take no contact point.
+  // The avoidance pass keeps its touching pairs at the front of the candidates, in their order,
+  // and hands them over at once (its response takes no contact point, and can ask for the
+  // objects of pairs ahead while it answers one).
   std::size_t touching = 0;
   {
     StageTimer timer(avoidance ? "Avoidance Detection" : "Collision Detection");
@@ -1070,9 +1071,7 @@ void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
   // Responses see the world as it was before any response of this pass.
   StageTimer timer(avoidance ? "Avoidance Response" : "Collision Response");
   if (avoidance) {
-    const auto &response = worldUpCalls().avoidanceResponse;
-    const Collision::Point none;
-    for (std::size_t k = 0; k < touching; ++k) response(m_candidates[k].first, m_candidates[k].second, none);
+    if (touching != 0) worldUpCalls().avoidanceResponse(m_candidates.data(), touching);
     return;
   }
   const auto &response = worldUpCalls().collisionResponse;

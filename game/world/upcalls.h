@@ -7,8 +7,10 @@
 // install fills the simulation's slots and the program's composition root the view's. Main
 // thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/math/vector.h"
@@ -97,7 +99,9 @@ struct WorldUpCalls {
       "WorldUpCalls.missileHitsMesh", false};
   /// A touching pair found by the collision pass (missiles, clouds and ships answer it).
   UpCall<void(Sob* a, Sob* b, const Collision::Point& hit)> collisionResponse{"WorldUpCalls.collisionResponse"};
-  UpCall<void(Sob* a, Sob* b, const Collision::Point& hit)> avoidanceResponse{"WorldUpCalls.avoidanceResponse"};
+  /// The touching pairs of the avoidance pass, all at once in the sweep's order (none: no call).
+  UpCall<void(const std::pair<Sob*, Sob*>* pairs, std::size_t count)> avoidanceResponse{
+      "WorldUpCalls.avoidanceResponse"};
   /// A weapon fire's own hit test.
   UpCall<void(Sob* fire)> weaponFireCollision{"WorldUpCalls.weaponFireCollision"};
 

@@ -13,6 +13,7 @@
 #include "support/report_capture.h"
 #include "support/save_image.h"
 #include "tests/game/ships/ship_fixture.h"
+#include "tests/support/lcg_random.h"
 
 namespace {
 
@@ -423,6 +424,39 @@ TEST_F(ShipSaveTest, TheShipChunkRoundTripsThroughAGameImage) {
     // Left out of synchronisation images.
     EXPECT_EQ(copy->m_displayedHotkeyGroup, saveType == ST_Normal ? 4 : 0);
     EXPECT_EQ(copy->m_nbRestrictedHardpoints, saveType == ST_Normal ? 3u : 0u);
+    NewGame();
+    ASSERT_TRUE(Universe::Startup());
+  }
+}
+
+// Whether any ship is being attacked, after a load, as the walk over the loaded ships tells:
+// images with attacked ships (one attacked by many, many by one, one by itself) and without.
+TEST_F(ShipSaveTest, WhetherAShipIsBeingAttackedComesBackWithTheLoad) {
+  DefineShip("Hulk", "");
+  vr2test::Lcg64Random random(66);
+  auto walk = [] {
+    for (Sob* sob : universe->getAwakeSobsOfType(SobType::Ship))
+      if (sob->getShipPtr()->isBeingAttacked()) return true;
+    return false;
+  };
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::vector<Ship*> made;
+    for (uint32_t i = 0, count = 1 + random.below(6); i < count; ++i) made.push_back(&WorldShip("Hulk"));
+    const uint32_t attacks = round % 3 == 0 ? 0 : 1 + random.below(8);
+    for (uint32_t i = 0; i < attacks; ++i)
+      made[random.below(made.size())]->m_shipsAttacking.push_back(made[random.below(made.size())]);
+    ASSERT_EQ(Ship::anyShipBeingAttacked(), attacks != 0);
+    const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Deterministic, SSWM_Binary);
+    NewGame();
+    EXPECT_FALSE(Ship::anyShipBeingAttacked());
+    SaveGameData data(image, SSWM_Binary, "ship.sav");
+    ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+    ASSERT_EQ(universe->getAwakeSobsOfType(SobType::Ship).size(), made.size());
+    EXPECT_EQ(Ship::anyShipBeingAttacked(), attacks != 0);
+    EXPECT_EQ(Ship::anyShipBeingAttacked(), walk());
+    for (Sob* sob : universe->getAwakeSobsOfType(SobType::Ship)) sob->getShipPtr()->clearAttackingMeList();
+    EXPECT_FALSE(Ship::anyShipBeingAttacked());
     NewGame();
     ASSERT_TRUE(Universe::Startup());
   }

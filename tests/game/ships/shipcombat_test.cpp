@@ -7,6 +7,7 @@
 
 #include "game/players/gameevents.h"
 #include "tests/game/ships/ship_fixture.h"
+#include "tests/support/lcg_random.h"
 
 namespace {
 
@@ -66,6 +67,67 @@ TEST_F(ShipCombatTest, AttackersAreListedByDirectionAndAlliesIgnored) {
   enemy.setAllies(0x5);
   ship.purgeFriendliesFromAttackingList();
   EXPECT_FALSE(ship.isBeingAttacked());
+}
+
+// Whether any ship is being attacked, as the walk over every ship tells, through random
+// attacks (allied and ownerless ones too), purges after alliances change, lists that go stale,
+// cleared lists, members removed one by one, attackers and attacked ships destroyed, and at the
+// end a teardown that destroys the rest.
+TEST_F(ShipCombatTest, SomeShipIsBeingAttackedExactlyWhenTheWalkFindsOne) {
+  Player players[] = {{0, 1}, {1, 1}, {2, 1}};
+  for (uint32_t i = 0; i < 3; ++i) players[i].setAllies(1u << i);
+  vr2test::Lcg64Random random(66);
+  auto pick = [&]() -> Ship& { return *ships[random.below(static_cast<uint32_t>(ships.size()))]; };
+  auto walk = [&] {
+    for (const auto& ship : ships)
+      if (ship->isBeingAttacked()) return true;
+    return false;
+  };
+  EXPECT_FALSE(Ship::anyShipBeingAttacked());
+  int attacked = 0;
+  int calm = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const uint32_t op = ships.size() < 2 ? 0 : random.below(10);
+    switch (op) {
+      case 0:
+        if (ships.size() < 24) NewShip("Hulk", random.chance(10) ? nullptr : &players[random.below(3)]);
+        break;
+      case 1:
+      case 2:
+      case 3:
+        pick().addAttacker(&pick());
+        break;
+      case 4:  // players 1 and 2 become allies or enemies
+        players[1].setAllies(random.chance(50) ? 0x6 : 0x2);
+        players[2].setAllies(players[1].getAllies() == 0x6 ? 0x6 : 0x4);
+        pick().purgeFriendliesFromAttackingList();
+        break;
+      case 5:
+        pick().updateTimers(random.chance(30) ? 11.0f : 1.0f);
+        break;
+      case 6:
+        if (random.chance(40)) pick().clearAttackingMeList();
+        break;
+      case 7:
+        if (Ship& ship = pick(); !ship.m_shipsAttacking.empty())
+          ship.m_shipsAttacking.remove(ship.m_shipsAttacking[random.below(ship.m_shipsAttacking.size())]);
+        break;
+      default:  // an attacker or an attacked ship, or any, goes
+        if (random.chance(50)) ships.erase(ships.begin() + random.below(static_cast<uint32_t>(ships.size())));
+        break;
+    }
+    const bool expected = walk();
+    ASSERT_EQ(Ship::anyShipBeingAttacked(), expected) << "round " << round << " op " << op;
+    ++(expected ? attacked : calm);
+  }
+  // Both answers come up often.
+  EXPECT_GT(attacked, 400);
+  EXPECT_GT(calm, 400);
+  {
+    Selection::Teardown teardown;
+    ships.clear();
+  }
+  EXPECT_FALSE(Ship::anyShipBeingAttacked());
 }
 
 TEST_F(ShipCombatTest, TheSixteenthBlockedShotBlocksTheLineOfFire) {

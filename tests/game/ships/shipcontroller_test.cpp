@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "game/world/physics/rigidbody.h"
 #include "support/allocation_count.h"
 #include "tests/game/world/test_sob.h"
+#include "tests/support/lcg_random.h"
 
 namespace {
 
@@ -205,6 +208,55 @@ TEST_F(ShipControllerTest, DetoursAreCountedAndPulledBackLevelWithTheGoal) {
   EXPECT_EQ(controller->m_avoidanceTurnsCount, 0u);
   EXPECT_FALSE(controller->avoidingForALongTime());
   EXPECT_EQ(controller->getSteeringGoal().getPosition(), vector3(0.0f, 0.0f, 1000.0f));
+}
+
+// Each record's extent is the half size turned into the body's axes at the moment of its
+// registration, bit for bit, over random runs of obstacles at one orientation, orientations
+// changed between them (to one seen before, or differing in the sign of a zero only), half
+// sizes changed between them, and the body taken away and given back.
+TEST_F(ShipControllerTest, EveryObstacleIsGrownByTheExtentTurnedAtItsRegistration) {
+  vr2test::Lcg64Random random(66);
+  const quat turns[] = {quat(), quat(0.5f, vector3(0.0f, 1.0f, 0.0f)), quat(-1.25f, vector3(0.6f, 0.0f, 0.8f)),
+                        quat(1.0f, -0.0f, 0.0f, -0.0f)};
+  const vector3 halves[] = {{10.0f, 2.0f, 30.0f}, {1.0f, 1.0f, 1.0f}, {-0.0f, 4.0f, 0.5f}};
+  MovingSob other;
+  std::vector<vector3> expected;
+  bool attached = true;
+  for (int round = 0; round < 600; ++round) {
+    switch (random.below(6)) {
+      case 0:
+        body.setOrientation(turns[random.below(4)]);
+        break;
+      case 1:
+        body.setOrientation(quat(random.uniform(-3.0f, 3.0f), vector3(random.uniform(-1, 1), 1.0f, random.uniform(-1, 1))));
+        break;
+      case 2:
+        controller->m_avoidExtent = halves[random.below(3)];
+        break;
+      case 3:  // the body goes or comes back
+        if (attached) {
+          body.removeController(controller.get());
+        } else {
+          body.addController(controller.get());
+        }
+        attached = !attached;
+        break;
+      default:
+        break;
+    }
+    matrix3 axes = matrix3::ident;
+    if (attached) body.getCurrentState().orientation.quatToMatrix3(&axes);
+    const vector3& half = controller->m_avoidExtent;
+    expected.push_back({dot(axes.GetRow(0), half), dot(axes.GetRow(1), half), dot(axes.GetRow(2), half)});
+    controller->avoid(&other);
+  }
+  if (!attached) body.addController(controller.get());
+  const std::vector<ShipController::AvoidedObstacle>& kept = controller->getAvoidedObstacles();
+  ASSERT_EQ(kept.size(), expected.size());
+  auto bits = [](const vector3& v) {
+    return std::vector<uint32_t>{std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y), std::bit_cast<uint32_t>(v.z)};
+  };
+  for (std::size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(bits(kept[i].extent), bits(expected[i])) << "obstacle " << i;
 }
 
 TEST_F(ShipControllerTest, AvoidRegistersTheOtherGrownByTheShipsTurnedExtent) {

@@ -504,4 +504,81 @@ TEST_F(RetaliationTest, AvoidanceAnswersAsTheReferenceOverRandomStates) {
   enemy.reset();
 }
 
+// A path finder that only takes obstacles.
+class KeepingPathFinder : public ShipPathFinder {
+ public:
+  void addObject(const Collision::OBB&, const vector3&, const vector3&, float) override {}
+  void clearObjects() override {}
+  bool findPathForShipAvoidance(const vector3&, const vector3& to, vector3& next) override { return next = to, false; }
+};
+
+// Over random states and random lists of pairs (runs sharing their second object, both orders,
+// repeats, dead objects), the response registers with each ship what the reference asked pair
+// by pair would, in the same order. Obstacles are told apart by their velocities.
+TEST_F(RetaliationTest, TheAvoidanceResponseRegistersWhatEachPairInTurnWould) {
+  ShipsUpCalls hooks = shipsUpCalls();
+  hooks.makePathFinder = [](float, bool, bool) -> ShipPathFinder* { return new KeepingPathFinder; };
+  setShipsUpCalls(hooks);
+  std::vector<Ship*> ships = {a1, a2, friendly, e1, e2, hidden};
+  std::vector<Ship*> steered;
+  Selection others;
+  DefineShip("Steered", "s.controllerType = 'Ship'");
+  Ship::setControllerForTests(nullptr);  // the ships' own controllers
+  for (int i = 0; i < 5; ++i) {
+    auto* ship = new Ship("Steered", universe->getPlayer(i % 3));
+    universe->addAwakeSob(ship);
+    steered.push_back(ship);
+    ASSERT_NE(ShipSteering::controller(*ship), nullptr);
+    if (i < 3) others.push_back(steered.back());
+  }
+  ships.insert(ships.end(), steered.begin(), steered.end());
+  auto others_ = std::make_unique<Squadron>(others, "others");
+  FieldRandom random(66);
+  std::vector<std::vector<float>> expected(steered.size());
+  auto registered = [&](std::size_t i) {
+    std::vector<float> marks;
+    for (const auto& o : ShipSteering::controller(*steered[i])->getAvoidedObstacles()) marks.push_back(o.motion.y);
+    return marks;
+  };
+  std::size_t total = 0;
+  for (int round = 0; round < 150; ++round) {
+    for (std::size_t i = 0; i < ships.size(); ++i) {
+      Ship* ship = ships[i];
+      ship->m_frozen = random.chance(15);
+      ship->setDead(random.chance(10));
+      const float spread = random.chance(50) ? 40.0f : 400.0f;
+      ship->getRigidBody()->setPosition(
+          {random.uniform(-spread, spread), random.uniform(-spread, spread), random.uniform(-spread, spread)});
+      const float mark = 0.01f * static_cast<float>(i + 1);
+      ship->getRigidBody()->setVelocity(random.chance(50) ? vector3(0.0f, mark, 0.0f) : vector3(random.uniform(-5, 5), mark, 0.0f));
+      ship->changedPosition();
+    }
+    std::vector<std::pair<Sob*, Sob*>> pairs;
+    for (uint32_t n = random.below(40); pairs.size() < n;) {
+      Sob* second = ships[random.below(ships.size())];
+      for (uint32_t run = 1 + random.below(6); run > 0 && pairs.size() < n; --run) {
+        Sob* first = ships[random.below(ships.size())];
+        if (first != second) pairs.emplace_back(first, second);
+      }
+    }
+    for (const auto& [a, b] : pairs) {
+      if (a->isDead() || b->isDead()) continue;
+      for (const auto& [ship, other] : {std::pair{a, b}, std::pair{b, a}}) {
+        const auto at = std::find(steered.begin(), steered.end(), ship);
+        if (at != steered.end() && ReferenceNeedsToAvoid(*ship->getShipPtr(), other))
+          expected[at - steered.begin()].push_back(other->getVelocity().y);
+      }
+    }
+    AvoidanceCallback(pairs.data(), pairs.size());
+    for (std::size_t i = 0; i < steered.size(); ++i) ASSERT_EQ(registered(i), expected[i]) << "round " << round << " ship " << i;
+  }
+  for (const auto& marks : expected) total += marks.size();
+  EXPECT_GT(total, 500u);
+  for (Ship* ship : ships) {
+    ship->m_frozen = false;
+    ship->setDead(false);
+  }
+  others_.reset();
+}
+
 }  // namespace

@@ -525,7 +525,7 @@ TEST_F(UniverseTest, StepOrderUnderCinematicPause) {
   passes.stageFog = [](Universe &) { StepLog::Stage("fog"); };
   passes.stageMissionScript = [](Universe &) { StepLog::Stage("script"); };
   passes.collisionResponse = [](Sob *, Sob *, const Collision::Point &) { StepLog::Stage("collision"); };
-  passes.avoidanceResponse = [](Sob *, Sob *, const Collision::Point &) { StepLog::Stage("avoidance"); };
+  passes.avoidanceResponse = [](const std::pair<Sob *, Sob *> *, std::size_t) { StepLog::Stage("avoidance"); };
   setWorldUpCalls(passes);
   WorldSob *asteroid = Awake(SobType::Asteroid, {0, 0, 0});
   WorldSob *fire = Awake(SobType::WeaponFire, {500, 0, 0});
@@ -555,7 +555,10 @@ TEST_F(UniverseTest, StepOrderUnderCinematicPause) {
 TEST_F(UniverseTest, AvoidanceHitsAreTheSweepsPairsWhoseCapsulesMeet) {
   static std::vector<std::pair<Sob *, Sob *>> met;
   WorldUpCalls calls = worldUpCalls();
-  calls.avoidanceResponse = [](Sob *a, Sob *b, const Collision::Point &) { met.emplace_back(a, b); };
+  calls.avoidanceResponse = [](const std::pair<Sob *, Sob *> *pairs, std::size_t count) {
+    EXPECT_NE(count, 0u);  // a pass without touching pairs makes no call
+    met.insert(met.end(), pairs, pairs + count);
+  };
   setWorldUpCalls(calls);
   std::mt19937 random(66);
   auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random() % 100001) / 100000.0f; };

@@ -66,7 +66,7 @@ const Slot kSlots[] = {
      "false"},
     {"collisionResponse", done([](const WorldUpCalls& c) { c.collisionResponse(kSob, kSob, Collision::Point()); }),
      "done"},
-    {"avoidanceResponse", done([](const WorldUpCalls& c) { c.avoidanceResponse(kSob, kSob, Collision::Point()); }),
+    {"avoidanceResponse", done([](const WorldUpCalls& c) { c.avoidanceResponse(nullptr, 0); }),
      "done"},
     {"weaponFireCollision", done([](const WorldUpCalls& c) { c.weaponFireCollision(kSob); }), "done"},
     // Weapons and effects: nobody's shot, the default colour.
