@@ -59,6 +59,27 @@ vector3 edgeBase(const float* extents, int faceA, int faceB) {
   return e;
 }
 
+// The unit vectors at a detour's corners for each pair of faces f and s: along their shared
+// edge, and out of it halfway between them. Made once, with the expressions a detour used to
+// make them with every time.
+struct CornerFrames {
+  vector3 edge[OBB_FaceCount][OBB_FaceCount];
+  vector3 out[OBB_FaceCount][OBB_FaceCount];
+  CornerFrames() {
+    for (int f = 0; f < OBB_FaceCount; ++f) {
+      for (int s = 0; s < OBB_FaceCount; ++s) {
+        edge[f][s] = normalised(cross(faceNormal(f), faceNormal(s)));
+        out[f][s] = normalised(faceNormal(f) + faceNormal(s));
+      }
+    }
+  }
+};
+
+const CornerFrames& cornerFrames() {
+  static const CornerFrames frames;
+  return frames;
+}
+
 // Four floats, and four lane masks (all bits set where a comparison holds).
 using Lanes = float __attribute__((vector_size(16)));
 using Masks = int32_t __attribute__((vector_size(16)));
@@ -270,8 +291,7 @@ std::size_t PathFinderObstacleOBB::findPathAroundEntered(PathRoute& route, std::
   const vector3 pOut = b - dir * tOut;
   if (exit == entry) return index;
 
-  const vector3 nF = faceNormal(entry);
-  const vector3 nG = faceNormal(exit);
+  const CornerFrames& corners = cornerFrames();
   const int axisF = OBB_Axis[entry];
 
   if (exit == OBB_OppositeFace[entry]) {
@@ -281,9 +301,8 @@ std::size_t PathFinderObstacleOBB::findPathAroundEntered(PathRoute& route, std::
     bool found = false;
     for (int s = 0; s < OBB_FaceCount; ++s) {
       if (s == entry || s == exit) continue;
-      const vector3 nS = faceNormal(s);
       const int axisS = OBB_Axis[s];
-      const vector3 e = normalised(cross(nF, nS));
+      const vector3& e = corners.edge[entry][s];
       const vector3 e1 = edgeBase(m_extents, entry, s);
       const vector3 e2 = edgeBase(m_extents, s, exit);
       const float d1 = planeDistance(pIn, e1, axisF, axisS);
@@ -291,8 +310,8 @@ std::size_t PathFinderObstacleOBB::findPathAroundEntered(PathRoute& route, std::
       const float cIn = dot(e, pIn);
       const float cOut = dot(e, pOut);
       const float k = (cOut - cIn) / (d1 + d2 + 2.0f * m_extents[axisF]);
-      const vector3 c1 = e1 + e * (cIn + d1 * k) + normalised(nF + nS) * margin;
-      const vector3 c2 = e2 + e * (cOut - d2 * k) + normalised(nS + nG) * margin;
+      const vector3 c1 = e1 + e * (cIn + d1 * k) + corners.out[entry][s] * margin;
+      const vector3 c2 = e2 + e * (cOut - d2 * k) + corners.out[s][exit] * margin;
       const float cost = (pIn - c1).length() + (c1 - c2).length() + (c2 - pOut).length();
       if (!found || cost < bestCost) {
         found = true;
@@ -308,13 +327,13 @@ std::size_t PathFinderObstacleOBB::findPathAroundEntered(PathRoute& route, std::
 
   // Adjacent faces: one corner on their shared edge.
   const int axisG = OBB_Axis[exit];
-  const vector3 e = normalised(cross(nF, nG));
+  const vector3& e = corners.edge[entry][exit];
   const vector3 base = edgeBase(m_extents, entry, exit);
   const float d1 = planeDistance(pIn, base, axisF, axisG);
   const float d2 = planeDistance(pOut, base, axisF, axisG);
   const float sum = d1 + d2;
   const float w = sum == 0.0f ? 0.0f : d2 / sum;
-  const vector3 c = base + e * (w * dot(e, pIn) + (1.0f - w) * dot(e, pOut)) + normalised(nF + nG) * margin;
+  const vector3 c = base + e * (w * dot(e, pIn) + (1.0f - w) * dot(e, pOut)) + corners.out[entry][exit] * margin;
   const vector3 points[2] = {toWorld(pIn), toWorld(c)};
   route.insert(route.begin() + static_cast<std::ptrdiff_t>(index + 1), points, points + 2);
   return index + 2;
