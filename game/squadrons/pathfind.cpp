@@ -522,8 +522,12 @@ void PathFinder::optimizePath(PathRoute& route) const {
 
 bool PathFinder::sees(const PathRoute& route, std::size_t p, std::size_t q) const {
   RouteFrames& frames = s_frames;
+  // A leg known to be blocked is not seen whatever holds its ends: asking would turn them
+  // into the frames of the boxes not yet done.
+  const bool known = frames.slots[p] == frames.knownFrom && frames.slots[q] == frames.knownTo;
+  if (known && frames.knownBlocked) return false;
   if (frames.contained(route, p) || frames.contained(route, q)) return false;
-  if (frames.slots[p] == frames.knownFrom && frames.slots[q] == frames.knownTo) return !frames.knownBlocked;
+  if (known) return true;
   const vector3* lp = frames.at(route, p);
   const vector3* lq = frames.at(route, q);
   for (std::size_t i = 0; i < m_obstacles.size(); ++i) {
