@@ -59,38 +59,61 @@ vector3 edgeBase(const float* extents, int faceA, int faceB) {
   return e;
 }
 
-// The division-free tests of face F, done for every face without branches: their answers
-// are rarely the same twice running. Bit F of candidates: a lies outside the face's plane and
-// the segment runs towards it; the walk passes over every other face. Bit F of reaching: a
-// candidate whose plane b reaches; any other face is missed or entered beyond b, so without
-// one the segment misses. The same expressions as the walk, so that not-a-number and ties
-// land on the same side.
-template <int F>
-void faceCandidate(const float* extents, const vector3& a, const vector3& d, float* outside, unsigned& candidates,
-                   unsigned& reaching) {
-  constexpr int axis = kFaceAxis[F];
-  constexpr float sign = kFaceSign[F];
-  const float o = sign * at(a, axis) - extents[axis];
-  outside[F] = o;
-  const unsigned candidate = static_cast<unsigned>(!(o < 0.0f) & !(sign * at(d, axis) >= 0.0f));
-  candidates |= candidate << F;
-  reaching |= (candidate & static_cast<unsigned>(!(o > std::fabs(at(d, axis))))) << F;
+// The unit vectors at a detour's corners for each pair of faces f and s: along their shared
+// edge, and out of it halfway between them. Made once, with the expressions a detour used to
+// make them with every time.
+struct CornerFrames {
+  vector3 edge[OBB_FaceCount][OBB_FaceCount];
+  vector3 out[OBB_FaceCount][OBB_FaceCount];
+  CornerFrames() {
+    for (int f = 0; f < OBB_FaceCount; ++f) {
+      for (int s = 0; s < OBB_FaceCount; ++s) {
+        edge[f][s] = normalised(cross(faceNormal(f), faceNormal(s)));
+        out[f][s] = normalised(faceNormal(f) + faceNormal(s));
+      }
+    }
+  }
+};
+
+const CornerFrames& cornerFrames() {
+  static const CornerFrames frames;
+  return frames;
 }
 
-// The rest of face F's test for a candidate: -1 when the segment crosses the plane beside
-// the face (try the next candidate), 0 when it would enter only beyond b (no hit at all), 1
-// for the hit.
+// Four floats, and four lane masks (all bits set where a comparison holds).
+using Lanes = float __attribute__((vector_size(16)));
+using Masks = int32_t __attribute__((vector_size(16)));
+
+Lanes abs(Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<Masks>(v) & (Masks{} + 0x7FFFFFFF)); }
+
+unsigned bits(Masks m) { return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8)); }
+
+// The face walk's tests for four faces at once, one face a lane, each with the walk's own
+// expressions, so that not-a-number and ties land on the same side: w is the face's axis, u
+// and v the two others in the walk's order. Bit k of onFace: a lies outside the face's plane,
+// the segment runs towards it and crosses the plane within the face; of past: the crossing
+// lies beyond b. The lanes of faces that are no candidates may divide by zero; nothing reads them.
+[[gnu::always_inline]] inline void faceLanes(Lanes sign, Lanes aw, Lanes dw, Lanes ew, Lanes au, Lanes du, Lanes eu,
+                                             Lanes av, Lanes dv, Lanes ev, unsigned& onFace, unsigned& past) {
+  const Lanes zero{};
+  const Lanes outside = sign * aw - ew;
+  const Masks candidate = ~(outside < zero) & ~(sign * dw >= zero);
+  const Lanes run = abs(dw);
+  const Lanes t = outside / run;
+  const Lanes pu = au + du * t;
+  const Lanes pv = av + dv * t;
+  onFace = bits(candidate & ~((abs(pu) > eu) | (abs(pv) > ev)));
+  past = bits(outside > run);
+}
+
+// The distance from a to the crossing of face F's plane, as the walk computes it.
 template <int F>
-int faceCross(const float* extents, const vector3& a, const vector3& d, float outside, float* distance) {
+float faceDistance(const float* extents, const vector3& a, const vector3& d) {
   constexpr int axis = kFaceAxis[F];
-  const float run = std::fabs(at(d, axis));
-  const vector3 p = a + d * (outside / run);
-  constexpr int u = (axis + 1) % 3;
-  constexpr int v = (axis + 2) % 3;
-  if (std::fabs(at(p, u)) > extents[u] || std::fabs(at(p, v)) > extents[v]) return -1;
-  if (outside > run) return 0;
-  if (distance) *distance = (p - a).length();
-  return 1;
+  constexpr float sign = kFaceSign[F];
+  const float outside = sign * at(a, axis) - extents[axis];
+  const vector3 p = a + d * (outside / std::fabs(at(d, axis)));
+  return (p - a).length();
 }
 
 // The route of a query in every obstacle's own frame: each route point is turned into each
@@ -202,36 +225,43 @@ vector3 PathFinderObstacleOBB::getClosestPointOnEdgeLocal(vector3 l, float margi
   return toWorld(l);
 }
 
+// The walk over the faces in order passes over every face but the candidates whose plane is
+// crossed beside the face; the first other candidate decides: no hit when its crossing lies
+// beyond b, else the hit. Every face is tested at once, without branches: the answers are
+// rarely the same twice running.
 bool PathFinderObstacleOBB::getHitDist(const vector3& a, const vector3& b, OBB_Face& face, float* distance) const {
   const vector3 d = b - a;
-  float outside[OBB_FaceCount];
-  unsigned candidates = 0;
-  unsigned reaching = 0;
-  faceCandidate<0>(m_extents, a, d, outside, candidates, reaching);
-  faceCandidate<1>(m_extents, a, d, outside, candidates, reaching);
-  faceCandidate<2>(m_extents, a, d, outside, candidates, reaching);
-  faceCandidate<3>(m_extents, a, d, outside, candidates, reaching);
-  faceCandidate<4>(m_extents, a, d, outside, candidates, reaching);
-  faceCandidate<5>(m_extents, a, d, outside, candidates, reaching);
-  // Many boxes lie beyond the segment's reach: rule them out before walking the faces.
-  if (reaching == 0) return false;
-  // The candidates in face order; the others answer "try the next face" at once.
-  for (unsigned left = candidates; left != 0; left &= left - 1) {
-    const int f = __builtin_ctz(left);
-    int result = -1;
+  const float* e = m_extents;
+  const Lanes sign{kFaceSign[0], kFaceSign[1], kFaceSign[2], kFaceSign[3]};
+  static_assert(kFaceAxis[0] == 0 && kFaceAxis[1] == 0 && kFaceAxis[2] == 2 && kFaceAxis[3] == 2 && kFaceAxis[4] == 1 &&
+                kFaceAxis[5] == 1 && kFaceSign[4] == kFaceSign[0] && kFaceSign[5] == kFaceSign[1]);
+  // Faces 0 to 3: axes 0, 0, 2, 2.
+  unsigned onFace = 0, past = 0;
+  faceLanes(sign, Lanes{a.x, a.x, a.z, a.z}, Lanes{d.x, d.x, d.z, d.z}, Lanes{e[0], e[0], e[2], e[2]},
+            Lanes{a.y, a.y, a.x, a.x}, Lanes{d.y, d.y, d.x, d.x}, Lanes{e[1], e[1], e[0], e[0]},
+            Lanes{a.z, a.z, a.y, a.y}, Lanes{d.z, d.z, d.y, d.y}, Lanes{e[2], e[2], e[1], e[1]}, onFace, past);
+  // Faces 4 and 5: axis 1, in the first two lanes.
+  unsigned onFace2 = 0, past2 = 0;
+  faceLanes(sign, Lanes{a.y, a.y, a.y, a.y}, Lanes{d.y, d.y, d.y, d.y}, Lanes{e[1], e[1], e[1], e[1]},
+            Lanes{a.z, a.z, a.z, a.z}, Lanes{d.z, d.z, d.z, d.z}, Lanes{e[2], e[2], e[2], e[2]},
+            Lanes{a.x, a.x, a.x, a.x}, Lanes{d.x, d.x, d.x, d.x}, Lanes{e[0], e[0], e[0], e[0]}, onFace2, past2);
+  onFace |= (onFace2 & 3u) << 4;
+  past |= (past2 & 3u) << 4;
+  if (onFace == 0) return false;
+  const int f = __builtin_ctz(onFace);
+  if ((past >> f) & 1u) return false;
+  face = static_cast<OBB_Face>(f);
+  if (distance) {
     switch (f) {
-      case 0: result = faceCross<0>(m_extents, a, d, outside[0], distance); break;
-      case 1: result = faceCross<1>(m_extents, a, d, outside[1], distance); break;
-      case 2: result = faceCross<2>(m_extents, a, d, outside[2], distance); break;
-      case 3: result = faceCross<3>(m_extents, a, d, outside[3], distance); break;
-      case 4: result = faceCross<4>(m_extents, a, d, outside[4], distance); break;
-      default: result = faceCross<5>(m_extents, a, d, outside[5], distance); break;
+      case 0: *distance = faceDistance<0>(e, a, d); break;
+      case 1: *distance = faceDistance<1>(e, a, d); break;
+      case 2: *distance = faceDistance<2>(e, a, d); break;
+      case 3: *distance = faceDistance<3>(e, a, d); break;
+      case 4: *distance = faceDistance<4>(e, a, d); break;
+      default: *distance = faceDistance<5>(e, a, d); break;
     }
-    if (result < 0) continue;
-    if (result > 0) face = static_cast<OBB_Face>(f);
-    return result > 0;
   }
-  return false;
+  return true;
 }
 
 bool PathFinderObstacleOBB::isHitBySegment(const vector3& a, const vector3& b, float* distance) const {
@@ -261,8 +291,7 @@ std::size_t PathFinderObstacleOBB::findPathAroundEntered(PathRoute& route, std::
   const vector3 pOut = b - dir * tOut;
   if (exit == entry) return index;
 
-  const vector3 nF = faceNormal(entry);
-  const vector3 nG = faceNormal(exit);
+  const CornerFrames& corners = cornerFrames();
   const int axisF = OBB_Axis[entry];
 
   if (exit == OBB_OppositeFace[entry]) {
@@ -272,9 +301,8 @@ std::size_t PathFinderObstacleOBB::findPathAroundEntered(PathRoute& route, std::
     bool found = false;
     for (int s = 0; s < OBB_FaceCount; ++s) {
       if (s == entry || s == exit) continue;
-      const vector3 nS = faceNormal(s);
       const int axisS = OBB_Axis[s];
-      const vector3 e = normalised(cross(nF, nS));
+      const vector3& e = corners.edge[entry][s];
       const vector3 e1 = edgeBase(m_extents, entry, s);
       const vector3 e2 = edgeBase(m_extents, s, exit);
       const float d1 = planeDistance(pIn, e1, axisF, axisS);
@@ -282,8 +310,8 @@ std::size_t PathFinderObstacleOBB::findPathAroundEntered(PathRoute& route, std::
       const float cIn = dot(e, pIn);
       const float cOut = dot(e, pOut);
       const float k = (cOut - cIn) / (d1 + d2 + 2.0f * m_extents[axisF]);
-      const vector3 c1 = e1 + e * (cIn + d1 * k) + normalised(nF + nS) * margin;
-      const vector3 c2 = e2 + e * (cOut - d2 * k) + normalised(nS + nG) * margin;
+      const vector3 c1 = e1 + e * (cIn + d1 * k) + corners.out[entry][s] * margin;
+      const vector3 c2 = e2 + e * (cOut - d2 * k) + corners.out[s][exit] * margin;
       const float cost = (pIn - c1).length() + (c1 - c2).length() + (c2 - pOut).length();
       if (!found || cost < bestCost) {
         found = true;
@@ -299,13 +327,13 @@ std::size_t PathFinderObstacleOBB::findPathAroundEntered(PathRoute& route, std::
 
   // Adjacent faces: one corner on their shared edge.
   const int axisG = OBB_Axis[exit];
-  const vector3 e = normalised(cross(nF, nG));
+  const vector3& e = corners.edge[entry][exit];
   const vector3 base = edgeBase(m_extents, entry, exit);
   const float d1 = planeDistance(pIn, base, axisF, axisG);
   const float d2 = planeDistance(pOut, base, axisF, axisG);
   const float sum = d1 + d2;
   const float w = sum == 0.0f ? 0.0f : d2 / sum;
-  const vector3 c = base + e * (w * dot(e, pIn) + (1.0f - w) * dot(e, pOut)) + normalised(nF + nG) * margin;
+  const vector3 c = base + e * (w * dot(e, pIn) + (1.0f - w) * dot(e, pOut)) + corners.out[entry][exit] * margin;
   const vector3 points[2] = {toWorld(pIn), toWorld(c)};
   route.insert(route.begin() + static_cast<std::ptrdiff_t>(index + 1), points, points + 2);
   return index + 2;
@@ -494,8 +522,12 @@ void PathFinder::optimizePath(PathRoute& route) const {
 
 bool PathFinder::sees(const PathRoute& route, std::size_t p, std::size_t q) const {
   RouteFrames& frames = s_frames;
+  // A leg known to be blocked is not seen whatever holds its ends: asking would turn them
+  // into the frames of the boxes not yet done.
+  const bool known = frames.slots[p] == frames.knownFrom && frames.slots[q] == frames.knownTo;
+  if (known && frames.knownBlocked) return false;
   if (frames.contained(route, p) || frames.contained(route, q)) return false;
-  if (frames.slots[p] == frames.knownFrom && frames.slots[q] == frames.knownTo) return !frames.knownBlocked;
+  if (known) return true;
   const vector3* lp = frames.at(route, p);
   const vector3* lq = frames.at(route, q);
   for (std::size_t i = 0; i < m_obstacles.size(); ++i) {

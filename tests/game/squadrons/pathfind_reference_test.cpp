@@ -284,6 +284,59 @@ TEST(PathFinderReferenceTest, TheSegmentTestMatchesTheFaceWalk) {
   EXPECT_LT(hits, 180000);
 }
 
+// Boxes no ship has: flat, turned inside out (both faces of an axis face the same way), of
+// infinite or not-a-number size; and legs with ends at infinity, lying in a face's plane, along
+// an axis, through signed zeros, or of no length.
+TEST(PathFinderReferenceTest, TheSegmentTestMatchesTheFaceWalkOnOddBoxes) {
+  Random r(13);
+  const float kInf = std::numeric_limits<float>::infinity();
+  auto oddSize = [&r, kInf](float v) {
+    switch (r.below(10)) {
+      case 0: return -v;
+      case 1: return 0.0f;
+      case 2: return kInf;
+      case 3: return kNaN;
+      default: return v;
+    }
+  };
+  auto oddEnd = [&r, kInf](vector3& p, const vector3& other) {
+    for (float* c : {&p.x, &p.y, &p.z}) {
+      switch (r.below(12)) {
+        case 0: *c = kInf; break;
+        case 1: *c = -kInf; break;
+        case 2: *c = -0.0f; break;
+        case 3: *c = (c == &p.x ? other.x : (c == &p.y ? other.y : other.z)); break;
+        default: break;
+      }
+    }
+  };
+  int hits = 0;
+  for (int k = 0; k < 200000; ++k) {
+    Collision::OBB box;
+    box.extents = vector3(oddSize(r.uniform(0, 40)), oddSize(r.uniform(0, 40)), oddSize(r.uniform(0, 40)));
+    PathFinder finder(1.0f, false);
+    finder.addObject(box, vector3::zero, vector3::zero, 0.0f);
+    const PathFinderObstacleOBB& o = finder.getObstacle(0);
+    const float* e = o.getExtents();
+    vector3 a(LocalCoordinate(r, e[0]), LocalCoordinate(r, e[1]), LocalCoordinate(r, e[2]));
+    vector3 b(LocalCoordinate(r, e[0]), LocalCoordinate(r, e[1]), LocalCoordinate(r, e[2]));
+    oddEnd(a, b);
+    oddEnd(b, a);
+    if (r.chance(3)) b = a;
+    OBB_Face refFace = OBB_FaceCount, face = OBB_FaceCount;
+    float refDistance = -1.0f, distance = -1.0f;
+    const bool expected = RefGetHitDist(e, a, b, refFace, &refDistance);
+    ASSERT_EQ(expected, o.getHitDist(a, b, face, &distance)) << k;
+    ASSERT_EQ(refFace, face) << k;
+    // Not-a-number distances (from ends at infinity or boxes of no size) need not share their
+    // sign: the reference negates by multiplying at run time.
+    ASSERT_TRUE(SameBits(refDistance, distance) || (std::isnan(refDistance) && std::isnan(distance)))
+        << k << ": " << refDistance << " " << distance;
+    hits += expected ? 1 : 0;
+  }
+  EXPECT_GT(hits, 10000);
+}
+
 // The containment test against the bound-by-bound loop, on points on, just past and far from
 // every bound, for boxes of negative, zero and not-a-number sizes too.
 TEST(PathFinderReferenceTest, TheContainmentTestMatchesTheLoop) {
