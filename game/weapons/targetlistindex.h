@@ -6,7 +6,7 @@
 // hit its main target looks through that list for the first member in range that it can reach.
 // The index keeps, per list, the members' positions sorted by grid cell, built once the same
 // list is asked for twice while no watched body moved (RigidBody::watchedChanges) and its members
-// stayed the same; a lookup returns the list indices of the members whose cells the range
+// stayed the same, or at its first ask after a change when it answered lookups before; a lookup returns the list indices of the members whose cells the range
 // touches, widened so that every member the range test could accept is among them. Members
 // whose position no rigid body holds are always returned; members at positions that are not
 // finite, which no finite range accepts, never are. The caller still runs its exact tests on
