@@ -31,6 +31,10 @@ constexpr uint32_t kMinMembers = 48;
 /// index serves this lookup: the caller walks the list itself.
 bool candidates(const Selection& list, uint32_t after, const vector3& mount, float range, std::vector<uint32_t>& out);
 
+/// Asks early for what the tests of the members named a few places after names[n] read (the
+/// object, its body, the body's state): a walk over scattered members overlaps its fetches.
+void fetchAhead(const Selection& list, const std::vector<uint32_t>& names, size_t n);
+
 /// The number of indices built since the program started (tests and benchmarks look).
 uint64_t builds();
 
