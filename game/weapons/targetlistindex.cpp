@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 
 #include "game/world/physics/rigidbody.h"
@@ -14,11 +15,15 @@ namespace {
 // A battle's attack orders each keep a list of their own; more lists than this take turns.
 constexpr size_t kSlots = 64;
 
+// The exponent of a grid kept only for its storage.
+constexpr int kStale = INT_MIN;
+
 // The members' cells, grouped by counting: a grid over the box of the positions, of cells of
 // 2^exponent units, coarser where a finer grid would hold more cells than a few per member.
 struct Grid {
-  int exponent = 0;  // what was asked for
+  int exponent = kStale;  // what was asked for
   int cellExponent = 0;
+  double scale = 1.0;  // 2^-cellExponent
   double origin[3] = {};
   int64_t dims[3] = {};
   std::vector<uint32_t> start;  // per cell (x major, z minor), then the end
@@ -31,19 +36,22 @@ struct Entry {
   uint64_t bodies = 0;              // RigidBody::watchedChanges when the members were recorded
   std::vector<Sob*> members;        // the membership recorded, compared, never read through
   bool gathered = false;
+  uint32_t served = 0;  // lookups answered since the last change
   uint64_t lastUse = 0;
   // The members a rigid body places, at finite positions, with those positions.
   std::vector<uint32_t> placed;
   std::vector<vector3> positions;
   // Members whose position no rigid body holds: always candidates.
   std::vector<uint32_t> always;
-  std::vector<Grid> grids;
+  std::vector<Grid> grids;  // the stale ones keep their storage for the next builds
 };
 
 struct Cache {
   Entry slots[kSlots];
   // A bit per list index of the candidates of one lookup: read in order, cleared as read.
   std::vector<uint64_t> marks;
+  // A build's working lists: each member's cell, each cell's next place.
+  std::vector<uint32_t> cellOf, fill;
   uint64_t clock = 0;
   uint64_t builds = 0;
 };
@@ -55,12 +63,30 @@ Cache& TheCache() {
 
 bool Finite(const vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// Monotone in x: each step rounds correctly, so a point between two bounds has its cell
-// between theirs.
-double CellOf(double x, int exponent) { return std::floor(std::ldexp(x, -exponent)); }
+// Monotone in x (scale is a positive power of two, the product rounds correctly), so a point
+// between two bounds has its cell between theirs.
+double CellOf(double x, double scale) { return std::floor(x * scale); }
 
 bool SameMembers(const Entry& entry, const Selection& list) {
   return entry.members.size() == list.size() && std::equal(list.begin(), list.end(), entry.members.begin());
+}
+
+// The members lie anywhere in memory: a walk over them asks early for the member a few
+// steps ahead, then for its body, then for the body's current state, so the fetches overlap.
+constexpr size_t kSobAhead = 8, kBodyAhead = 4, kStateAhead = 2;
+
+RigidBody* BodyOf(Sob* sob) {
+  SobRigidBody* owner = sob->getSobRigidBodyPtr();
+  return owner != nullptr ? owner->getRigidBody() : nullptr;
+}
+
+template <class MemberAt>
+void FetchAhead(MemberAt member, size_t count, size_t n) {
+  if (n + kSobAhead < count) __builtin_prefetch(member(n + kSobAhead));
+  if (n + kBodyAhead < count)
+    if (const RigidBody* body = BodyOf(member(n + kBodyAhead))) __builtin_prefetch(body);
+  if (n + kStateAhead < count)
+    if (const RigidBody* body = BodyOf(member(n + kStateAhead))) __builtin_prefetch(&body->getCurrentState());
 }
 
 void Gather(Entry& entry, const Selection& list) {
@@ -69,6 +95,7 @@ void Gather(Entry& entry, const Selection& list) {
   entry.always.clear();
   const uint32_t count = list.size();
   for (uint32_t i = 0; i < count; ++i) {
+    FetchAhead([&list](size_t k) { return list[static_cast<uint32_t>(k)]; }, count, i);
     Sob* sob = list[i];
     SobRigidBody* owner = sob->getSobRigidBodyPtr();
     RigidBody* body = owner != nullptr ? owner->getRigidBody() : nullptr;
@@ -107,30 +134,34 @@ void BuildGrid(Grid& grid, const Entry& entry, int exponent) {
   }
   const double cap = 4.0 * static_cast<double>(count) + 64.0;
   int g = exponent;
-  for (;; ++g) {
+  double scale = std::ldexp(1.0, -g);
+  for (;; ++g, scale *= 0.5) {
     double cells = 1.0;
-    for (int a = 0; a < 3; ++a) cells *= CellOf(high[a], g) - CellOf(low[a], g) + 1.0;
+    for (int a = 0; a < 3; ++a) cells *= CellOf(high[a], scale) - CellOf(low[a], scale) + 1.0;
     if (cells <= cap) break;
   }
   grid.cellExponent = g;
+  grid.scale = scale;
   for (int a = 0; a < 3; ++a) {
-    grid.origin[a] = CellOf(low[a], g);
-    grid.dims[a] = static_cast<int64_t>(CellOf(high[a], g) - grid.origin[a]) + 1;
+    grid.origin[a] = CellOf(low[a], scale);
+    grid.dims[a] = static_cast<int64_t>(CellOf(high[a], scale) - grid.origin[a]) + 1;
   }
   const size_t cells = static_cast<size_t>(grid.dims[0] * grid.dims[1] * grid.dims[2]);
-  std::vector<uint32_t> cellOf(count);
+  std::vector<uint32_t>& cellOf = TheCache().cellOf;
+  cellOf.resize(count);
   grid.start.assign(cells + 1, 0);
   for (size_t k = 0; k < count; ++k) {
     const vector3& p = entry.positions[k];
     int64_t c[3];
-    for (int a = 0; a < 3; ++a) c[a] = static_cast<int64_t>(CellOf(p.*kAxes[a], g) - grid.origin[a]);
+    for (int a = 0; a < 3; ++a) c[a] = static_cast<int64_t>(CellOf(p.*kAxes[a], scale) - grid.origin[a]);
     cellOf[k] = static_cast<uint32_t>((c[0] * grid.dims[1] + c[1]) * grid.dims[2] + c[2]);
     ++grid.start[cellOf[k] + 1];
   }
   for (size_t c = 0; c < cells; ++c) grid.start[c + 1] += grid.start[c];
   grid.index.resize(count);
   grid.at.resize(count);
-  std::vector<uint32_t> fill(grid.start.begin(), grid.start.end() - 1);
+  std::vector<uint32_t>& fill = TheCache().fill;
+  fill.assign(grid.start.begin(), grid.start.end() - 1);
   for (size_t k = 0; k < count; ++k) {
     const uint32_t slot = fill[cellOf[k]]++;
     grid.index[slot] = entry.placed[k];
@@ -141,8 +172,8 @@ void BuildGrid(Grid& grid, const Entry& entry, int exponent) {
 // The first and last cell of the grid on an axis that [low, high] touches; false when none.
 bool CellSpan(const Grid& grid, int axis, double low, double high, int64_t& first, int64_t& last) {
   const double top = static_cast<double>(grid.dims[axis] - 1);
-  const double from = std::max(CellOf(low, grid.cellExponent) - grid.origin[axis], 0.0);
-  const double to = std::min(CellOf(high, grid.cellExponent) - grid.origin[axis], top);
+  const double from = std::max(CellOf(low, grid.scale) - grid.origin[axis], 0.0);
+  const double to = std::min(CellOf(high, grid.scale) - grid.origin[axis], top);
   if (!(from <= to)) return false;
   first = static_cast<int64_t>(from);
   last = static_cast<int64_t>(to);
@@ -179,27 +210,36 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
                                [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
     entry->list = &list;
     entry->members.clear();
+    entry->served = 0;
     entry->bodies = bodies + 1;  // nothing recorded yet
   }
   entry->lastUse = ++cache.clock;
-  if (entry->bodies != bodies || !SameMembers(*entry, list)) {
+  const bool same = SameMembers(*entry, list);
+  if (entry->bodies != bodies || !same) {
     // The first ask since a change only records: an index pays once the list is asked again.
+    // A list that answered lookups before the change is asked step after step: it is indexed
+    // at once.
+    const bool again = entry->served > 0;
     entry->bodies = bodies;
-    entry->members.assign(list.begin(), list.end());
+    if (!same) entry->members.assign(list.begin(), list.end());
     entry->gathered = false;
-    entry->grids.clear();
-    return false;
+    entry->served = 0;
+    for (Grid& g : entry->grids) g.exponent = kStale;
+    if (!again) return false;
   }
   if (!entry->gathered) Gather(*entry, list);
+  ++entry->served;
   Grid* grid = nullptr;
+  Grid* spare = nullptr;
   for (Grid& g : entry->grids) {
     if (g.exponent == exponent) {
       grid = &g;
       break;
     }
+    if (g.exponent == kStale && spare == nullptr) spare = &g;
   }
   if (grid == nullptr) {
-    grid = &entry->grids.emplace_back();
+    grid = spare != nullptr ? spare : &entry->grids.emplace_back();
     BuildGrid(*grid, *entry, exponent);
   }
 
@@ -233,6 +273,10 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
     marks[word] = 0;
   }
   return true;
+}
+
+void fetchAhead(const Selection& list, const std::vector<uint32_t>& names, size_t n) {
+  FetchAhead([&](size_t k) { return list[names[k]]; }, names.size(), n);
 }
 
 uint64_t builds() { return TheCache().builds; }

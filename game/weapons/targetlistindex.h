@@ -6,7 +6,7 @@
 // hit its main target looks through that list for the first member in range that it can reach.
 // The index keeps, per list, the members' positions sorted by grid cell, built once the same
 // list is asked for twice while no watched body moved (RigidBody::watchedChanges) and its members
-// stayed the same; a lookup returns the list indices of the members whose cells the range
+// stayed the same, or at its first ask after a change when it answered lookups before; a lookup returns the list indices of the members whose cells the range
 // touches, widened so that every member the range test could accept is among them. Members
 // whose position no rigid body holds are always returned; members at positions that are not
 // finite, which no finite range accepts, never are. The caller still runs its exact tests on
@@ -30,6 +30,10 @@ constexpr uint32_t kMinMembers = 48;
 /// Weapon::inRange(position, mount, range, either bound). False, with out unspecified, when no
 /// index serves this lookup: the caller walks the list itself.
 bool candidates(const Selection& list, uint32_t after, const vector3& mount, float range, std::vector<uint32_t>& out);
+
+/// Asks early for what the tests of the members named a few places after names[n] read (the
+/// object, its body, the body's state): a walk over scattered members overlaps its fetches.
+void fetchAhead(const Selection& list, const std::vector<uint32_t>& names, size_t n);
 
 /// The number of indices built since the program started (tests and benchmarks look).
 uint64_t builds();

@@ -223,7 +223,9 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
         // body, the walk goes on from there.
         const uint64_t bodies = RigidBody::watchedChanges();
         bool moved = false;
-        for (const uint32_t j : s_candidates) {
+        for (size_t n = 0; n < s_candidates.size(); ++n) {
+          TargetListIndex::fetchAhead(list, s_candidates, n);
+          const uint32_t j = s_candidates[n];
           Sob* member = list[j];
           if (member == wanted) continue;
           const vector3& point = member->getPosition();

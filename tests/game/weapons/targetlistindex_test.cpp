@@ -3,7 +3,8 @@
 // range test itself over every member is the reference, over fixed-seed random tables of
 // places near the range's bound to the last units of precision, on the index's cell edges, on
 // top of each other, huge, infinite or not numbers, and of ranges large, tiny, zero or negative;
-// then, with nothing moved, another list of the same members and the list itself changed.
+// then, with nothing moved, another list of the same members and the list itself changed, and
+// the lists after bodies moved.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@ TEST_F(TargetListIndexTest, TheCandidatesHoldEveryMemberTheRangeTestPasses) {
   TargetListIndex::reset();
   int passed = 0, extra = 0;
   for (int round = 0; round < 60; ++round) {
+    // A list made now may sit where an earlier round's did: the index starts afresh.
+    TargetListIndex::reset();
     const float range = kRanges[round % 7];
     const float spread = std::fabs(range) * 4.0f + 10.0f;
     const vector3 mount{unit(random) * spread, unit(random) * spread, unit(random) * spread};
@@ -70,8 +73,10 @@ TEST_F(TargetListIndexTest, TheCandidatesHoldEveryMemberTheRangeTestPasses) {
       if (pick(random) < 3) list.push_back_no_find(field[i]);
     }
     std::vector<uint32_t> candidates;
-    auto check = [&](const Selection& list, const char* which) {
-      EXPECT_FALSE(TargetListIndex::candidates(list, 0, mount, range, candidates)) << "the first ask only records";
+    auto check = [&](const Selection& list, const char* which, bool servedBefore = false) {
+      EXPECT_EQ(TargetListIndex::candidates(list, 0, mount, range, candidates), servedBefore)
+          << which << (servedBefore ? ": a list served before its bodies moved is indexed at once"
+                                    : ": the first ask only records");
       for (const uint32_t after : {0u, 1u, list.size() / 2, list.size() - 1}) {
         ASSERT_TRUE(TargetListIndex::candidates(list, after, mount, range, candidates)) << round << " " << which;
         EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end()) &&
@@ -100,9 +105,29 @@ TEST_F(TargetListIndexTest, TheCandidatesHoldEveryMemberTheRangeTestPasses) {
     Sob* front = list[0];
     list.remove(front);
     list.push_back_no_find(front);
-    check(list, "turned");
+    check(list, "turned", true);
     list.remove(list[list.size() / 3]);
-    if (list.size() >= TargetListIndex::kMinMembers) check(list, "shorter");
+    if (list.size() < TargetListIndex::kMinMembers) continue;
+    check(list, "shorter", true);
+    // Then bodies move: the list served before is indexed at its first ask after, also once a
+    // member left it; a list of the same members never asked records first.
+    auto move = [&] {
+      for (size_t i = round % 3; i < count; i += 3) {
+        vector3 at{unit(random) * spread, unit(random) * spread, unit(random) * spread};
+        if (i % 2 == 0) at = mount + vector3{0.0f, std::fabs(range), 0.0f};
+        if (i % 4 == 0) at.y = std::nextafter(at.y, pick(random) < 50 ? inf : -inf);
+        field[i]->setPosition(at);
+        field[i]->changedPosition();
+      }
+    };
+    move();
+    check(list, "moved", true);
+    Selection same(round % 2 == 0 ? 0u : UntrackedMask);
+    for (Sob* member : list) same.push_back_no_find(member);
+    check(same, "never asked");
+    move();
+    list.remove(list[0]);
+    if (list.size() >= TargetListIndex::kMinMembers) check(list, "moved and shorter", true);
   }
   EXPECT_GT(passed, 1000);
   EXPECT_LT(extra, passed * 4) << "the candidates are few beside the members in range";
