@@ -343,6 +343,9 @@ uint32_t leastPriority(const AttackCommandStaticInfo* info) {
 // scores worse can neither replace it nor any better one found later, so it is passed over.
 // The members left tied on those rules are then compared in list order as the full scan
 // compares them: a scan meets them in the same order and nothing outside the tie replaces one.
+// The band grows with the sum of squares the distance is taken from (the root, the division and
+// the rounding down never fall as it rises), and the best score only falls: a member whose sum
+// is at least that of one passed over is passed over without its distance.
 Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
   const uint32_t count = targets.size();
   if (count == 0) return nullptr;
@@ -364,6 +367,8 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
   constexpr uint32_t kBlock = 64;
   float health[kBlock];
   vector3 place[kBlock];
+  float passedOver = std::numeric_limits<float>::infinity();
+  bool anyPassedOver = false;
   for (uint32_t first = 0; first < count; first += kBlock) {
     const uint32_t n = std::min(kBlock, count - first);
     Sob* const* block = targets.begin() + first;
@@ -376,9 +381,19 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
       int32_t rule = Dead;
       uint64_t score = 0;
       if (!(health[j] <= 0.0f)) {
-        const float distance = from != nullptr ? (place[j] - origin).length() : 0.0f;
+        const vector3 offset = place[j] - origin;
+        const float squares = offset.x * offset.x + offset.y * offset.y + offset.z * offset.z;
+        // Set only once the best is scored and distances are measured.
+        if (anyPassedOver && squares >= passedOver) continue;
+        const float distance = from != nullptr ? offset.length() : 0.0f;
         const uint32_t band = wholeUnsigned(distance / b.priorityDistance);
-        if (tier == Scored && static_cast<uint64_t>(band) + least > tierScore) continue;
+        if (tier == Scored && static_cast<uint64_t>(band) + least > tierScore) {
+          if (from != nullptr && squares < passedOver) {
+            passedOver = squares;
+            anyPassedOver = true;
+          }
+          continue;
+        }
         if (beingCapturedByFriendly(x, data.attacker)) {
           rule = Captured;
         } else {

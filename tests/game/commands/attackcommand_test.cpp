@@ -354,6 +354,40 @@ TEST_F(AttackTest, TheBestTargetIsTheOneThePlainScanFinds) {
   EXPECT_EQ(bestByPriority(Selection(), {Info("Raider"), &attacker, nullptr}), nullptr);
 }
 
+// Long lists whose members stand just inside and outside the distance bands' edges, most of
+// the two families ranked first, in every order: the members the search passes over by their
+// sums of squares alone are those the plain scan passes over too.
+TEST_F(AttackTest, TheBestOfALongListAtTheBandsEdgesIsThePlainScans) {
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const vector3 directions[] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {0.6f, 0, 0.8f}, {-0.48f, 0.6f, 0.64f}};
+  const float edges[] = {-1.0f, -0.01f, 0.0f, 0.01f, 1.0f, 500.0f};
+  const char* types[] = {"Fighter", "Frigate", "Fighter", "Frigate", "Capital"};
+  std::vector<Ship*> pool;
+  for (int i = 0; i < 300; ++i) {
+    const float radius = 1000.0f * static_cast<float>(next(12)) + edges[next(6)];
+    Ship& ship = Target(types[next(5)], directions[next(5)] * radius);
+    if (next(15) == 0) ship.setCurrentHealth(0.0f);
+    for (uint32_t k = next(3); k > 0; --k) ship.m_shipsAttacking.push_back(&ship);
+    pool.push_back(&ship);
+  }
+  Ship& attacker = WorldShip("Raider", PlayerAt(0));
+  for (int round = 0; round < 400; ++round) {
+    const float offset = round % 4 == 0 ? 0.0f : 0.5f * static_cast<float>(next(5));
+    attacker.getRigidBody()->setPosition(vector3(offset, 0, 0));
+    attacker.changedPosition();
+    Selection targets(UntrackedMask);
+    const uint32_t size = 40 + next(260);
+    for (uint32_t k = 0; k < size; ++k) targets.push_back(pool[next(static_cast<uint32_t>(pool.size()))]);
+    AttackSortData data{Info("Raider"), &attacker, nullptr};
+    if (next(2) == 0) data.currentTarget = targets[next(targets.size())];
+    EXPECT_EQ(bestByPriority(targets, data), ScanForBest(targets, data)) << "round " << round << ", " << size << " members";
+  }
+}
+
 // ---- what may be attacked ----------------------------------------------------------------------
 
 TEST_F(AttackTest, TargetTestFollowsFamilySightHealthSleepAndAlliance) {
