@@ -97,7 +97,7 @@ void PrefetchStepParts(const void* body, const void* collision, const void* avoi
 
 }  // namespace
 
-int SobWithMesh::update(float dt) {
+void SobWithMesh::prefetchStep() const {
   // Addresses only, then the pointers: the members' places are computed, not read.
   const char* bounds = reinterpret_cast<const char*>(&getWorldAABB());
   PrefetchOwnLines(bounds - 32, reinterpret_cast<const char*>(this) + sizeof(SobWithMesh));
@@ -109,6 +109,10 @@ int SobWithMesh::update(float dt) {
                     avoidance != nullptr ? avoidance : self,
                     m_latchManager ? static_cast<const void*>(&m_latchManager->getRecords()) : self,
                     &m_hierarchy->getAnimators());
+}
+
+int SobWithMesh::update(float dt) {
+  prefetchStep();
   const int result = SobRigidBody::update(dt);
   if (m_latchManager) m_latchManager->update(dt);
   m_hierarchy->updateAnimators(dt);
