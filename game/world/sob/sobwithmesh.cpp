@@ -113,6 +113,10 @@ void SobWithMesh::prefetchStep() const {
 
 int SobWithMesh::update(float dt) {
   prefetchStep();
+  // The joint tree, asked for at the step's start, is here by now: its list of animators, read
+  // after the body's step, is asked for in turn.
+  const std::vector<MeshAnimator*>& animators = m_hierarchy->getAnimators();
+  __builtin_prefetch(animators.empty() ? static_cast<const void*>(this) : animators.data());
   const int result = SobRigidBody::update(dt);
   if (m_latchManager) m_latchManager->update(dt);
   m_hierarchy->updateAnimators(dt);
