@@ -396,6 +396,11 @@ void Ship::weaponStage(Universe& world) {
 }
 
 void Ship::updateTimers(float dt) {
+  // The timers open the ship's step: what its mesh-carrying part reads at the step's end is
+  // asked for now, and the times per player, in memory of their own, read last here (the
+  // object itself stands in for an empty list). Nothing reads what is fetched.
+  prefetchStep();
+  __builtin_prefetch(m_firedAtPlayerTime.empty() ? static_cast<const void*>(this) : m_firedAtPlayerTime.data(), 1);
   if (m_attackingTime > 0.0f) {
     m_attackingTime -= dt;
     if (m_attackingTime <= 0.0f) {

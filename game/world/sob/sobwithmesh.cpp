@@ -70,7 +70,53 @@ void SobWithMesh::dropLatchManager() {
 
 const SobWithMeshStatic* SobWithMesh::getStatic() const { return dynamic_cast<const SobWithMeshStatic*>(Sob::getStatic()); }
 
+namespace {
+
+// The step of a mesh-carrying object reads the object's own bounds, proxies, body and part
+// pointers (the last third of it), then its body (the moved flag and both state records), its
+// two proxies, its latch manager and its joint tree, each a block of memory of its own: asked
+// for together, the fetches overlap instead of waiting one after another. Nothing reads what is
+// fetched. A part the object lacks is asked for as the object itself: a fetch in a branch of its
+// own would be dropped by the compiler.
+void PrefetchOwnLines(const char* from, const char* end) {
+  for (const char* at = from; at < end; at += 64) __builtin_prefetch(at, 1);
+  __builtin_prefetch(end - 1, 1);
+}
+
+void PrefetchStepParts(const void* body, const void* collision, const void* avoidance, const void* latches,
+                       const void* joints) {
+  const char* at = static_cast<const char*>(body);
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + 128);
+  __builtin_prefetch(collision, 1);
+  __builtin_prefetch(avoidance, 1);
+  __builtin_prefetch(latches);
+  __builtin_prefetch(joints);
+}
+
+}  // namespace
+
+void SobWithMesh::prefetchStep() const {
+  // Addresses only, then the pointers: the members' places are computed, not read.
+  const char* bounds = reinterpret_cast<const char*>(&getWorldAABB());
+  PrefetchOwnLines(bounds - 32, reinterpret_cast<const char*>(this) + sizeof(SobWithMesh));
+  const void* self = this;
+  const void* body = getRigidBody();
+  const void* collision = getCollisionProxy();
+  const void* avoidance = getAvoidanceProxy();
+  PrefetchStepParts(body != nullptr ? body : self, collision != nullptr ? collision : self,
+                    avoidance != nullptr ? avoidance : self,
+                    m_latchManager ? static_cast<const void*>(&m_latchManager->getRecords()) : self,
+                    &m_hierarchy->getAnimators());
+}
+
 int SobWithMesh::update(float dt) {
+  prefetchStep();
+  // The joint tree, asked for at the step's start, is here by now: its list of animators, read
+  // after the body's step, is asked for in turn.
+  const std::vector<MeshAnimator*>& animators = m_hierarchy->getAnimators();
+  __builtin_prefetch(animators.empty() ? static_cast<const void*>(this) : animators.data());
   const int result = SobRigidBody::update(dt);
   if (m_latchManager) m_latchManager->update(dt);
   m_hierarchy->updateAnimators(dt);

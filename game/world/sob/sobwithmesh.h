@@ -77,6 +77,10 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
 
   /// The rigid body's update, then the latch manager's and the animators'.
   int update(float dt) override;
+  /// Asks for the memory that update reads (the object's bounds and part pointers, its body,
+  /// proxies, latch manager and joint tree) without reading it: nothing changes. A kind whose
+  /// step does other work first asks for it at the step's start.
+  void prefetchStep() const;
   /// Deletes the latch manager (releasing every latched object), then the base's.
   void RemoveFromSimulation() override;
   /// Once: marks the object dead, publishes the ship-removed event of an owned ship, and
