@@ -441,6 +441,9 @@ void prefetchLines(const void* at, std::size_t bytes) {
   __builtin_prefetch(first + bytes - 1);
 }
 
+// The head of a ship's object, which its update reads first.
+constexpr std::size_t kShipLinesAhead = 0x500;
+
 }  // namespace
 
 // The formation's parts lie apart in memory and are first read late in its step, one waiting
@@ -463,7 +466,11 @@ void Formation::updateShips(float dt) {
   std::vector<Sob*> ships = std::move(m_updateOrder);
   ships.assign(m_Ships.begin(), m_Ships.end());
   std::vector<Sob*> finished;
-  for (Sob* sob : ships) {
+  // The ships lie apart in memory: the next one is asked for while this one updates.
+  if (!ships.empty()) prefetchLines(ships[0], kShipLinesAhead);
+  for (std::size_t k = 0; k < ships.size(); ++k) {
+    Sob* sob = ships[k];
+    if (k + 1 < ships.size()) prefetchLines(ships[k + 1], kShipLinesAhead);
     if ((sob->getDeterministicFlags() & Sob::FlagSleeping) != 0) continue;
     if (sob->update(dt) == 0) finished.push_back(sob);
   }
