@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "core/math/scalar.h"
 #include "game/ships/missilecontroller.h"
@@ -165,6 +166,15 @@ void ShipSteering::flyShipToDynamicPosition(Ship& ship, const DynamicPoint& goal
   c->m_maxSpeed = maxSpeed;
   if (maxSpeed != 0.0f) c->m_useMaxSpeed = true;
   c->setGoal(goal);
+}
+
+void ShipSteering::prefetchGoal(const Ship& ship) {
+  const ShipController* c = controller(ship);
+  if (c == nullptr) return;
+  const char* goal = reinterpret_cast<const char*>(&c->m_finalGoal);
+  for (std::size_t line = 0; line < sizeof(DynamicPoint); line += 64) __builtin_prefetch(goal + line, 1);
+  __builtin_prefetch(&c->m_pointToBehaviour, 1);
+  __builtin_prefetch(&c->m_enforceMaximumAngles, 1);
 }
 
 void ShipSteering::avoid(Ship& ship, const Sob* other) {

@@ -58,6 +58,9 @@ class ShipSteering {
   static void setPointToBehaviour(Ship& ship, int32_t behaviour);
   /// The goal, with a speed cap when maxSpeed is not 0 (0 leaves the cap switch as it was).
   static void flyShipToDynamicPosition(Ship& ship, const DynamicPoint& goal, float maxSpeed);
+  /// Asks the caches for the controller's goal fields ahead of a flyShipToDynamicPosition and
+  /// the settings that go with it (a hint: nothing changes).
+  static void prefetchGoal(const Ship& ship);
   /// Registers other as an obstacle of the ship's next step.
   static void avoid(Ship& ship, const Sob* other);
   /// True while the ship is latched or dead, else whether its body moves (turns).

@@ -389,6 +389,7 @@ float Formation::getSwayRotateFactor(uint32_t slot) const { return swayRoll(slot
 int Formation::update(float dt) {
   if (m_formationController == nullptr) return 1;
   if (!m_Ships.empty()) {
+    prefetchParts();
     updateShips(dt);
     bool anyAble = false;
     for (Sob* sob : m_Ships) {
@@ -430,13 +431,46 @@ int Formation::update(float dt) {
   return SobRigidBody::update(dt);
 }
 
+namespace {
+
+// The lines of an object the step reads, asked for ahead (a hint: only the caches see it).
+void prefetchLines(const void* at, std::size_t bytes) {
+  if (at == nullptr || bytes == 0) return;
+  const char* first = static_cast<const char*>(at);
+  for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(first + line);
+  __builtin_prefetch(first + bytes - 1);
+}
+
+// The head of a ship's object, which its update reads first.
+constexpr std::size_t kShipLinesAhead = 0x500;
+
+}  // namespace
+
+// The formation's parts lie apart in memory and are first read late in its step, one waiting
+// for the other: asked for together now, they arrive while the ships update.
+void Formation::prefetchParts() const {
+  prefetchLines(m_pCommand.get(), 64);
+  prefetchLines(m_formationController.get(), 64);
+  prefetchLines(m_shipsFormationPosition.data(), m_shipsFormationPosition.size() * sizeof(Ship*));
+  const std::size_t slots = m_time.size();
+  prefetchLines(m_time.data(), slots * sizeof(float));
+  prefetchLines(m_ups.data(), slots * sizeof(float));
+  prefetchLines(m_newups.data(), slots * sizeof(float));
+  prefetchLines(m_offsets.data(), slots * sizeof(vector3));
+  prefetchLines(m_newoffsets.data(), slots * sizeof(vector3));
+}
+
 void Formation::updateShips(float dt) {
   // A ship's update may take it out of the list; the walk keeps the order it started with. The
   // copy's buffer is kept for the next step (taken out while in use, should an update come back).
   std::vector<Sob*> ships = std::move(m_updateOrder);
   ships.assign(m_Ships.begin(), m_Ships.end());
   std::vector<Sob*> finished;
-  for (Sob* sob : ships) {
+  // The ships lie apart in memory: the next one is asked for while this one updates.
+  if (!ships.empty()) prefetchLines(ships[0], kShipLinesAhead);
+  for (std::size_t k = 0; k < ships.size(); ++k) {
+    Sob* sob = ships[k];
+    if (k + 1 < ships.size()) prefetchLines(ships[k + 1], kShipLinesAhead);
     if ((sob->getDeterministicFlags() & Sob::FlagSleeping) != 0) continue;
     if (sob->update(dt) == 0) finished.push_back(sob);
   }
@@ -459,6 +493,10 @@ void Formation::updateShips(float dt) {
 }
 
 void Formation::updateShipTargets() {
+  // Each ship's goal is written below, after the sway and the slot transforms are worked out.
+  for (Ship* ship : m_shipsFormationPosition) {
+    if (ship != nullptr) ShipSteering::prefetchGoal(*ship);
+  }
   const uint32_t n = static_cast<uint32_t>(m_time.size());
   if (n != 0) {
     const Ship* first = firstShip();

@@ -233,6 +233,8 @@ class Formation : public SobRigidBody, public Selection::Observer {
   float spacing() const;
   uint32_t slotCount() const;
   void determineProperties();
+  /// Asks the caches for the parts the step reads late (a hint only).
+  void prefetchParts() const;
   void updateShips(float dt);
   void updateShipTargets();
   /// Puts the body on the lead ship without the transform overrides.
