@@ -238,14 +238,18 @@ class Span {
   void SweepAxisAs(Emit emit, int32_t& tests) const;
   /// Of sorted minima, the first after i past reach (n when none): the end of the walk from place
   /// i. Searched from last, the end found for an earlier place: neighbours mostly reach about as
-  /// far, but boxes of very different lengths lie side by side, so the search steps in strides
-  /// that double, then by halves.
+  /// far, so a few steps first; but boxes of very different lengths lie side by side, so then
+  /// strides that double, and halves.
   static std::size_t WalkEnd(const float* minima, std::size_t n, std::size_t i, std::size_t last, float reach) {
+    constexpr int kSteps = 4;
     const auto within = [reach](float minimum) { return !(minimum > reach); };
     const std::size_t first = i + 1;
     std::size_t from = last > first ? last : first;
     if (from > first && !within(minima[from - 1])) {
       std::size_t upper = from - 1;
+      for (int k = 0; k < kSteps; ++k, --upper) {
+        if (upper == first || within(minima[upper - 1])) return upper;
+      }
       std::size_t lower = first;
       for (std::size_t step = 1; upper - first > step; step *= 2) {
         if (within(minima[upper - step])) {
@@ -256,6 +260,9 @@ class Span {
       }
       return static_cast<std::size_t>(std::partition_point(minima + lower, minima + upper, within) - minima);
     }
+    for (int k = 0; k < kSteps; ++k, ++from) {
+      if (from == n || !within(minima[from])) return from;
+    }
     for (std::size_t step = 1; from < n; step *= 2) {
       const std::size_t probe = from + step - 1 < n ? from + step - 1 : n - 1;
       if (!within(minima[probe])) {
@@ -264,6 +271,14 @@ class Span {
       from = probe + 1;
     }
     return n;
+  }
+  /// Where the walk of the last box of about this length (by its binary exponent) ended, to
+  /// search the next one's end from: boxes of very different lengths lie side by side.
+  static std::size_t& LastEndOf(std::size_t* lastEnds, float low, float reach) {
+    const float length = reach - low;
+    uint32_t bits;
+    std::memcpy(&bits, &length, sizeof bits);
+    return lastEnds[(bits >> 23) & 0xFFu];
   }
   /// Copies the swept list in order as columns: slots, minima and maxima along the axis, then
   /// the minima and maxima along Y and along the other listed axis.
@@ -495,7 +510,7 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
   uint32_t* found = m_met.data();
   int64_t made = 0;
   int64_t metAll = 0;
-  std::size_t last = 0;
+  std::size_t lastEnds[256] = {};
   for (std::size_t i = 0; i < n; ++i) {
     // The later places up to the first minimum past the reach; a list out of order is walked.
     const float reach = maxima[i];
@@ -503,6 +518,7 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
     if (!m_sorted) {
       while (end < n && !(minima[end] > reach)) ++end;
     } else {
+      std::size_t& last = LastEndOf(lastEnds, minima[i], reach);
       end = last = WalkEnd(minima, n, i, last, reach);
     }
     made += static_cast<int64_t>(end - i - 1);
@@ -576,11 +592,12 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
   // The indices in the swept order of the later places whose boxes meet the one the sweep is at.
   if (m_met.size() < m_entries.size() + 1) m_met.resize(m_entries.size() + 1);
   uint32_t* found = m_met.data();
-  std::size_t last = 0;
+  std::size_t lastEnds[256] = {};
   for (std::size_t i = 0; i < n; ++i) {
     const AABB& a = ordered[i].box;
     const float reach = MaxOf<Axis>(a);
     // The places the walk would test.
+    std::size_t& last = LastEndOf(lastEnds, minima[i], reach);
     const std::size_t end = last = WalkEnd(minima, n, i, last, reach);
     made += static_cast<int64_t>(end - i - 1);
     // Of those, only the ones sharing a band with this box can meet it. Each is taken in the
