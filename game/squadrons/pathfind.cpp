@@ -210,15 +210,20 @@ vector3 PathFinderObstacleOBB::toWorld(const vector3& l) const {
 bool PathFinderObstacleOBB::isPointInsideOrOnEdge(const vector3& p) const { return isLocalPointInsideOrOnEdge(toLocal(p)); }
 
 vector3 PathFinderObstacleOBB::getClosestPointOnEdgeLocal(vector3 l, float margin) const {
+  // The faces' distances written out with their axes and sides, in face order: a loop picking
+  // the coordinate by index kept its branches.
+  static_assert(kFaceAxis[0] == 0 && kFaceAxis[1] == 0 && kFaceAxis[2] == 2 && kFaceAxis[3] == 2 && kFaceAxis[4] == 1 &&
+                kFaceAxis[5] == 1);
+  const float* e = m_extents;
+  const float distances[OBB_FaceCount] = {
+      std::fabs(kFaceSign[0] * e[0] - l.x), std::fabs(kFaceSign[1] * e[0] - l.x), std::fabs(kFaceSign[2] * e[2] - l.z),
+      std::fabs(kFaceSign[3] * e[2] - l.z), std::fabs(kFaceSign[4] * e[1] - l.y), std::fabs(kFaceSign[5] * e[1] - l.y)};
   int best = OBB_Face0;
   float bound = m_extents[0] + 10.0f;
   for (int f = 0; f < OBB_FaceCount; ++f) {
-    const int axis = OBB_Axis[f];
-    const float d = std::fabs(OBB_Signs[f] * m_extents[axis] - at(l, axis));
-    if (d < bound) {
-      bound = d;
-      best = f;
-    }
+    const bool closer = distances[f] < bound;
+    bound = closer ? distances[f] : bound;
+    best = closer ? f : best;
   }
   const int axis = OBB_Axis[best];
   at(l, axis) = OBB_Signs[best] * (m_extents[axis] + margin);

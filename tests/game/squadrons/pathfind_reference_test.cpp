@@ -55,6 +55,28 @@ bool RefInside(const PathFinderObstacleOBB& o, const vector3& p) {
   return true;
 }
 
+// The point on the surface nearest to box-local l by face plane, pushed out by margin; the
+// first face wins ties; in world coordinates. The face taken in *face when given.
+vector3 RefClosestPointOnEdgeLocal(const PathFinderObstacleOBB& o, vector3 l, float margin, int* face = nullptr) {
+  const float* e = o.getExtents();
+  int best = OBB_Face0;
+  float bound = e[0] + 10.0f;
+  for (int f = 0; f < OBB_FaceCount; ++f) {
+    const float d = std::fabs(OBB_Signs[f] * e[OBB_Axis[f]] - At(l, OBB_Axis[f]));
+    if (d < bound) {
+      bound = d;
+      best = f;
+    }
+  }
+  if (face) *face = best;
+  const int axis = OBB_Axis[best];
+  const float pushed = OBB_Signs[best] * (e[axis] + margin);
+  if (axis == 0) l.x = pushed;
+  if (axis == 1) l.y = pushed;
+  if (axis == 2) l.z = pushed;
+  return o.getCentre() + o.getAxis(0) * l.x + o.getAxis(1) * l.y + o.getAxis(2) * l.z;
+}
+
 class Reference {
  public:
   Reference(const PathFinder& finder, bool optimize) : m_finder(finder), m_optimize(optimize) {}
@@ -367,6 +389,42 @@ TEST(PathFinderReferenceTest, TheContainmentTestMatchesTheLoop) {
   }
   EXPECT_GT(inside, 10000);
   EXPECT_LT(inside, 190000);
+}
+
+// The nearest surface point against the face loop: points on faces, edges and corners (ties
+// between faces), at the centre, far out and not a number, in boxes flat, cubic (every face
+// as near), inside out or of not-a-number size.
+TEST(PathFinderReferenceTest, TheNearestSurfacePointMatchesTheFaceLoop) {
+  Random r(37);
+  int faces[OBB_FaceCount] = {};
+  for (int k = 0; k < 200000; ++k) {
+    Collision::OBB box;
+    Axes(r, box);
+    box.center = vector3(r.uniform(-50, 50), r.uniform(-50, 50), r.uniform(-50, 50));
+    const float h = r.uniform(0, 30);
+    box.extents = r.chance(30) ? vector3(h, h, h) : vector3(r.uniform(0, 30), r.uniform(0, 30), r.uniform(0, 30));
+    switch (r.below(10)) {
+      case 0: box.extents.x = -box.extents.x; break;
+      case 1: box.extents.y = 0.0f; break;
+      case 2: box.extents.z = kNaN; break;
+      default: break;
+    }
+    PathFinder finder(1.0f, false);
+    finder.addObject(box, vector3::zero, vector3::zero, r.chance(50) ? 0.0f : r.uniform(0, 5));
+    const PathFinderObstacleOBB& o = finder.getObstacle(0);
+    const float* e = o.getExtents();
+    vector3 l(LocalCoordinate(r, e[0]), LocalCoordinate(r, e[1]), LocalCoordinate(r, e[2]));
+    if (r.chance(5)) l = vector3::zero;
+    const float margin = r.chance(50) ? 1.0f : r.uniform(-1, 10);
+    int face = 0;
+    const vector3 expected = RefClosestPointOnEdgeLocal(o, l, margin, &face);
+    ASSERT_TRUE(SameBits(expected, o.getClosestPointOnEdgeLocal(l, margin))) << k;
+    const vector3 p = box.center + vector3(r.uniform(-60, 60), r.uniform(-60, 60), r.uniform(-60, 60));
+    ASSERT_TRUE(SameBits(RefClosestPointOnEdgeLocal(o, o.toLocal(p), margin), o.getClosestPointOnEdge(p, margin))) << k;
+    ++faces[face];
+  }
+  // The table reaches every face.
+  for (int f = 0; f < OBB_FaceCount; ++f) EXPECT_GT(faces[f], 5000) << f;
 }
 
 TEST(PathFinderReferenceTest, RoutesMatchThePlainPlanner) {
