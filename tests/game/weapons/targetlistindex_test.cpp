@@ -133,4 +133,53 @@ TEST_F(TargetListIndexTest, TheCandidatesHoldEveryMemberTheRangeTestPasses) {
   EXPECT_LT(extra, passed * 4) << "the candidates are few beside the members in range";
 }
 
+// Members on the range's sphere in every direction, a few units in the last place inside or
+// outside it, around mounts at random places, on cell edges and far out: every one the range
+// test passes is a candidate, wherever the sphere cuts the index's cells.
+TEST_F(TargetListIndexTest, EveryMemberOnTheRangesSphereThatTheTestPassesIsACandidate) {
+  Player them(1, 1);
+  std::mt19937 random(6604);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> pick(0, 99);
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<Ship*> field;
+  for (int i = 0; i < 400; ++i) field.push_back(&Gunship(&them, {}));
+  const float kRanges[] = {5000.0f, 1200.0f, 900.0f, 3.3f, 1e7f, 777.77f};
+  const float kMounts[] = {0.0f, 1024.0f, 3e5f, -6e9f};
+  int passed = 0;
+  for (int round = 0; round < 48; ++round) {
+    TargetListIndex::reset();
+    const float range = kRanges[round % 6];
+    const float far = kMounts[(round / 6) % 4];
+    vector3 mount{far + unit(random) * range, unit(random) * range, far};
+    if (round % 3 == 0) mount = {far, far, far - range};  // the sphere through a corner of cells
+    Selection list;
+    for (Ship* member : field) {
+      vector3 direction{unit(random), unit(random), unit(random)};
+      if (direction.length() < 0.1f) direction = {0.0f, 0.0f, 1.0f};
+      direction.Normalize();
+      vector3 at = mount + direction * range;
+      const int steps = pick(random) % 9 - 4;
+      for (int k = 0; k < std::abs(steps); ++k) at.z = std::nextafter(at.z, steps > 0 ? inf : -inf);
+      member->setPosition(at);
+      member->changedPosition();
+      list.push_back_no_find(member);
+    }
+    std::vector<uint32_t> candidates;
+    EXPECT_FALSE(TargetListIndex::candidates(list, 0, mount, range, candidates));
+    ASSERT_TRUE(TargetListIndex::candidates(list, 0, mount, range, candidates)) << round;
+    size_t next = 0;
+    for (uint32_t i = 1; i < list.size(); ++i) {
+      const bool in = next < candidates.size() && candidates[next] == i;
+      if (in) ++next;
+      const vector3& at = list[i]->getPosition();
+      const bool passes = Weapon::inRange(at, mount, range, true) || Weapon::inRange(at, mount, range, false);
+      EXPECT_TRUE(in || !passes) << "round " << round << " member " << i;
+      passed += passes;
+    }
+    EXPECT_EQ(next, candidates.size()) << round;
+  }
+  EXPECT_GT(passed, 5000);
+}
+
 }  // namespace
