@@ -98,6 +98,9 @@ void PrefetchStepParts(const void* body, const void* collision, const void* avoi
 }  // namespace
 
 void SobWithMesh::prefetchStep() const {
+  // A function that only fetches looks free of effects to the compiler, which would drop a call
+  // of it; the empty volatile statement is an effect it keeps.
+  asm volatile("");
   // Addresses only, then the pointers: the members' places are computed, not read.
   const char* bounds = reinterpret_cast<const char*>(&getWorldAABB());
   PrefetchOwnLines(bounds - 32, reinterpret_cast<const char*>(this) + sizeof(SobWithMesh));
@@ -112,11 +115,17 @@ void SobWithMesh::prefetchStep() const {
 }
 
 int SobWithMesh::update(float dt) {
+  // For a ship, whose step asked for this memory when it began (its timers), the fetches hit
+  // what is already here; for other kinds they start now.
   prefetchStep();
-  // The joint tree, asked for at the step's start, is here by now: its list of animators, read
-  // after the body's step, is asked for in turn.
-  const std::vector<MeshAnimator*>& animators = m_hierarchy->getAnimators();
-  __builtin_prefetch(animators.empty() ? static_cast<const void*>(this) : animators.data());
+  // A ship's joint tree is here by now, so the tree's list of animators, read after the body's
+  // step, is asked for in turn. Other kinds leave it: reading their tree now would wait for it.
+  const void* animatorList = this;
+  if (getShipPtr() != nullptr) {
+    const std::vector<MeshAnimator*>& animators = m_hierarchy->getAnimators();
+    if (!animators.empty()) animatorList = animators.data();
+  }
+  __builtin_prefetch(animatorList);
   const int result = SobRigidBody::update(dt);
   if (m_latchManager) m_latchManager->update(dt);
   m_hierarchy->updateAnimators(dt);
