@@ -338,8 +338,21 @@ void Formation::updateSwayOffset(uint32_t slot) {
 
 void Formation::advanceSway(uint32_t slot, float step, const ShipStatic* ship) {
   m_time[slot] -= step;
-  if (ship == nullptr) return;
-  const ShipStatic& st = *ship;
+  if (ship != nullptr) drawSwayTargets(slot, *ship);
+}
+
+void Formation::advanceAllSways(float step, const ShipStatic* ship) {
+  // A slot's draws touch only its own tables and the stream, so all clocks can run first; the
+  // slots whose interval ended then draw in slot order, as slot by slot.
+  for (float& time : m_time) time -= step;
+  if (ship == nullptr || !(ship->m_formationSwayUpdateTime > 0.0f)) return;
+  const uint32_t n = static_cast<uint32_t>(m_time.size());
+  for (uint32_t j = 0; j < n; ++j) {
+    if (m_time[j] < 0.0f) drawSwayTargets(j, *ship);
+  }
+}
+
+void Formation::drawSwayTargets(uint32_t slot, const ShipStatic& st) {
   // Without a positive interval there is no sway (and a loop adding it would never end).
   if (!(st.m_formationSwayUpdateTime > 0.0f)) return;
   while (m_time[slot] < 0.0f) {
@@ -497,12 +510,9 @@ void Formation::updateShipTargets() {
   for (Ship* ship : m_shipsFormationPosition) {
     if (ship != nullptr) ShipSteering::prefetchGoal(*ship);
   }
-  const uint32_t n = static_cast<uint32_t>(m_time.size());
-  if (n != 0) {
+  if (!m_time.empty()) {
     const Ship* first = firstShip();
-    const ShipStatic* st = first != nullptr ? first->getStatic() : nullptr;
-    const float step = timeStep();
-    for (uint32_t j = 0; j < n; ++j) advanceSway(j, step, st);
+    advanceAllSways(timeStep(), first != nullptr ? first->getStatic() : nullptr);
   }
   const bool enforce = m_formationController != nullptr && m_formationController->m_enforceMaximumAngles;
   // Read at the first slotted ship, where a goal that follows an object is first asked this step.
