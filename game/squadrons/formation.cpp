@@ -399,11 +399,30 @@ float Formation::getSwayRotateFactor(uint32_t slot) const { return swayRoll(slot
 
 // ---- per step -------------------------------------------------------------------------------
 
+namespace {
+
+// The lines of an object the step reads, asked for ahead (a hint: only the caches see it).
+void prefetchLines(const void* at, std::size_t bytes) {
+  if (at == nullptr || bytes == 0) return;
+  const char* first = static_cast<const char*>(at);
+  for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(first + line);
+  __builtin_prefetch(first + bytes - 1);
+}
+
+// The head of a ship's object, which its update reads first.
+constexpr std::size_t kShipLinesAhead = 0x500;
+
+}  // namespace
+
 int Formation::update(float dt) {
   if (m_formationController == nullptr) return 1;
   if (!m_Ships.empty()) {
     prefetchParts();
     updateShips(dt);
+    // The ships' updates may have pushed these out again; the goals' work below gives them time.
+    prefetchLines(m_pCommand.get(), 64);
+    __builtin_prefetch(&m_circleStrafing);
+    __builtin_prefetch(&getVelocity());
     bool anyAble = false;
     for (Sob* sob : m_Ships) {
       const Ship* ship = sob->getShipPtr();
@@ -443,21 +462,6 @@ int Formation::update(float dt) {
   }
   return SobRigidBody::update(dt);
 }
-
-namespace {
-
-// The lines of an object the step reads, asked for ahead (a hint: only the caches see it).
-void prefetchLines(const void* at, std::size_t bytes) {
-  if (at == nullptr || bytes == 0) return;
-  const char* first = static_cast<const char*>(at);
-  for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(first + line);
-  __builtin_prefetch(first + bytes - 1);
-}
-
-// The head of a ship's object, which its update reads first.
-constexpr std::size_t kShipLinesAhead = 0x500;
-
-}  // namespace
 
 // The formation's parts lie apart in memory and are first read late in its step, one waiting
 // for the other: asked for together now, they arrive while the ships update.
