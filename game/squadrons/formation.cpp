@@ -338,8 +338,21 @@ void Formation::updateSwayOffset(uint32_t slot) {
 
 void Formation::advanceSway(uint32_t slot, float step, const ShipStatic* ship) {
   m_time[slot] -= step;
-  if (ship == nullptr) return;
-  const ShipStatic& st = *ship;
+  if (ship != nullptr) drawSwayTargets(slot, *ship);
+}
+
+void Formation::advanceAllSways(float step, const ShipStatic* ship) {
+  // A slot's draws touch only its own tables and the stream, so all clocks can run first; the
+  // slots whose interval ended then draw in slot order, as slot by slot.
+  for (float& time : m_time) time -= step;
+  if (ship == nullptr || !(ship->m_formationSwayUpdateTime > 0.0f)) return;
+  const uint32_t n = static_cast<uint32_t>(m_time.size());
+  for (uint32_t j = 0; j < n; ++j) {
+    if (m_time[j] < 0.0f) drawSwayTargets(j, *ship);
+  }
+}
+
+void Formation::drawSwayTargets(uint32_t slot, const ShipStatic& st) {
   // Without a positive interval there is no sway (and a loop adding it would never end).
   if (!(st.m_formationSwayUpdateTime > 0.0f)) return;
   while (m_time[slot] < 0.0f) {
@@ -386,11 +399,30 @@ float Formation::getSwayRotateFactor(uint32_t slot) const { return swayRoll(slot
 
 // ---- per step -------------------------------------------------------------------------------
 
+namespace {
+
+// The lines of an object the step reads, asked for ahead (a hint: only the caches see it).
+void prefetchLines(const void* at, std::size_t bytes) {
+  if (at == nullptr || bytes == 0) return;
+  const char* first = static_cast<const char*>(at);
+  for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(first + line);
+  __builtin_prefetch(first + bytes - 1);
+}
+
+// The head of a ship's object, which its update reads first.
+constexpr std::size_t kShipLinesAhead = 0x500;
+
+}  // namespace
+
 int Formation::update(float dt) {
   if (m_formationController == nullptr) return 1;
   if (!m_Ships.empty()) {
     prefetchParts();
     updateShips(dt);
+    // The ships' updates may have pushed these out again; the goals' work below gives them time.
+    prefetchLines(m_pCommand.get(), 64);
+    __builtin_prefetch(&m_circleStrafing);
+    __builtin_prefetch(&getVelocity());
     bool anyAble = false;
     for (Sob* sob : m_Ships) {
       const Ship* ship = sob->getShipPtr();
@@ -430,21 +462,6 @@ int Formation::update(float dt) {
   }
   return SobRigidBody::update(dt);
 }
-
-namespace {
-
-// The lines of an object the step reads, asked for ahead (a hint: only the caches see it).
-void prefetchLines(const void* at, std::size_t bytes) {
-  if (at == nullptr || bytes == 0) return;
-  const char* first = static_cast<const char*>(at);
-  for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(first + line);
-  __builtin_prefetch(first + bytes - 1);
-}
-
-// The head of a ship's object, which its update reads first.
-constexpr std::size_t kShipLinesAhead = 0x500;
-
-}  // namespace
 
 // The formation's parts lie apart in memory and are first read late in its step, one waiting
 // for the other: asked for together now, they arrive while the ships update.
@@ -497,12 +514,9 @@ void Formation::updateShipTargets() {
   for (Ship* ship : m_shipsFormationPosition) {
     if (ship != nullptr) ShipSteering::prefetchGoal(*ship);
   }
-  const uint32_t n = static_cast<uint32_t>(m_time.size());
-  if (n != 0) {
+  if (!m_time.empty()) {
     const Ship* first = firstShip();
-    const ShipStatic* st = first != nullptr ? first->getStatic() : nullptr;
-    const float step = timeStep();
-    for (uint32_t j = 0; j < n; ++j) advanceSway(j, step, st);
+    advanceAllSways(timeStep(), first != nullptr ? first->getStatic() : nullptr);
   }
   const bool enforce = m_formationController != nullptr && m_formationController->m_enforceMaximumAngles;
   // Read at the first slotted ship, where a goal that follows an object is first asked this step.

@@ -261,6 +261,10 @@ class Formation : public SobRigidBody, public Selection::Observer {
   void transformSlot(const SlotFrame& frame, uint32_t slot, vector3& position, vector3& heading, vector3& up) const;
   /// updateSwayOffset by step with the first ship's type (null without ships).
   void advanceSway(uint32_t slot, float step, const ShipStatic* ship);
+  /// advanceSway of every slot, in slot order.
+  void advanceAllSways(float step, const ShipStatic* ship);
+  /// New sway targets for slot while its clock is below 0, each interval adding to it.
+  void drawSwayTargets(uint32_t slot, const ShipStatic& st);
   /// The first ship's sway interval (0 without ships).
   float swayPeriod() const;
   /// How far slot's sway is from its next target: the part of period left (0 without period).

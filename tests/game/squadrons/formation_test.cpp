@@ -576,3 +576,68 @@ TEST_F(FormationTest, TheStepsSwayAdvanceMatchesAdvancingEachSlotAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every slot of patterns wider than their formation, empty slots included, against advancing
+// each slot alone: clocks, draws (their order in the stream) and the sway they give.
+TEST_F(FormationTest, EverySlotsSwayAdvancesAsAloneWithEmptySlotsAndSeveralDrawsAStep) {
+  const struct {
+    const char* type;
+    const char* sway;
+  } types[] = {
+      {"Swayer", "s.swayUpdateTime = 0.7\ns.swayOffsetRandomX = 10\ns.swayOffsetRandomY = 20\n"
+                 "s.swayOffsetRandomZ = 40\ns.swayRotateFactor = 0.3\n"},
+      {"Jitter", "s.swayUpdateTime = 0.03\ns.swayOffsetRandomX = 5\ns.swayOffsetRandomZ = 5\ns.swayRotateFactor = 2\n"},
+      {"Even", "s.swayUpdateTime = 0.1\ns.swayOffsetRandomY = 3\n"},
+      {"Steady", "s.swayUpdateTime = 0\ns.swayOffsetRandomX = 10\n"},
+  };
+  for (const auto& t : types) DefineScout(t.sway, t.type);
+  vr2test::Lcg64Random rng(0x5A7E5107ull);
+  for (int slots = 1; slots <= 12; slots += 1 + static_cast<int>(rng.below(3))) {
+    std::string script;
+    for (int j = 0; j < slots; ++j) {
+      script += "formationSlot({" + std::to_string(j % 4 - 2) + ", 0, " + std::to_string(-j / 4) +
+                "}, {0, 0, 1}, {0, 1, 0})\n";
+    }
+    writePattern("wide" + std::to_string(slots), script);
+  }
+  int draws = 0, emptyDraws = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const int slots = 1 + static_cast<int>(rng.below(12));
+    const std::string pattern = "wide" + std::to_string(slots);
+    if (FormationPatternManager::getInstance()->getPattern(pattern) == nullptr) continue;
+    std::vector<vector3> at;
+    for (int i = 1 + static_cast<int>(rng.below(static_cast<uint32_t>(slots))); i > 0; --i) {
+      at.emplace_back(rng.uniform(-300, 300), 0.0f, rng.uniform(-300, 300));
+    }
+    const char* type = types[rng.below(4)].type;
+    Formation& walked = Form(at, pattern, type);
+    Formation& alone = Form(at, pattern, type);
+    const uint32_t n = walked.getNumberOfShipPositions() == 0 ? 0u : static_cast<uint32_t>(slots);
+    for (int step = 0, steps = 1 + static_cast<int>(rng.below(30)); step < steps; ++step) {
+      SCOPED_TRACE(step);
+      const RandomStream before = randomStreams->stream(RS_Game);
+      walked.reposition(true);
+      const RandomStream afterWalk = randomStreams->stream(RS_Game);
+      randomStreams->stream(RS_Game) = before;
+      for (uint32_t j = 0; j < n; ++j) {
+        const bool drew = DrawsDuring([&] { alone.updateSwayOffset(j); }) != 0;
+        draws += drew;
+        emptyDraws += drew && alone.getShipAtPosition(j) == nullptr;
+      }
+      ASSERT_EQ(RandomStream(randomStreams->stream(RS_Game)).hashRandom(), RandomStream(afterWalk).hashRandom());
+      for (uint32_t j = 0; j < n; ++j) {
+        ASSERT_TRUE(SameBits(walked.getSwayOffset(j), alone.getSwayOffset(j))) << "slot " << j;
+        const float a = walked.getSwayRotateFactor(j), b = alone.getSwayRotateFactor(j);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "slot " << j;
+      }
+    }
+  }
+  // The table reached draws, of empty slots too.
+  EXPECT_GT(draws, 100);
+  EXPECT_GT(emptyDraws, 20);
+}
+
+}  // namespace
