@@ -467,17 +467,21 @@ void CheckGoalAgainstSlotAlone(Ship& ship, const DynamicPoint& goal, float) {
   if (std::fabs(up.x) > 1e-3f) ++g_walk.banked;
 }
 
+// Sway types of the slot tests: a tiny interval draws several sway targets a step; the last but one
+// sways not at all.
+constexpr struct {
+  const char* type;
+  const char* sway;
+} kSwayTypes[] = {
+    {"Swayer", "s.swayUpdateTime = 0.7\ns.swayOffsetRandomX = 10\ns.swayOffsetRandomY = 20\n"
+               "s.swayOffsetRandomZ = 40\ns.swayRotateFactor = 0.3\n"},
+    {"Jitter", "s.swayUpdateTime = 0.03\ns.swayOffsetRandomX = 5\ns.swayOffsetRandomZ = 5\ns.swayRotateFactor = 2\n"},
+    {"Steady", "s.swayUpdateTime = 0\ns.swayOffsetRandomX = 10\n"},
+    {"Even", "s.swayUpdateTime = 0.1\ns.swayOffsetRandomY = 3\n"},
+};
+
 TEST_F(FormationTest, TheStepsSlotWalkHandsEachShipItsOwnSlotsTransformBitForBit) {
-  // A tiny interval draws several sway targets a step; one type sways not at all.
-  const struct {
-    const char* type;
-    const char* sway;
-  } types[] = {
-      {"Swayer", "s.swayUpdateTime = 0.7\ns.swayOffsetRandomX = 10\ns.swayOffsetRandomY = 20\n"
-                 "s.swayOffsetRandomZ = 40\ns.swayRotateFactor = 0.3\n"},
-      {"Jitter", "s.swayUpdateTime = 0.03\ns.swayOffsetRandomX = 5\ns.swayOffsetRandomZ = 5\ns.swayRotateFactor = 2\n"},
-      {"Steady", "s.swayUpdateTime = 0\ns.swayOffsetRandomX = 10\n"},
-  };
+  const auto& types = kSwayTypes;
   for (const auto& t : types) {
     DefineScout(std::string(t.sway) +
                     "s.formationSpacing = 70\ns.swayBobbingFactor = 0.6\ns.maxBankingAmount = 40\n"
@@ -582,16 +586,7 @@ namespace {
 // Every slot of patterns wider than their formation, empty slots included, against advancing
 // each slot alone: clocks, draws (their order in the stream) and the sway they give.
 TEST_F(FormationTest, EverySlotsSwayAdvancesAsAloneWithEmptySlotsAndSeveralDrawsAStep) {
-  const struct {
-    const char* type;
-    const char* sway;
-  } types[] = {
-      {"Swayer", "s.swayUpdateTime = 0.7\ns.swayOffsetRandomX = 10\ns.swayOffsetRandomY = 20\n"
-                 "s.swayOffsetRandomZ = 40\ns.swayRotateFactor = 0.3\n"},
-      {"Jitter", "s.swayUpdateTime = 0.03\ns.swayOffsetRandomX = 5\ns.swayOffsetRandomZ = 5\ns.swayRotateFactor = 2\n"},
-      {"Even", "s.swayUpdateTime = 0.1\ns.swayOffsetRandomY = 3\n"},
-      {"Steady", "s.swayUpdateTime = 0\ns.swayOffsetRandomX = 10\n"},
-  };
+  const auto& types = kSwayTypes;
   for (const auto& t : types) DefineScout(t.sway, t.type);
   vr2test::Lcg64Random rng(0x5A7E5107ull);
   for (int slots = 1; slots <= 12; slots += 1 + static_cast<int>(rng.below(3))) {

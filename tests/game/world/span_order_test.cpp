@@ -69,6 +69,18 @@ class WalkedOrder {
 
 int Tag(const void* user) { return static_cast<int>(reinterpret_cast<intptr_t>(user)); }
 int Tag(const Span::Proxy* p) { return Tag(p->user); }
+
+// The span's sweep gives the walk's pairs in its order and leaves the counters the walk expects.
+void ExpectSweep(const Span& span, const std::vector<std::pair<int, int>>& expected, int32_t sweptX, int32_t sweptZ,
+                 const std::string& name, int step) {
+  std::vector<std::pair<void*, void*>> pairs;
+  span.DetectCollisions(pairs);
+  std::vector<std::pair<int, int>> got;
+  for (const auto& [b, a] : pairs) got.emplace_back(Tag(b), Tag(a));
+  ASSERT_EQ(got, expected) << name << " sweep at step " << step;
+  ASSERT_EQ(span.testsX(), sweptX) << name << " step " << step;
+  ASSERT_EQ(span.testsZ(), sweptZ) << name << " step " << step;
+}
 void* User(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
 
 std::vector<int> ListX(const Span& span) {
@@ -288,13 +300,7 @@ void RunHistory(const Case& c, During during) {
             sweptX = tests;
             --sweptZ;
           }
-          std::vector<std::pair<void*, void*>> pairs;
-          span.DetectCollisions(pairs);
-          std::vector<std::pair<int, int>> got;
-          for (const auto& [b, a] : pairs) got.emplace_back(Tag(b), Tag(a));
-          ASSERT_EQ(got, expected) << c.name << " sweep at step " << step;
-          ASSERT_EQ(span.testsX(), sweptX) << c.name << " step " << step;
-          ASSERT_EQ(span.testsZ(), sweptZ) << c.name << " step " << step;
+          ASSERT_NO_FATAL_FAILURE(ExpectSweep(span, expected, sweptX, sweptZ, c.name, step));
         }
       } else if (during == During::kChanges && alive > 2) {
         // Each proxy the query gives must be the next one the walk reaches in the lists as they now
@@ -564,14 +570,8 @@ TEST(SpanOrderTest, SweepsOfHalfMeetingCrowdsEqualTheWalk) {
       const auto expected = SweepWalk(alongZ ? orderZ.Order() : orderX.Order(), alongZ ? 1 : 0, boxes, proxies, tests);
       (alongZ ? sweptZ : sweptX) = tests;
       --(alongZ ? sweptX : sweptZ);
-      std::vector<std::pair<void*, void*>> pairs;
-      span.DetectCollisions(pairs);
-      std::vector<std::pair<int, int>> got;
-      for (const auto& [b, a] : pairs) got.emplace_back(Tag(b), Tag(a));
-      ASSERT_EQ(got, expected) << c.name << " sweep at step " << step;
-      ASSERT_EQ(span.testsX(), sweptX) << c.name << " step " << step;
-      ASSERT_EQ(span.testsZ(), sweptZ) << c.name << " step " << step;
-      pairsSeen += got.size();
+      ASSERT_NO_FATAL_FAILURE(ExpectSweep(span, expected, sweptX, sweptZ, c.name, step));
+      pairsSeen += expected.size();
     }
     EXPECT_GT(pairsSeen, static_cast<std::size_t>(c.proxies) * 40) << c.name;
   }
