@@ -65,8 +65,10 @@ struct SegmentBounds {
     Set(segment.origin.z, end.z, lo.z, hi.z);
   }
   bool Misses(const AABB& box) const {
-    return Beyond(lo.x, hi.x, box.min.x, box.max.x) | Beyond(lo.y, hi.y, box.min.y, box.max.y) |
-           Beyond(lo.z, hi.z, box.min.z, box.max.z);
+    // Joined without branches: which axis turns a box down is not foreseeable.
+    return (static_cast<int>(Beyond(lo.x, hi.x, box.min.x, box.max.x)) |
+            static_cast<int>(Beyond(lo.y, hi.y, box.min.y, box.max.y)) |
+            static_cast<int>(Beyond(lo.z, hi.z, box.min.z, box.max.z))) != 0;
   }
 
  private:

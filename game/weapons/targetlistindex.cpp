@@ -275,7 +275,7 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
   return true;
 }
 
-void fetchAhead(const Selection& list, const std::vector<uint32_t>& names, size_t n) {
+void fetchAhead(const Selection& list, const std::vector<uint32_t>& names, std::size_t n) {
   FetchAhead([&](size_t k) { return list[names[k]]; }, names.size(), n);
 }
 

@@ -14,6 +14,7 @@
 //
 // Main thread only: one cache serves every weapon.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,7 +34,7 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
 
 /// Asks early for what the tests of the members named a few places after names[n] read (the
 /// object, its body, the body's state): a walk over scattered members overlaps its fetches.
-void fetchAhead(const Selection& list, const std::vector<uint32_t>& names, size_t n);
+void fetchAhead(const Selection& list, const std::vector<uint32_t>& names, std::size_t n);
 
 /// The number of indices built since the program started (tests and benchmarks look).
 uint64_t builds();

@@ -645,7 +645,7 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
   }
   // A segment's X range spans a slab of the fleets, most of it far off across: its end points'
   // box turns those down before the segment test.
-  const SegmentBounds bounds = [&shape] {
+  const SegmentBounds bounds = [&] {
     if constexpr (std::is_same_v<Shape, Segment>) {
       return SegmentBounds(shape);
     } else {
