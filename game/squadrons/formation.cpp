@@ -731,7 +731,29 @@ Sob* Formation::getSobToNotAvoid() const { return m_pCommand != nullptr ? m_pCom
 
 void Formation::fireAtTarget(const WeaponTargetInfo& info, const Selection& targets) {
   const SquadronsUpCalls& up = squadronsUpCalls();
+  // The ships, their weapon lists and their weapons lie apart in memory, each found through the
+  // one before: a ship is asked for three places ahead, its list two ahead, its weapons and its
+  // body's state on the turn before its own, so a ship's lock-on finds them here. (Single
+  // fetches in this loop: a function that only fetches may be dropped by the compiler.)
+  const std::size_t count = m_Ships.size();
+  auto at = [this](std::size_t n) { return m_Ships[static_cast<uint32_t>(n)]; };
+  for (std::size_t n = 0; n < std::min<std::size_t>(count, 3); ++n) __builtin_prefetch(at(n));
+  std::size_t k = 0;
   for (Sob* sob : m_Ships) {
+    if (k + 3 < count) __builtin_prefetch(at(k + 3));
+    if (k + 2 < count)
+      if (const Ship* ahead = at(k + 2)->getShipPtr()) __builtin_prefetch(&ahead->m_weapons);
+    if (k + 1 < count)
+      if (const Ship* next = at(k + 1)->getShipPtr()) {
+        for (const Weapon* weapon : next->m_weapons) {
+          const char* head = reinterpret_cast<const char*>(weapon);
+          __builtin_prefetch(head);
+          __builtin_prefetch(head + 64);
+          __builtin_prefetch(head + 128);
+        }
+        __builtin_prefetch(&next->getPosition());
+      }
+    ++k;
     if (Ship* ship = sob->getShipPtr()) up.fireWeaponsAtTarget(*ship, info, targets);
   }
 }
