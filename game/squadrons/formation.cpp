@@ -403,6 +403,9 @@ namespace {
 
 // The lines of an object the step reads, asked for ahead (a hint: only the caches see it).
 void prefetchLines(const void* at, std::size_t bytes) {
+  // A function that only fetches looks free of effects to the compiler, which would drop its
+  // calls; the empty volatile statement is an effect it keeps.
+  asm volatile("");
   if (at == nullptr || bytes == 0) return;
   const char* first = static_cast<const char*>(at);
   for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(first + line);
