@@ -299,9 +299,11 @@ uint32_t Span::QueryStart(float lo) const {
     few += m_classCount[cls];
     rest &= ~(uint64_t{1} << cls);
   }
-  // Twice the bound leaves room for the rounding of the difference.
+  // A box of the classes below that reaches lo has an extent below the bound (rounding is monotone
+  // and the bound a power of two), so its minimum lies above lo less the bound, and it is a double:
+  // rounded to nearest, the difference cannot pass it.
   double start = bounding < 0 ? std::numeric_limits<double>::infinity()
-                              : static_cast<double>(lo) - 2.0 * ExtentBound(bounding);
+                              : static_cast<double>(lo) - ExtentBound(bounding);
   if (std::isnan(start)) return m_lists[0].Head();
   const uint64_t checked = bounding < 0 ? m_classesUsed : m_classesUsed & ~((uint64_t{2} << bounding) - 1);
   for (uint64_t left = checked; left != 0; left &= left - 1) {
