@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Collision {
 
@@ -48,9 +49,54 @@ constexpr int32_t kFewLargest = 8;
 // A re-sort steps over this many places of the proxy's block before it searches the block by halves.
 constexpr std::size_t kShortWalk = 8;
 
-// Sorts by insertion while the entries lie near their places, else by halves.
+// A key's bits as an unsigned integer of the same order (no key is not a number). The two zeros
+// come out side by side, and the run of equal keys takes them both.
+uint32_t OrderedBits(float key) {
+  const uint32_t bits = std::bit_cast<uint32_t>(key);
+  return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+// Sorts by key, then rank among equal keys. The order is total (ranks differ), so any way of
+// sorting leaves the same one: stably by the key's bits, eleven at a time from the lowest, then
+// each run of equal keys by rank.
 template <typename Entry>
-void SortNearlySorted(std::vector<Entry>& entries) {
+void SortByDigits(std::vector<Entry>& entries, std::vector<Entry>& spare) {
+  constexpr int kDigitBits = 11;
+  constexpr uint32_t kDigits = 1u << kDigitBits;
+  const std::size_t n = entries.size();
+  uint32_t counts[3 * kDigits] = {};
+  for (const Entry& entry : entries) {
+    const uint32_t bits = OrderedBits(entry.key);
+    ++counts[bits & (kDigits - 1)];
+    ++counts[kDigits + ((bits >> kDigitBits) & (kDigits - 1))];
+    ++counts[2 * kDigits + (bits >> (2 * kDigitBits))];
+  }
+  spare.resize(n);
+  for (int d = 0; d < 3; ++d) {
+    uint32_t* count = &counts[std::size_t(d) * kDigits];
+    const int shift = d * kDigitBits;
+    auto digit = [shift](const Entry& entry) { return (OrderedBits(entry.key) >> shift) & (kDigits - 1); };
+    // A digit all the keys share moves nothing.
+    if (count[digit(entries[0])] == n) continue;
+    uint32_t at = 0;
+    for (uint32_t b = 0; b < kDigits; ++b) at += std::exchange(count[b], at);
+    for (const Entry& entry : entries) spare[count[digit(entry)]++] = entry;
+    entries.swap(spare);
+  }
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && entries[j].key == entries[i].key) ++j;
+    if (j - i > 1) {
+      std::sort(entries.begin() + std::ptrdiff_t(i), entries.begin() + std::ptrdiff_t(j),
+                [](const Entry& a, const Entry& b) { return a.rank < b.rank; });
+    }
+    i = j;
+  }
+}
+
+// Sorts by insertion while the entries lie near their places, else by digits.
+template <typename Entry>
+void SortNearlySorted(std::vector<Entry>& entries, std::vector<Entry>& spare) {
   std::size_t shifts = 0;
   const std::size_t budget = 8 * entries.size();
   for (std::size_t i = 1; i < entries.size(); ++i) {
@@ -60,7 +106,7 @@ void SortNearlySorted(std::vector<Entry>& entries) {
     entries[k] = entry;
     shifts += i - k;
     if (shifts > budget) {
-      std::sort(entries.begin(), entries.end());
+      SortByDigits(entries, spare);
       return;
     }
   }
@@ -173,7 +219,7 @@ void Span::MergeMoves() const {
     }
   }
   // Taken in the list's order, the moved proxies of a fleet flying together are nearly sorted.
-  SortNearlySorted(m_moved);
+  SortNearlySorted(m_moved, m_movedSpare);
   // The blocks keep their counts; only the places in them change.
   const std::size_t unmoved = m_unmoved.size();
   std::size_t u = 0;

@@ -427,6 +427,7 @@ class Span {
     bool operator<(const Moved& o) const { return key < o.key || (!(o.key < key) && rank < o.rank); }
   };
   mutable std::vector<Moved> m_moved;
+  mutable std::vector<Moved> m_movedSpare;
   mutable std::vector<Place> m_unmoved;
   mutable std::vector<float> m_unmovedKeys;
   std::vector<uint32_t> m_freeSlots;
