@@ -94,11 +94,12 @@ void SortByDigits(std::vector<Entry>& entries, std::vector<Entry>& spare) {
   }
 }
 
-// Sorts by insertion while the entries lie near their places, else by digits.
+// Sorts by insertion while the entries lie near their places; past one shift per entry the sort by
+// digits costs less.
 template <typename Entry>
 void SortNearlySorted(std::vector<Entry>& entries, std::vector<Entry>& spare) {
   std::size_t shifts = 0;
-  const std::size_t budget = 8 * entries.size();
+  const std::size_t budget = entries.size();
   for (std::size_t i = 1; i < entries.size(); ++i) {
     const Entry entry = entries[i];
     std::size_t k = i;
