@@ -36,7 +36,8 @@ int ExtentClass(const AABB& box) {
   if (!(extent < 0x1p41)) return kHugeClass;
   if (extent <= 0.0) return 0;
   if (extent < 0x1p-20) return 1;
-  return std::ilogb(extent) + 22;
+  // The binary exponent of a normal double, read from its bits.
+  return static_cast<int>((std::bit_cast<uint64_t>(extent) >> 52) & 0x7FFu) - 1023 + 22;
 }
 
 // Every extent of the class lies below this.
