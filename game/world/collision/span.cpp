@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Collision {
 
@@ -35,7 +36,8 @@ int ExtentClass(const AABB& box) {
   if (!(extent < 0x1p41)) return kHugeClass;
   if (extent <= 0.0) return 0;
   if (extent < 0x1p-20) return 1;
-  return std::ilogb(extent) + 22;
+  // The binary exponent of a normal double, read from its bits.
+  return static_cast<int>((std::bit_cast<uint64_t>(extent) >> 52) & 0x7FFu) - 1023 + 22;
 }
 
 // Every extent of the class lies below this.
@@ -48,11 +50,57 @@ constexpr int32_t kFewLargest = 8;
 // A re-sort steps over this many places of the proxy's block before it searches the block by halves.
 constexpr std::size_t kShortWalk = 8;
 
-// Sorts by insertion while the entries lie near their places, else by halves.
+// A key's bits as an unsigned integer of the same order (no key is not a number). The two zeros
+// come out side by side, and the run of equal keys takes them both.
+uint32_t OrderedBits(float key) {
+  const uint32_t bits = std::bit_cast<uint32_t>(key);
+  return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+// Sorts by key, then rank among equal keys. The order is total (ranks differ), so any way of
+// sorting leaves the same one: stably by the key's bits, eleven at a time from the lowest, then
+// each run of equal keys by rank.
 template <typename Entry>
-void SortNearlySorted(std::vector<Entry>& entries) {
+void SortByDigits(std::vector<Entry>& entries, std::vector<Entry>& spare) {
+  constexpr int kDigitBits = 11;
+  constexpr uint32_t kDigits = 1u << kDigitBits;
+  const std::size_t n = entries.size();
+  uint32_t counts[3 * kDigits] = {};
+  for (const Entry& entry : entries) {
+    const uint32_t bits = OrderedBits(entry.key);
+    ++counts[bits & (kDigits - 1)];
+    ++counts[kDigits + ((bits >> kDigitBits) & (kDigits - 1))];
+    ++counts[2 * kDigits + (bits >> (2 * kDigitBits))];
+  }
+  spare.resize(n);
+  for (int d = 0; d < 3; ++d) {
+    uint32_t* count = &counts[std::size_t(d) * kDigits];
+    const int shift = d * kDigitBits;
+    auto digit = [shift](const Entry& entry) { return (OrderedBits(entry.key) >> shift) & (kDigits - 1); };
+    // A digit all the keys share moves nothing.
+    if (count[digit(entries[0])] == n) continue;
+    uint32_t at = 0;
+    for (uint32_t b = 0; b < kDigits; ++b) at += std::exchange(count[b], at);
+    for (const Entry& entry : entries) spare[count[digit(entry)]++] = entry;
+    entries.swap(spare);
+  }
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && entries[j].key == entries[i].key) ++j;
+    if (j - i > 1) {
+      std::sort(entries.begin() + std::ptrdiff_t(i), entries.begin() + std::ptrdiff_t(j),
+                [](const Entry& a, const Entry& b) { return a.rank < b.rank; });
+    }
+    i = j;
+  }
+}
+
+// Sorts by insertion while the entries lie near their places; past one shift per entry the sort by
+// digits costs less.
+template <typename Entry>
+void SortNearlySorted(std::vector<Entry>& entries, std::vector<Entry>& spare) {
   std::size_t shifts = 0;
-  const std::size_t budget = 8 * entries.size();
+  const std::size_t budget = entries.size();
   for (std::size_t i = 1; i < entries.size(); ++i) {
     const Entry entry = entries[i];
     std::size_t k = i;
@@ -60,7 +108,7 @@ void SortNearlySorted(std::vector<Entry>& entries) {
     entries[k] = entry;
     shifts += i - k;
     if (shifts > budget) {
-      std::sort(entries.begin(), entries.end());
+      SortByDigits(entries, spare);
       return;
     }
   }
@@ -173,7 +221,7 @@ void Span::MergeMoves() const {
     }
   }
   // Taken in the list's order, the moved proxies of a fleet flying together are nearly sorted.
-  SortNearlySorted(m_moved);
+  SortNearlySorted(m_moved, m_movedSpare);
   // The blocks keep their counts; only the places in them change.
   const std::size_t unmoved = m_unmoved.size();
   std::size_t u = 0;
@@ -299,9 +347,11 @@ uint32_t Span::QueryStart(float lo) const {
     few += m_classCount[cls];
     rest &= ~(uint64_t{1} << cls);
   }
-  // Twice the bound leaves room for the rounding of the difference.
+  // A box of the classes below that reaches lo has an extent below the bound (rounding is monotone
+  // and the bound a power of two), so its minimum lies above lo less the bound, and it is a double:
+  // rounded to nearest, the difference cannot pass it.
   double start = bounding < 0 ? std::numeric_limits<double>::infinity()
-                              : static_cast<double>(lo) - 2.0 * ExtentBound(bounding);
+                              : static_cast<double>(lo) - ExtentBound(bounding);
   if (std::isnan(start)) return m_lists[0].Head();
   const uint64_t checked = bounding < 0 ? m_classesUsed : m_classesUsed & ~((uint64_t{2} << bounding) - 1);
   for (uint64_t left = checked; left != 0; left &= left - 1) {

@@ -427,6 +427,7 @@ class Span {
     bool operator<(const Moved& o) const { return key < o.key || (!(o.key < key) && rank < o.rank); }
   };
   mutable std::vector<Moved> m_moved;
+  mutable std::vector<Moved> m_movedSpare;
   mutable std::vector<Place> m_unmoved;
   mutable std::vector<float> m_unmovedKeys;
   std::vector<uint32_t> m_freeSlots;
@@ -663,10 +664,12 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
     for (; off < count; ++off) {
       const AABB& box = first[off].box;
       if (!(box.min.x <= hi)) return;
-      // The box tests before the categories, which are read through the proxy.
-      if (box.max.x < lo) continue;
+      // The box tests before the categories, which are read through the proxy; a segment's first
+      // two in one branch, as which boxes they turn down is not foreseeable.
       if constexpr (std::is_same_v<Shape, Segment>) {
-        if (bounds.Misses(box)) continue;
+        if ((box.max.x < lo) | bounds.Misses(box)) continue;
+      } else {
+        if (box.max.x < lo) continue;
       }
       if (!Collision::Intersect(box, shape)) continue;
       proxy = m_slots[first[off].slot].proxy;

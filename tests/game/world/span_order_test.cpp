@@ -576,3 +576,74 @@ TEST(SpanOrderTest, SweepsOfHalfMeetingCrowdsEqualTheWalk) {
     EXPECT_GT(pairsSeen, static_cast<std::size_t>(c.proxies) * 40) << c.name;
   }
 }
+
+// A query starts its walk at its lower bound less the bound of the extent class that stops being
+// checked box by box. Boxes whose extent lies one step below that bound and whose maximum lies at
+// or just past the query's lower bound are the ones a start too far on would drop, at every
+// magnitude of the bound against the position (where the difference rounds).
+TEST(SpanOrderTest, QueriesFindBoxesJustShorterThanTheirClassBoundEndingAtTheLowerBound) {
+  Random r(61);
+  const float los[] = {0.0f, 1e-30f, -3.5f, 1000.25f, 7e6f, -2e9f, 1e11f};
+  const int exponents[] = {-20, -5, 0, 3, 10, 20, 30, 40};
+  int tried = 0;
+  for (const float lo : los) {
+    for (const int k : exponents) {
+      const double bound = std::ldexp(1.0, k);
+      OpenSpan span;
+      std::vector<std::unique_ptr<Span::Proxy>> proxies;
+      int reaching = 0;
+      auto add = [&](float min, float max) {
+        proxies.push_back(span.CreateProxy(AABB({min, -1.0f, -1.0f}, {max, 1.0f, 1.0f}), User(static_cast<int>(proxies.size()))));
+      };
+      // The longest float extent below the bound, from a maximum at or a step past lo.
+      auto longest = [bound](float max) {
+        auto m = static_cast<float>(static_cast<double>(max) - bound);
+        while (static_cast<double>(max) - static_cast<double>(m) >= bound) m = std::nextafter(m, max);
+        return m;
+      };
+      bool inClass = true;
+      for (int i = 0; i < 12; ++i) {
+        float max = lo;
+        for (int s = r.Below(3); s > 0; --s) max = std::nextafter(max, std::numeric_limits<float>::infinity());
+        float min = longest(max);
+        if (r.Below(3) == 0) min = std::nextafter(min, max);
+        const double extent = static_cast<double>(max) - static_cast<double>(min);
+        // Far from zero the floats cannot hold a short extent: the pair is not of this class.
+        if (!(extent >= bound / 2)) inClass = false;
+        add(min, max);
+        ++reaching;
+      }
+      if (!inClass) continue;
+      ++tried;
+      // Boxes of the same class that end just short of lo, shorter ones all around, and a few longer
+      // ones, checked one by one, reaching lo or not.
+      for (int i = 0; i < 10; ++i) {
+        const float max = std::nextafter(lo, -std::numeric_limits<float>::infinity());
+        add(longest(max), max);
+      }
+      for (int i = 0; i < 40; ++i) {
+        const auto at = static_cast<float>(static_cast<double>(lo) + (r.Unit() - 0.5) * 4.0 * bound);
+        const auto max = static_cast<float>(static_cast<double>(at) + bound / 8 * r.Unit());
+        add(at, max);
+        reaching += at <= lo && max >= lo;
+      }
+      for (int i = 0; i < 3; ++i) {
+        const auto min = static_cast<float>(static_cast<double>(lo) - bound * 40.0 * (1.0 + r.Unit()));
+        const auto max = static_cast<float>(static_cast<double>(min) + bound * 40.0 * (r.Below(2) ? 2.5 : 0.5));
+        add(min, max);
+        reaching += min <= lo && max >= lo;
+      }
+      const Collision::Sphere point({lo, 0.0f, 0.0f}, 0.0f);
+      const Collision::Segment across({lo, 0.0f, -0.5f}, {0.0f, 0.0f, 1.0f});
+      std::vector<void*> found;
+      span.Query(point, ~0u, found);
+      const auto expected = HeadWalk(span, point, ~0u, lo, lo);
+      ASSERT_EQ(Tags(found), expected) << "lo " << lo << " bound 2^" << k;
+      ASSERT_EQ(static_cast<int>(expected.size()), reaching) << "lo " << lo << " bound 2^" << k;
+      found.clear();
+      span.Query(across, ~0u, found);
+      ASSERT_EQ(Tags(found), HeadWalk(span, across, ~0u, lo, lo)) << "lo " << lo << " bound 2^" << k;
+    }
+  }
+  EXPECT_GT(tried, 30);
+}
