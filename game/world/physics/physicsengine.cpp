@@ -88,7 +88,9 @@ void PhysicsEngine::solve(float dt) {
     for (std::size_t k = 0; k < list->size(); ++k) {
       if (k + kBodiesAhead < list->size()) Prefetch((*list)[k + kBodiesAhead], kBodyLines);
       if (k + kBodiesAhead / 2 < list->size()) {
-        if (const void* first = (*list)[k + kBodiesAhead / 2]->m_stepReadsFirst) Prefetch(first, kControllerLines);
+        const PhysicsObject* ahead = (*list)[k + kBodiesAhead / 2];
+        if (const void* before = ahead->m_stepReadsBefore) Prefetch(before, 1);
+        if (const void* first = ahead->m_stepReadsFirst) Prefetch(first, kControllerLines);
       }
       PhysicsObject* body = (*list)[k];
       if (body->m_simulationEnabled) body->simulateTimeStep(dt);
