@@ -74,7 +74,8 @@ namespace {
 // asked for a few bodies ahead, they are there when their turn comes. Only the caches see it.
 constexpr std::size_t kBodiesAhead = 4;
 constexpr std::size_t kBodyLines = 6;
-constexpr std::size_t kControllerLines = 3;
+// A ship controller's step reads its behaviour state first, in its tenth line.
+constexpr std::size_t kControllerLines = 10;
 
 void Prefetch(const void* at, std::size_t lines) {
   for (std::size_t line = 0; line < lines; ++line) __builtin_prefetch(static_cast<const char*>(at) + 64 * line);
