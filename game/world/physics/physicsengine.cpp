@@ -74,7 +74,8 @@ namespace {
 // asked for a few bodies ahead, they are there when their turn comes. Only the caches see it.
 constexpr std::size_t kBodiesAhead = 4;
 constexpr std::size_t kBodyLines = 6;
-constexpr std::size_t kControllerLines = 3;
+// A ship controller's step reads its behaviour state first, in its tenth line.
+constexpr std::size_t kControllerLines = 10;
 
 void Prefetch(const void* at, std::size_t lines) {
   for (std::size_t line = 0; line < lines; ++line) __builtin_prefetch(static_cast<const char*>(at) + 64 * line);
@@ -88,7 +89,9 @@ void PhysicsEngine::solve(float dt) {
     for (std::size_t k = 0; k < list->size(); ++k) {
       if (k + kBodiesAhead < list->size()) Prefetch((*list)[k + kBodiesAhead], kBodyLines);
       if (k + kBodiesAhead / 2 < list->size()) {
-        if (const void* first = (*list)[k + kBodiesAhead / 2]->m_stepReadsFirst) Prefetch(first, kControllerLines);
+        const PhysicsObject* ahead = (*list)[k + kBodiesAhead / 2];
+        if (const void* before = ahead->m_stepReadsBefore) Prefetch(before, 1);
+        if (const void* first = ahead->m_stepReadsFirst) Prefetch(first, kControllerLines);
       }
       PhysicsObject* body = (*list)[k];
       if (body->m_simulationEnabled) body->simulateTimeStep(dt);

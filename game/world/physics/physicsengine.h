@@ -44,6 +44,8 @@ class PhysicsObject : public SaveObject {
   /// null; the engine only asks the cache for it a few bodies ahead, so a stale value costs
   /// nothing but the wait it would have hidden.
   const void* m_stepReadsFirst = nullptr;
+  /// The same for what leads the step to it (the list entry holding it), or null.
+  const void* m_stepReadsBefore = nullptr;
 
   friend class PhysicsEngine;
 

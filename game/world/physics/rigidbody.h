@@ -165,8 +165,11 @@ class RigidBody : public PhysicsObject {
     const BodyState& old = m_states.previous();
     m_moved = !(cur.position == old.position) || !(cur.orientation == old.orientation);
   }
-  /// The controller list changed: the step reads its first controller first.
-  void controllersChanged() { m_stepReadsFirst = m_controllers.empty() ? nullptr : m_controllers.front(); }
+  /// The controller list changed: the step reads its first entry, then its first controller.
+  void controllersChanged() {
+    m_stepReadsFirst = m_controllers.empty() ? nullptr : m_controllers.front();
+    m_stepReadsBefore = m_controllers.empty() ? nullptr : &m_controllers.front();
+  }
 
   // First, so that it sits beside the simulation switch.
   bool m_moved = false;
