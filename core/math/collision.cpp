@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/debug.h"
+#include "core/math/lanes.h"
 
 namespace Collision {
 
@@ -225,19 +226,10 @@ bool Intersect(const Capsule& a, const Capsule& b) {
 
 namespace {
 
-// Four floats, and four lane masks (all bits set where a comparison holds).
-using Lanes = float __attribute__((vector_size(16)));
-using Masks = int32_t __attribute__((vector_size(16)));
-
 Lanes Clamp01(Lanes v) {
   const Lanes zero{};
   const Lanes one = zero + 1.0f;
   return v < zero ? zero : (v > one ? one : v);
-}
-
-Lanes Abs(Lanes v) {
-  const Masks magnitude = Masks{} + 0x7FFFFFFF;
-  return reinterpret_cast<Lanes>(reinterpret_cast<Masks>(v) & magnitude);
 }
 
 // The rows' four floats as four lanes each: lane k of the first is row k's first float, and so on.
@@ -288,7 +280,7 @@ uint32_t Intersect4(const Capsule* const a[4], const Capsule* const b[4]) {
   const Lanes d = dx0 * rx + dy0 * ry + dz0 * rz;
   const Lanes bb = dx0 * dx1 + dy0 * dy1 + dz0 * dz1;
   const Lanes denom = aa * cc - bb * bb;
-  const Lanes sBoth = Abs(denom) < zero + 1e-5f ? zero : Clamp01((bb * f - d * cc) / denom);
+  const Lanes sBoth = AbsLanes(denom) < zero + 1e-5f ? zero : Clamp01((bb * f - d * cc) / denom);
   const Lanes tBoth = (bb * sBoth + f) / cc;
   const Lanes sLow = Clamp01(-d / aa);
   const Lanes sHigh = Clamp01((bb - d) / aa);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/fixedalloc.h"
+#include "core/math/lanes.h"
 #include "game/ships/shipcontroller.h"
 #include "game/ships/upcalls.h"
 
@@ -80,14 +81,6 @@ const CornerFrames& cornerFrames() {
   return frames;
 }
 
-// Four floats, and four lane masks (all bits set where a comparison holds).
-using Lanes = float __attribute__((vector_size(16)));
-using Masks = int32_t __attribute__((vector_size(16)));
-
-Lanes abs(Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<Masks>(v) & (Masks{} + 0x7FFFFFFF)); }
-
-unsigned bits(Masks m) { return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8)); }
-
 // The face walk's tests for four faces at once, one face a lane, each with the walk's own
 // expressions, so that not-a-number and ties land on the same side: w is the face's axis, u
 // and v the two others in the walk's order. Bit k of onFace: a lies outside the face's plane,
@@ -98,12 +91,12 @@ unsigned bits(Masks m) { return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | 
   const Lanes zero{};
   const Lanes outside = sign * aw - ew;
   const Masks candidate = ~(outside < zero) & ~(sign * dw >= zero);
-  const Lanes run = abs(dw);
+  const Lanes run = AbsLanes(dw);
   const Lanes t = outside / run;
   const Lanes pu = au + du * t;
   const Lanes pv = av + dv * t;
-  onFace = bits(candidate & ~((abs(pu) > eu) | (abs(pv) > ev)));
-  past = bits(outside > run);
+  onFace = LaneBits(candidate & ~((AbsLanes(pu) > eu) | (AbsLanes(pv) > ev)));
+  past = LaneBits(outside > run);
 }
 
 // The distance from a to the crossing of face F's plane, as the walk computes it.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/math/collision.h"
+#include "core/math/lanes.h"
 
 namespace Collision {
 
@@ -283,27 +284,6 @@ class Span {
   /// Copies the swept list in order as columns: slots, minima and maxima along the axis, then
   /// the minima and maxima along Y and along the other listed axis.
   void PrepareColumns(int axis) const;
-  // Four floats side by side, and four lane masks (all bits set where a comparison holds).
-  using Lanes = float __attribute__((vector_size(16)));
-  using Masks = int32_t __attribute__((vector_size(16)));
-  static Lanes LoadLanes(const float* from) {
-    Lanes lanes;
-    std::memcpy(&lanes, from, sizeof lanes);
-    return lanes;
-  }
-  static Masks LoadMasks(const int32_t* from) {
-    Masks masks;
-    std::memcpy(&masks, from, sizeof masks);
-    return masks;
-  }
-  // Bit k set where lane k's mask is.
-  static uint32_t LaneBits(Masks masks) {
-#if defined(__SSE__)
-    return static_cast<uint32_t>(__builtin_ia32_movmskps(reinterpret_cast<Lanes>(masks)));
-#else
-    return static_cast<uint32_t>((masks[0] & 1) | (masks[1] & 2) | (masks[2] & 4) | (masks[3] & 8));
-#endif
-  }
   // Per set of lanes (bit k for lane k), how many: the set's nibble (a count without the
   // instruction, which the build does not assume).
   static constexpr uint64_t kLaneCounts = 0x4332322132212110u;
