@@ -9,6 +9,7 @@
 #include "app/savegame/savestream.h"
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
+#include "core/prefetch.h"
 #include "game/ships/flightmaneuvermanager.h"
 #include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
@@ -164,12 +165,7 @@ bool ShipController::avoidingForALongTime() const { return m_avoidanceTurnsCount
 void ShipController::doAvoidance() {
   // The records were written a step ago and have left the cache: ask for all of them at once
   // rather than line by line as the obstacles are built.
-  {
-    const char* first = reinterpret_cast<const char*>(m_avoided.data());
-    const char* end = first + m_avoided.size() * sizeof(AvoidedObstacle);
-    for (const char* line = first; line < end; line += 64) __builtin_prefetch(line);
-    if (first != end) __builtin_prefetch(end - 1);
-  }
+  PrefetchBytes(m_avoided.data(), m_avoided.size() * sizeof(AvoidedObstacle));
   m_steeringGoal = m_finalGoal;
   const vector3& goal = m_finalGoal.getPosition();
   const vector3 predicted = goal + m_finalGoal.getVelocity() * lookAheadTime();

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "core/math/scalar.h"
+#include "core/prefetch.h"
 #include "game/ships/missilecontroller.h"
 #include "game/ships/ship.h"
 #include "game/world/itweak.h"
@@ -172,7 +173,7 @@ void ShipSteering::prefetchGoal(const Ship& ship) {
   const ShipController* c = controller(ship);
   if (c == nullptr) return;
   const char* goal = reinterpret_cast<const char*>(&c->m_finalGoal);
-  for (std::size_t line = 0; line < sizeof(DynamicPoint); line += 64) __builtin_prefetch(goal + line, 1);
+  PrefetchBytes<1>(goal, sizeof(DynamicPoint));
   __builtin_prefetch(&c->m_pointToBehaviour, 1);
   __builtin_prefetch(&c->m_enforceMaximumAngles, 1);
 }

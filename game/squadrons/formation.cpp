@@ -8,6 +8,7 @@
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "core/math/quatproduct.h"
+#include "core/prefetch.h"
 #include "game/commands/formationmovecommand.h"
 #include "game/players/gamerandom.h"
 #include "game/ships/ship.h"
@@ -401,17 +402,6 @@ float Formation::getSwayRotateFactor(uint32_t slot) const { return swayRoll(slot
 
 namespace {
 
-// The lines of an object the step reads, asked for ahead (a hint: only the caches see it).
-void prefetchLines(const void* at, std::size_t bytes) {
-  // A function that only fetches looks free of effects to the compiler, which would drop its
-  // calls; the empty volatile statement is an effect it keeps.
-  asm volatile("");
-  if (at == nullptr || bytes == 0) return;
-  const char* first = static_cast<const char*>(at);
-  for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(first + line);
-  __builtin_prefetch(first + bytes - 1);
-}
-
 // The head of a ship's object, which its update reads first.
 constexpr std::size_t kShipLinesAhead = 0x500;
 
@@ -423,7 +413,7 @@ int Formation::update(float dt) {
     prefetchParts();
     updateShips(dt);
     // The ships' updates may have pushed these out again; the goals' work below gives them time.
-    prefetchLines(m_pCommand.get(), 64);
+    PrefetchBytes(m_pCommand.get(), 64);
     __builtin_prefetch(&m_circleStrafing);
     __builtin_prefetch(&getVelocity());
     bool anyAble = false;
@@ -469,15 +459,15 @@ int Formation::update(float dt) {
 // The formation's parts lie apart in memory and are first read late in its step, one waiting
 // for the other: asked for together now, they arrive while the ships update.
 void Formation::prefetchParts() const {
-  prefetchLines(m_pCommand.get(), 64);
-  prefetchLines(m_formationController.get(), 64);
-  prefetchLines(m_shipsFormationPosition.data(), m_shipsFormationPosition.size() * sizeof(Ship*));
+  PrefetchBytes(m_pCommand.get(), 64);
+  PrefetchBytes(m_formationController.get(), 64);
+  PrefetchBytes(m_shipsFormationPosition.data(), m_shipsFormationPosition.size() * sizeof(Ship*));
   const std::size_t slots = m_time.size();
-  prefetchLines(m_time.data(), slots * sizeof(float));
-  prefetchLines(m_ups.data(), slots * sizeof(float));
-  prefetchLines(m_newups.data(), slots * sizeof(float));
-  prefetchLines(m_offsets.data(), slots * sizeof(vector3));
-  prefetchLines(m_newoffsets.data(), slots * sizeof(vector3));
+  PrefetchBytes(m_time.data(), slots * sizeof(float));
+  PrefetchBytes(m_ups.data(), slots * sizeof(float));
+  PrefetchBytes(m_newups.data(), slots * sizeof(float));
+  PrefetchBytes(m_offsets.data(), slots * sizeof(vector3));
+  PrefetchBytes(m_newoffsets.data(), slots * sizeof(vector3));
 }
 
 void Formation::updateShips(float dt) {
@@ -487,10 +477,10 @@ void Formation::updateShips(float dt) {
   ships.assign(m_Ships.begin(), m_Ships.end());
   std::vector<Sob*> finished;
   // The ships lie apart in memory: the next one is asked for while this one updates.
-  if (!ships.empty()) prefetchLines(ships[0], kShipLinesAhead);
+  if (!ships.empty()) PrefetchBytes(ships[0], kShipLinesAhead);
   for (std::size_t k = 0; k < ships.size(); ++k) {
     Sob* sob = ships[k];
-    if (k + 1 < ships.size()) prefetchLines(ships[k + 1], kShipLinesAhead);
+    if (k + 1 < ships.size()) PrefetchBytes(ships[k + 1], kShipLinesAhead);
     if ((sob->getDeterministicFlags() & Sob::FlagSleeping) != 0) continue;
     if (sob->update(dt) == 0) finished.push_back(sob);
   }

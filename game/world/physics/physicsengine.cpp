@@ -5,6 +5,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/containers/vector_eraseback.h"
+#include "core/prefetch.h"
 
 namespace {
 
@@ -77,21 +78,17 @@ constexpr std::size_t kBodyLines = 6;
 // A ship controller's step reads its behaviour state first, in its tenth line.
 constexpr std::size_t kControllerLines = 10;
 
-void Prefetch(const void* at, std::size_t lines) {
-  for (std::size_t line = 0; line < lines; ++line) __builtin_prefetch(static_cast<const char*>(at) + 64 * line);
-}
-
 }  // namespace
 
 void PhysicsEngine::solve(float dt) {
   for (auto* list : {&m_deterministicObjects, &m_nonDetermObjects, &m_unlistedObjects}) {
     // By index: a body's step may register another body, which would move the storage.
     for (std::size_t k = 0; k < list->size(); ++k) {
-      if (k + kBodiesAhead < list->size()) Prefetch((*list)[k + kBodiesAhead], kBodyLines);
+      if (k + kBodiesAhead < list->size()) PrefetchBytes((*list)[k + kBodiesAhead], 64 * kBodyLines);
       if (k + kBodiesAhead / 2 < list->size()) {
         const PhysicsObject* ahead = (*list)[k + kBodiesAhead / 2];
-        if (const void* before = ahead->m_stepReadsBefore) Prefetch(before, 1);
-        if (const void* first = ahead->m_stepReadsFirst) Prefetch(first, kControllerLines);
+        if (const void* before = ahead->m_stepReadsBefore) PrefetchBytes(before, 64);
+        if (const void* first = ahead->m_stepReadsFirst) PrefetchBytes(first, 64 * kControllerLines);
       }
       PhysicsObject* body = (*list)[k];
       if (body->m_simulationEnabled) body->simulateTimeStep(dt);

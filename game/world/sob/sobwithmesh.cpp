@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/savegame/savegamedata.h"
+#include "core/prefetch.h"
 #include "game/world/sob/latchmanager.h"
 #include "game/world/sob/madstate.h"
 #include "game/world/sob/sobwithmeshstatic.h"
@@ -78,11 +79,6 @@ namespace {
 // for together, the fetches overlap instead of waiting one after another. Nothing reads what is
 // fetched. A part the object lacks is asked for as the object itself: a fetch in a branch of its
 // own would be dropped by the compiler.
-void PrefetchOwnLines(const char* from, const char* end) {
-  for (const char* at = from; at < end; at += 64) __builtin_prefetch(at, 1);
-  __builtin_prefetch(end - 1, 1);
-}
-
 void PrefetchStepParts(const void* body, const void* collision, const void* avoidance, const void* latches,
                        const void* joints) {
   const char* at = static_cast<const char*>(body);
@@ -103,7 +99,8 @@ void SobWithMesh::prefetchStep() const {
   asm volatile("");
   // Addresses only, then the pointers: the members' places are computed, not read.
   const char* bounds = reinterpret_cast<const char*>(&getWorldAABB());
-  PrefetchOwnLines(bounds - 32, reinterpret_cast<const char*>(this) + sizeof(SobWithMesh));
+  const char* end = reinterpret_cast<const char*>(this) + sizeof(SobWithMesh);
+  PrefetchBytes<1>(bounds - 32, static_cast<std::size_t>(end - (bounds - 32)));
   const void* self = this;
   const void* body = getRigidBody();
   const void* collision = getCollisionProxy();
