@@ -132,6 +132,8 @@ void InstantHit::PerformCollisionDetection() {
   const vector3 start = getPosition();
   const Collision::Segment segment(start, getCoordSys().GetRow(2) * m_weaponStatic->fireParameters.weaponFireRange);
   if (segment.direction.lengthSquared() <= kMinSegmentSqr) return;
+  // A beam that deals nothing (in its warm-up) ignores every object, so it finds no hit.
+  if (getDamageMultiplier() == 0.0f) return;
   // Collision tests never nest, so one candidate list and one hit map serve every beam.
   static std::vector<Sob*> candidates;
   static std::map<float, CollisionInfo> hits;
