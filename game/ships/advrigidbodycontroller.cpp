@@ -77,7 +77,7 @@ void AdvRigidBodyController::recalcMaxStopDistance() {
 
 void AdvRigidBodyController::applyForcesAndTorques(float dt) {
   const BodyState& state = m_rigidBody->getCurrentState();
-  state.orientation.quatToMatrix3(&m_orientation);
+  m_orientation = m_rigidBody->getOrientationMatrix();
   if (m_enabled) {
     recalcMaxStopDistance();
     m_wishForwardBackwardSpeed = m_wishLeftRightSpeed = m_wishUpDownSpeed = 0.0f;

@@ -104,6 +104,13 @@ bool RigidBodyController::restore(SaveGameData* data) {
   return true;
 }
 
+void RigidBody::convertOrientation() const {
+  const quat& q = m_states.current().orientation;
+  q.quatToMatrix3(&m_matrix);
+  m_matrixQuat = q;
+  m_matrixConverted = true;
+}
+
 void RigidBody::setOrientation(const matrix3& m) {
   m_states.current().orientation = quat().FromMatrix(m);
   statesChanged();

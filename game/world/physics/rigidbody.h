@@ -12,6 +12,7 @@
 // velocity, force, torque; 32-bit floats), both records are saved with which one is current.
 
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <string>
 
@@ -140,6 +141,14 @@ class RigidBody : public PhysicsObject {
   void simulateTimeStep(float dt) override;
 
   const BodyState& getCurrentState() const { return m_states.current(); }
+  /// The current orientation as a matrix. The conversion is a function of the quaternion's
+  /// bits alone, so the matrix is kept with the bits it came from and converted again only
+  /// when they changed: the steering controller and the object's askers share one a step.
+  const matrix3& getOrientationMatrix() const {
+    const quat& q = m_states.current().orientation;
+    if (!m_matrixConverted || std::memcmp(&m_matrixQuat, &q, sizeof(quat)) != 0) convertOrientation();
+    return m_matrix;
+  }
   const BodyState& getPreviousState() const { return m_states.previous(); }
   bool currentIsZero() const { return m_states.currentIsZero(); }
   const std::list<RigidBodyController*>& getControllers() const { return m_controllers; }
@@ -157,6 +166,7 @@ class RigidBody : public PhysicsObject {
     if (m_watched) ++s_watchedChanges;
   }
   void applyForcesAndTorques(float dt);
+  void convertOrientation() const;
   // Every change of a record's position or orientation, or of the records' roles, ends here:
   // the world asks every step whether each body moved, and the answer then waits in the
   // body's first cache line instead of in three others.
@@ -175,6 +185,10 @@ class RigidBody : public PhysicsObject {
   bool m_moved = false;
   bool m_watched = false;
   BodyStatePair<BodyState> m_states;
+  /// The quaternion m_matrix was converted from, valid while m_matrixConverted.
+  mutable quat m_matrixQuat;
+  mutable bool m_matrixConverted = false;
+  mutable matrix3 m_matrix;
   vector3 m_force;
   vector3 m_torque;
   vector3 m_controllerForce;

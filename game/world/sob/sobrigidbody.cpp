@@ -37,6 +37,7 @@ SobRigidBody::~SobRigidBody() {
 // The conversion is a function of the quaternion's bits alone, so the matrix kept beside
 // the bits it came from is the one a fresh conversion would give.
 const matrix3& SobRigidBody::getCoordSys() const {
+  if (s_frameSource == nullptr && m_rigidBody) return m_rigidBody->getOrientationMatrix();
   const quat& q = getCoordSysQuat();
   if (s_frameSource == nullptr) {
     if (!m_coordSysConverted || std::memcmp(&m_coordSysQuat, &q, sizeof(quat)) != 0) {

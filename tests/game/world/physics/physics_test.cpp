@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -132,6 +133,54 @@ TEST_F(PhysicsTest, HasMovedAnswersTheComparisonOfTheRecords) {
         case 9: body.m_simulationEnabled = !body.m_simulationEnabled; break;
       }
       ASSERT_EQ(body.hasMoved(), reference(body)) << "operation " << op << " of kind " << kind;
+    }
+  }
+}
+
+// The kept orientation matrix against a fresh conversion of the current quaternion, bit for
+// bit, over fixed-seed random runs of every change of the records: quaternions equal in value
+// but not in bits (zeros of either sign), NaNs, matrices, steps with and without spin, copies
+// and swaps; asked after some changes and not others, so that a stale matrix would show.
+TEST_F(PhysicsTest, TheOrientationMatrixIsAFreshConversionOfTheCurrentQuaternion) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const quat orientations[] = {quat::identity, quat{1.0f, -0.0f, 0.0f, 0.0f}, quat{-1.0f, -0.0f, 0.0f, 0.0f},
+                               quat(0.5f, vector3(0.0f, 1.0f, 0.0f)), quat{nan, 0.0f, 0.0f, 0.0f}};
+  auto fresh = [](const RigidBody& b) {
+    matrix3 m;
+    b.getCurrentState().orientation.quatToMatrix3(&m);
+    return m;
+  };
+  auto sameBits = [](const matrix3& a, const matrix3& b) { return std::memcmp(&a, &b, sizeof(matrix3)) == 0; };
+  {
+    // The awkward pair: equal as quaternions, yet their matrices differ in a zero's sign.
+    matrix3 plus, minus;
+    orientations[0].quatToMatrix3(&plus);
+    orientations[1].quatToMatrix3(&minus);
+    ASSERT_TRUE(orientations[0] == orientations[1]);
+    ASSERT_FALSE(sameBits(plus, minus));
+  }
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(seed);
+    uint64_t state = seed * 0x9E3779B97F4A7C15ull;
+    auto next = [&state](uint32_t n) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<uint32_t>(state >> 33) % n;
+    };
+    RigidBody body("body", true);
+    for (int op = 0; op < 200; ++op) {
+      const uint32_t kind = next(8);
+      switch (kind) {
+        case 0: body.setOrientation(orientations[next(5)]); break;
+        case 1: body.setOrientation(next(2) ? matrix3::ident : matrix3(0, 0, 1, 0, 1, 0, -1, 0, 0)); break;
+        case 2: body.setAngularVelocity(next(2) ? vector3::zero : vector3(0.0f, 0.5f, 0.0f)); break;
+        case 3:
+        case 4: body.simulateTimeStep(0.1f); break;
+        case 5: body.copyBodyStates(); break;
+        case 6: body.swapBodyStates(); break;
+        case 7: body.setPosition({1.0f, 2.0f, 3.0f}); break;
+      }
+      if (next(3) == 0) continue;
+      ASSERT_TRUE(sameBits(body.getOrientationMatrix(), fresh(body))) << "operation " << op << " of kind " << kind;
     }
   }
 }
