@@ -362,9 +362,10 @@ bool Weapon::shoot(float dt) {
   m_moveToHomeTimer = kMoveToHomeDelay;
   m_bLockedOn = false;
   aimAtCurrentTarget();
-  if (!m_static->activatesOn(getOwnerActivation())) return false;
+  // The weapon's own gates first: the owner's activation reads its squadron's command.
   Sob* targetSob = m_ActualTarget.getTarget();
   if (m_isTargeted <= 0 || targetSob == nullptr) return false;
+  if (!m_static->activatesOn(getOwnerActivation())) return false;
   if (!canShoot(m_ActualTarget)) return false;
   if (Ship* ship = getOwnerShip()) {
     if (Ship* victim = targetSob->getShipPtr()) victim->addAttacker(ship);
