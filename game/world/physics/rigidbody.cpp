@@ -4,19 +4,6 @@
 
 #include "app/savegame/savegamedata.h"
 
-quat physQuatTimesVector(const quat& q, const vector3& v) {
-  return {0.0f * q.w - ((q.x * v.x + q.y * v.y) + q.z * v.z), q.w * v.x + q.y * v.z - q.z * v.y,
-          q.w * v.y + q.z * v.x - q.x * v.z, q.w * v.z + q.x * v.y - q.y * v.x};
-}
-
-quat physNormalizeQuat(const quat& q) {
-  const float sum = ((q.w * q.w + q.x * q.x) + q.y * q.y) + q.z * q.z;
-  const auto length = static_cast<float>(std::sqrt(static_cast<double>(sum)));
-  if (!(length > 0.0f)) return quat::identity;
-  const float inv = 1.0f / length;
-  return {q.w * inv, q.x * inv, q.y * inv, q.z * inv};
-}
-
 namespace {
 
 // Each component times 0.5, then times dt.

@@ -11,6 +11,7 @@
 // Saved form: a state record is 76 bytes (position, velocity, orientation w x y z, angular
 // velocity, force, torque; 32-bit floats), both records are saved with which one is current.
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -205,9 +206,23 @@ class RigidBody : public PhysicsObject {
   inline static uint64_t s_watchedChanges = 0;
 };
 
+// Inline: every body's step calls both, and the zero-mass bodies' steps too.
+
 /// q ⊗ (0, v): the Hamilton product with a pure quaternion, in the operation order every
 /// copy of a game uses.
-quat physQuatTimesVector(const quat& q, const vector3& v);
+inline quat physQuatTimesVector(const quat& q, const vector3& v) {
+  return {0.0f * q.w - ((q.x * v.x + q.y * v.y) + q.z * v.z), q.w * v.x + q.y * v.z - q.z * v.y,
+          q.w * v.y + q.z * v.x - q.x * v.z, q.w * v.z + q.x * v.y - q.y * v.x};
+}
 /// Normalises q: the single-precision sum ((w² + x²) + y²) + z², its square root in double
-/// precision, each component times 1 / length; the identity when the length is not above 0.
-quat physNormalizeQuat(const quat& q);
+/// precision rounded to single, each component times 1 / length; the identity when the length
+/// is not above 0.
+inline quat physNormalizeQuat(const quat& q) {
+  const float sum = ((q.w * q.w + q.x * q.x) + q.y * q.y) + q.z * q.z;
+  // The single-precision root is that rounding: a double carries more than twice a float's
+  // digits plus two, so rounding its correctly rounded root again cannot differ.
+  const float length = std::sqrt(sum);
+  if (!(length > 0.0f)) return quat::identity;
+  const float inv = 1.0f / length;
+  return {q.w * inv, q.x * inv, q.y * inv, q.z * inv};
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -84,6 +85,44 @@ TEST_F(PhysicsTest, OrientationIntegratesAndDegenerateBecomesIdentity) {
   body.simulateTimeStep(0.1f);
   EXPECT_EQ(body.getCurrentState().orientation, quat::identity);
   EXPECT_EQ(physNormalizeQuat(quat(0.0f, 0.0f, 0.0f, 0.0f)), quat::identity);
+}
+
+// The normalisation against its definition (the root taken in double precision), bit for bit,
+// over fixed-seed random quaternions of every magnitude: sums that lose digits, underflow to
+// subnormals or zero, overflow to infinity, and NaNs.
+TEST_F(PhysicsTest, NormalisingTakesTheRootOfTheSumInDoublePrecision) {
+  auto reference = [](const quat& q) {
+    const float sum = ((q.w * q.w + q.x * q.x) + q.y * q.y) + q.z * q.z;
+    const auto length = static_cast<float>(std::sqrt(static_cast<double>(sum)));
+    if (!(length > 0.0f)) return quat::identity;
+    const float inv = 1.0f / length;
+    return quat{q.w * inv, q.x * inv, q.y * inv, q.z * inv};
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<quat> cases = {{0.0f, 0.0f, 0.0f, 0.0f}, {-0.0f, 0.0f, -0.0f, 0.0f}, {1e-30f, 0.0f, 0.0f, 0.0f},
+                             {1e-20f, 1e-20f, 0.0f, 0.0f}, {3e19f, 3e19f, 0.0f, 0.0f}, {inf, 0.0f, 0.0f, 0.0f},
+                             {nan, 1.0f, 0.0f, 0.0f}, {1.0f, 1e-4f, -1e-4f, 1e-8f}};
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto bits = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 32);
+  };
+  for (int i = 0; i < 100000; ++i) {
+    float c[4];
+    for (float& f : c) {
+      const uint32_t u = bits();
+      std::memcpy(&f, &u, sizeof(f));
+    }
+    cases.push_back({c[0], c[1], c[2], c[3]});
+    const float scale = static_cast<float>(bits() % 64) - 32.0f;  // near unit length, as in the game
+    cases.push_back({1.0f, std::ldexp(1.0f, static_cast<int>(scale)), -0.5f, 0.25f});
+  }
+  for (const quat& q : cases) {
+    const quat got = physNormalizeQuat(q);
+    const quat want = reference(q);
+    ASSERT_EQ(std::memcmp(&got, &want, sizeof(quat)), 0) << q.w << " " << q.x << " " << q.y << " " << q.z;
+  }
 }
 
 TEST_F(PhysicsTest, AdditionalVelocityMovesForOneStepOnly) {
