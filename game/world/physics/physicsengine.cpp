@@ -6,6 +6,7 @@
 #include "app/savegame/savegamedata.h"
 #include "core/containers/vector_eraseback.h"
 #include "core/prefetch.h"
+#include "game/world/physics/rigidbody.h"
 
 namespace {
 
@@ -74,7 +75,9 @@ namespace {
 // The bodies and their controllers lie apart in memory, and a step waits for each in turn:
 // asked for a few bodies ahead, they are there when their turn comes. Only the caches see it.
 constexpr std::size_t kBodiesAhead = 4;
-constexpr std::size_t kBodyLines = 6;
+// All of a rigid body's lines: its kept orientation matrix lies in the last, and its
+// controller reads it during the step.
+constexpr std::size_t kBodyLines = (sizeof(RigidBody) + 63) / 64;
 // A ship controller's step reads its behaviour state first, in its tenth line.
 constexpr std::size_t kControllerLines = 10;
 

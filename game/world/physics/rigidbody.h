@@ -186,10 +186,6 @@ class RigidBody : public PhysicsObject {
   bool m_moved = false;
   bool m_watched = false;
   BodyStatePair<BodyState> m_states;
-  /// The quaternion m_matrix was converted from, valid while m_matrixConverted.
-  mutable quat m_matrixQuat;
-  mutable bool m_matrixConverted = false;
-  mutable matrix3 m_matrix;
   vector3 m_force;
   vector3 m_torque;
   vector3 m_controllerForce;
@@ -201,6 +197,11 @@ class RigidBody : public PhysicsObject {
   std::string m_name;
   bool m_linearDamping = false;
   bool m_angularDamping = false;
+  // Last: the members a step reads keep their places in the first lines.
+  /// The quaternion m_matrix was converted from, valid while m_matrixConverted.
+  mutable bool m_matrixConverted = false;
+  mutable quat m_matrixQuat;
+  mutable matrix3 m_matrix;
 
   static const SaveData kSaveRows[9];
   inline static uint64_t s_watchedChanges = 0;
