@@ -138,30 +138,32 @@ void Span::Proxy::Update(const AABB& box) {
 
 void Span::SettleMoves() const {
   // Each proxy's last move, and along each axis its last move that changed its minimum and which
-  // way. Both places of a proxy hold its box.
+  // way, and how many proxies' minima changed. Both places of a proxy hold its box.
+  std::size_t moved[2] = {0, 0};
   for (std::size_t i = 0; i < m_moves.size(); ++i) {
     const Move& move = m_moves[i];
     Slot& slot = m_slots[move.slot];
     if (slot.move == kEnd) slot.change[0] = slot.change[1] = kEnd;
     const AABB& before = slot.move == kEnd ? m_lists[0].places[slot.at[0]].box : m_moves[slot.move].box;
     const auto index = static_cast<uint32_t>(i);
-    if (MinOf<0>(move.box) != MinOf<0>(before)) slot.change[0] = 2 * index + (MinOf<0>(move.box) > MinOf<0>(before));
-    if (MinOf<1>(move.box) != MinOf<1>(before)) slot.change[1] = 2 * index + (MinOf<1>(move.box) > MinOf<1>(before));
+    if (MinOf<0>(move.box) != MinOf<0>(before)) {
+      moved[0] += slot.change[0] == kEnd;
+      slot.change[0] = 2 * index + (MinOf<0>(move.box) > MinOf<0>(before));
+    }
+    if (MinOf<1>(move.box) != MinOf<1>(before)) {
+      moved[1] += slot.change[1] == kEnd;
+      slot.change[1] = 2 * index + (MinOf<1>(move.box) > MinOf<1>(before));
+    }
     slot.move = index;
   }
-  SettleAxis<0>();
-  SettleAxis<1>();
+  SettleAxis<0>(moved[0]);
+  SettleAxis<1>(moved[1]);
   for (const Move& move : m_moves) m_slots[move.slot].move = kEnd;
   m_moves.clear();
 }
 
 template <int Axis>
-void Span::SettleAxis() const {
-  std::size_t moved = 0;
-  for (std::size_t i = 0; i < m_moves.size(); ++i) {
-    const Slot& slot = m_slots[m_moves[i].slot];
-    moved += slot.move == i && slot.change[Axis] != kEnd;
-  }
+void Span::SettleAxis(std::size_t moved) const {
   if (moved == 0) {
     for (const Move& move : m_moves) m_lists[Axis].places[m_slots[move.slot].at[Axis]].box = move.box;
   } else if (moved * kMovesPerMerge >= m_slots.size() - m_freeSlots.size()) {

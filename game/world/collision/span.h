@@ -319,8 +319,9 @@ class Span {
     if (!m_moves.empty()) SettleMoves();
   }
   void SettleMoves() const;
+  /// Sorts the waiting moves into one list; moved proxies' minima along its axis changed.
   template <int Axis>
-  void SettleAxis() const;
+  void SettleAxis(std::size_t moved) const;
   /// Sorts the proxies whose minimum moved along the axis into the list in one pass.
   template <int Axis>
   void MergeMoves() const;
