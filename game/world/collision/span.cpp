@@ -96,9 +96,9 @@ void SortByDigits(std::vector<Entry>& entries, std::vector<Entry>& spare) {
 }
 
 // Sorts by insertion while the entries lie near their places; past one shift per entry the sort by
-// digits costs less.
+// digits costs less. False when it came to that.
 template <typename Entry>
-void SortNearlySorted(std::vector<Entry>& entries, std::vector<Entry>& spare) {
+bool SortNearlySorted(std::vector<Entry>& entries, std::vector<Entry>& spare) {
   std::size_t shifts = 0;
   const std::size_t budget = entries.size();
   for (std::size_t i = 1; i < entries.size(); ++i) {
@@ -109,9 +109,10 @@ void SortNearlySorted(std::vector<Entry>& entries, std::vector<Entry>& spare) {
     shifts += i - k;
     if (shifts > budget) {
       SortByDigits(entries, spare);
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -222,8 +223,19 @@ void Span::MergeMoves() const {
       m_unmovedKeys.push_back(MinOf<Axis>(first[k].box));
     }
   }
-  // Taken in the list's order, the moved proxies of a fleet flying together are nearly sorted.
-  SortNearlySorted(m_moved, m_movedSpare);
+  // Taken in the list's order, the moved proxies of a fleet flying together are nearly sorted; those
+  // of fleets passing each other are not, and while the insertion keeps giving up, the sorts go
+  // straight to digits for twice as many merges each time. The order is total: both ways leave it.
+  int32_t& skips = m_digitSorts[Axis];
+  if (skips > 0 && m_moved.size() > 1) {
+    --skips;
+    SortByDigits(m_moved, m_movedSpare);
+  } else if (SortNearlySorted(m_moved, m_movedSpare)) {
+    m_digitSortsAfterMiss[Axis] = 1;
+  } else {
+    skips = m_digitSortsAfterMiss[Axis];
+    m_digitSortsAfterMiss[Axis] = std::min(2 * m_digitSortsAfterMiss[Axis], kMostDigitSorts);
+  }
   // The blocks keep their counts; only the places in them change.
   const std::size_t unmoved = m_unmoved.size();
   std::size_t u = 0;

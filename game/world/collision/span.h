@@ -409,6 +409,11 @@ class Span {
   };
   mutable std::vector<Moved> m_moved;
   mutable std::vector<Moved> m_movedSpare;
+  // Per list, how many merges are left to sort by digits without trying insertion, and how many
+  // the next miss of the insertion sets.
+  static constexpr int32_t kMostDigitSorts = 32;
+  mutable int32_t m_digitSorts[2] = {0, 0};
+  mutable int32_t m_digitSortsAfterMiss[2] = {1, 1};
   mutable std::vector<Place> m_unmoved;
   mutable std::vector<float> m_unmovedKeys;
   std::vector<uint32_t> m_freeSlots;
