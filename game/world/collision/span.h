@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -81,6 +82,9 @@ class Span {
     AABB box;
     uint32_t slot;
   };
+  // A segment query reads a place's box as four floats from its minimum and four from its maximum.
+  static_assert(sizeof(AABB) == 6 * sizeof(float) && offsetof(AABB, max) == 3 * sizeof(float) &&
+                offsetof(Place, slot) == sizeof(AABB));
   // An axis list is a chain of blocks of up to kBlock places each, packed at the front of the
   // block's share of places; an insertion, a removal or a long move shifts the places of one or two
   // blocks, never the whole list. A place's index is its block times kBlock plus its offset. Blocks
@@ -639,6 +643,12 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
       return SegmentBounds(Segment());
     }
   }();
+  // The same tests four at a time: lane k < 3 is the end points' box against the box along that
+  // axis; lane 3 the box's maximum along X against lo. A lane of not a number holds no comparison.
+  constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+  const Lanes segmentLo = {bounds.lo.x, bounds.lo.y, bounds.lo.z, kNone};
+  const Lanes segmentHi = {bounds.hi.x, bounds.hi.y, bounds.hi.z, kNone};
+  const Lanes rangeLo = {kNone, kNone, kNone, lo};
   Settle();
   const List& list = m_lists[0];
   for (uint32_t i = QueryStart(lo); i != kEnd;) {
@@ -653,7 +663,12 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
       // The box tests before the categories, which are read through the proxy; a segment's first
       // two in one branch, as which boxes they turn down is not foreseeable.
       if constexpr (std::is_same_v<Shape, Segment>) {
-        if ((box.max.x < lo) | bounds.Misses(box)) continue;
+        // The minima and the maximum along X, then the maxima (and the slot, whose lane holds no
+        // comparison).
+        const Lanes minima = LoadLanes(&box.min.x);
+        const Lanes maxima = LoadLanes(&box.max.x);
+        const Masks beyond = (segmentHi < minima) | ((segmentLo > maxima) & ~(segmentLo < minima)) | (rangeLo > minima);
+        if (LaneBits(beyond) != 0) continue;
       } else {
         if (box.max.x < lo) continue;
       }
