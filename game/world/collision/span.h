@@ -288,9 +288,9 @@ class Span {
   /// Copies the swept list in order as columns: slots, minima and maxima along the axis, then
   /// the minima and maxima along Y and along the other listed axis.
   void PrepareColumns(int axis) const;
-  // Per set of lanes (bit k for lane k), how many: the set's nibble (a count without the
-  // instruction, which the build does not assume).
-  static constexpr uint64_t kLaneCounts = 0x4332322132212110u;
+  // Per set of lanes (bit k for lane k), how many (a count without the instruction, which the
+  // build does not assume).
+  static constexpr uint32_t kLaneCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
   // Per set of lanes, the lanes in order, packed to the front.
   static constexpr int32_t kPacked[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
                                              {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
@@ -536,7 +536,7 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
       const uint32_t meet = ~LaneBits(apart) & 15u;
       const Masks at = (Masks{} + static_cast<int32_t>(j)) + LoadMasks(kPacked[meet]);
       std::memcpy(found + met, &at, sizeof at);
-      met += static_cast<uint32_t>(kLaneCounts >> (4 * meet)) & 15u;
+      met += kLaneCounts[meet];
     }
     for (; j < end; ++j) {
       found[met] = static_cast<uint32_t>(j);
