@@ -96,9 +96,9 @@ void SortByDigits(std::vector<Entry>& entries, std::vector<Entry>& spare) {
 }
 
 // Sorts by insertion while the entries lie near their places; past one shift per entry the sort by
-// digits costs less.
+// digits costs less. False when it came to that.
 template <typename Entry>
-void SortNearlySorted(std::vector<Entry>& entries, std::vector<Entry>& spare) {
+bool SortNearlySorted(std::vector<Entry>& entries, std::vector<Entry>& spare) {
   std::size_t shifts = 0;
   const std::size_t budget = entries.size();
   for (std::size_t i = 1; i < entries.size(); ++i) {
@@ -109,9 +109,10 @@ void SortNearlySorted(std::vector<Entry>& entries, std::vector<Entry>& spare) {
     shifts += i - k;
     if (shifts > budget) {
       SortByDigits(entries, spare);
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -138,30 +139,32 @@ void Span::Proxy::Update(const AABB& box) {
 
 void Span::SettleMoves() const {
   // Each proxy's last move, and along each axis its last move that changed its minimum and which
-  // way. Both places of a proxy hold its box.
+  // way, and how many proxies' minima changed. Both places of a proxy hold its box.
+  std::size_t moved[2] = {0, 0};
   for (std::size_t i = 0; i < m_moves.size(); ++i) {
     const Move& move = m_moves[i];
     Slot& slot = m_slots[move.slot];
     if (slot.move == kEnd) slot.change[0] = slot.change[1] = kEnd;
     const AABB& before = slot.move == kEnd ? m_lists[0].places[slot.at[0]].box : m_moves[slot.move].box;
     const auto index = static_cast<uint32_t>(i);
-    if (MinOf<0>(move.box) != MinOf<0>(before)) slot.change[0] = 2 * index + (MinOf<0>(move.box) > MinOf<0>(before));
-    if (MinOf<1>(move.box) != MinOf<1>(before)) slot.change[1] = 2 * index + (MinOf<1>(move.box) > MinOf<1>(before));
+    if (MinOf<0>(move.box) != MinOf<0>(before)) {
+      moved[0] += slot.change[0] == kEnd;
+      slot.change[0] = 2 * index + (MinOf<0>(move.box) > MinOf<0>(before));
+    }
+    if (MinOf<1>(move.box) != MinOf<1>(before)) {
+      moved[1] += slot.change[1] == kEnd;
+      slot.change[1] = 2 * index + (MinOf<1>(move.box) > MinOf<1>(before));
+    }
     slot.move = index;
   }
-  SettleAxis<0>();
-  SettleAxis<1>();
+  SettleAxis<0>(moved[0]);
+  SettleAxis<1>(moved[1]);
   for (const Move& move : m_moves) m_slots[move.slot].move = kEnd;
   m_moves.clear();
 }
 
 template <int Axis>
-void Span::SettleAxis() const {
-  std::size_t moved = 0;
-  for (std::size_t i = 0; i < m_moves.size(); ++i) {
-    const Slot& slot = m_slots[m_moves[i].slot];
-    moved += slot.move == i && slot.change[Axis] != kEnd;
-  }
+void Span::SettleAxis(std::size_t moved) const {
   if (moved == 0) {
     for (const Move& move : m_moves) m_lists[Axis].places[m_slots[move.slot].at[Axis]].box = move.box;
   } else if (moved * kMovesPerMerge >= m_slots.size() - m_freeSlots.size()) {
@@ -220,8 +223,19 @@ void Span::MergeMoves() const {
       m_unmovedKeys.push_back(MinOf<Axis>(first[k].box));
     }
   }
-  // Taken in the list's order, the moved proxies of a fleet flying together are nearly sorted.
-  SortNearlySorted(m_moved, m_movedSpare);
+  // Taken in the list's order, the moved proxies of a fleet flying together are nearly sorted; those
+  // of fleets passing each other are not, and while the insertion keeps giving up, the sorts go
+  // straight to digits for twice as many merges each time. The order is total: both ways leave it.
+  int32_t& skips = m_digitSorts[Axis];
+  if (skips > 0 && m_moved.size() > 1) {
+    --skips;
+    SortByDigits(m_moved, m_movedSpare);
+  } else if (SortNearlySorted(m_moved, m_movedSpare)) {
+    m_digitSortsAfterMiss[Axis] = 1;
+  } else {
+    skips = m_digitSortsAfterMiss[Axis];
+    m_digitSortsAfterMiss[Axis] = std::min(2 * m_digitSortsAfterMiss[Axis], kMostDigitSorts);
+  }
   // The blocks keep their counts; only the places in them change.
   const std::size_t unmoved = m_unmoved.size();
   std::size_t u = 0;

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -81,6 +82,9 @@ class Span {
     AABB box;
     uint32_t slot;
   };
+  // A segment query reads a place's box as four floats from its minimum and four from its maximum.
+  static_assert(sizeof(AABB) == 6 * sizeof(float) && offsetof(AABB, max) == 3 * sizeof(float) &&
+                offsetof(Place, slot) == sizeof(AABB));
   // An axis list is a chain of blocks of up to kBlock places each, packed at the front of the
   // block's share of places; an insertion, a removal or a long move shifts the places of one or two
   // blocks, never the whole list. A place's index is its block times kBlock plus its offset. Blocks
@@ -284,9 +288,9 @@ class Span {
   /// Copies the swept list in order as columns: slots, minima and maxima along the axis, then
   /// the minima and maxima along Y and along the other listed axis.
   void PrepareColumns(int axis) const;
-  // Per set of lanes (bit k for lane k), how many: the set's nibble (a count without the
-  // instruction, which the build does not assume).
-  static constexpr uint64_t kLaneCounts = 0x4332322132212110u;
+  // Per set of lanes (bit k for lane k), how many (a count without the instruction, which the
+  // build does not assume).
+  static constexpr uint32_t kLaneCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
   // Per set of lanes, the lanes in order, packed to the front.
   static constexpr int32_t kPacked[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
                                              {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
@@ -319,8 +323,9 @@ class Span {
     if (!m_moves.empty()) SettleMoves();
   }
   void SettleMoves() const;
+  /// Sorts the waiting moves into one list; moved proxies' minima along its axis changed.
   template <int Axis>
-  void SettleAxis() const;
+  void SettleAxis(std::size_t moved) const;
   /// Sorts the proxies whose minimum moved along the axis into the list in one pass.
   template <int Axis>
   void MergeMoves() const;
@@ -408,6 +413,11 @@ class Span {
   };
   mutable std::vector<Moved> m_moved;
   mutable std::vector<Moved> m_movedSpare;
+  // Per list, how many merges are left to sort by digits without trying insertion, and how many
+  // the next miss of the insertion sets.
+  static constexpr int32_t kMostDigitSorts = 32;
+  mutable int32_t m_digitSorts[2] = {0, 0};
+  mutable int32_t m_digitSortsAfterMiss[2] = {1, 1};
   mutable std::vector<Place> m_unmoved;
   mutable std::vector<float> m_unmovedKeys;
   std::vector<uint32_t> m_freeSlots;
@@ -526,7 +536,7 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
       const uint32_t meet = ~LaneBits(apart) & 15u;
       const Masks at = (Masks{} + static_cast<int32_t>(j)) + LoadMasks(kPacked[meet]);
       std::memcpy(found + met, &at, sizeof at);
-      met += static_cast<uint32_t>(kLaneCounts >> (4 * meet)) & 15u;
+      met += kLaneCounts[meet];
     }
     for (; j < end; ++j) {
       found[met] = static_cast<uint32_t>(j);
@@ -633,6 +643,12 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
       return SegmentBounds(Segment());
     }
   }();
+  // The same tests four at a time: lane k < 3 is the end points' box against the box along that
+  // axis; lane 3 the box's maximum along X against lo. A lane of not a number holds no comparison.
+  constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+  const Lanes segmentLo = {bounds.lo.x, bounds.lo.y, bounds.lo.z, kNone};
+  const Lanes segmentHi = {bounds.hi.x, bounds.hi.y, bounds.hi.z, kNone};
+  const Lanes rangeLo = {kNone, kNone, kNone, lo};
   Settle();
   const List& list = m_lists[0];
   for (uint32_t i = QueryStart(lo); i != kEnd;) {
@@ -647,7 +663,12 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
       // The box tests before the categories, which are read through the proxy; a segment's first
       // two in one branch, as which boxes they turn down is not foreseeable.
       if constexpr (std::is_same_v<Shape, Segment>) {
-        if ((box.max.x < lo) | bounds.Misses(box)) continue;
+        // The minima and the maximum along X, then the maxima (and the slot, whose lane holds no
+        // comparison).
+        const Lanes minima = LoadLanes(&box.min.x);
+        const Lanes maxima = LoadLanes(&box.max.x);
+        const Masks beyond = (segmentHi < minima) | ((segmentLo > maxima) & ~(segmentLo < minima)) | (rangeLo > minima);
+        if (LaneBits(beyond) != 0) continue;
       } else {
         if (box.max.x < lo) continue;
       }

@@ -400,6 +400,43 @@ TEST(SpanOrderTest, ChangesDuringAQueryWalkOnLikeTheWalkFromTheHead) {
   for (const Case& c : Cases()) RunHistory(c, During::kChanges);
 }
 
+// Segment queries among boxes whose bounds off the minima are infinite, not numbers or inside out,
+// all on a few values so that segment ends fall on faces and corners: the box tests turn down only
+// what the walk's test turns down.
+TEST(SpanOrderTest, SegmentQueriesAmongOddBoundsEqualTheWalk) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  Random r(61);
+  Span span;
+  std::vector<AABB> boxes;
+  std::vector<std::unique_ptr<Span::Proxy>> proxies;
+  auto onGrid = [&r] { return static_cast<float>(r.Below(5)) * 2.0f; };
+  for (int id = 0; id < 150; ++id) {
+    const float x = onGrid(), y = onGrid(), z = onGrid();
+    AABB box({x, y, z}, {x + onGrid(), y + onGrid(), z + onGrid()});
+    // Any bound but the listed minima: not a number, infinite either way, or past the other end.
+    float* odd[] = {&box.max.x, &box.min.y, &box.max.y, &box.max.z};
+    if (r.Below(3) == 0) {
+      const float values[] = {kNan, kInf, -kInf, -3.0f};
+      *odd[r.Below(4)] = values[r.Below(4)];
+    }
+    boxes.push_back(box);
+    proxies.push_back(span.CreateProxy(box, User(id)));
+    proxies.back()->categoryBits = 1u << r.Below(2);
+  }
+  for (int q = 0; q < 3000; ++q) {
+    const AABB& near = boxes[r.Below(static_cast<int>(boxes.size()))];
+    const vector3 at{onGrid(), onGrid(), onGrid()};
+    const Collision::Segment segment =
+        r.Below(2) ? AwkwardSegment(r, at, near, 8.0f) : Collision::Segment(at, {onGrid() - 4.0f, onGrid() - 4.0f, onGrid() - 4.0f});
+    const uint32_t mask = r.Below(4) == 0 ? 1u : ~0u;
+    const float ox = segment.origin.x, ex = ox + segment.direction.x;
+    std::vector<void*> found;
+    span.Query(segment, mask, found);
+    ASSERT_EQ(Tags(found), HeadWalk(span, segment, mask, ox < ex ? ox : ex, ox < ex ? ex : ox)) << "query " << q;
+  }
+}
+
 // Minima for moves made in batches between reads: few values (ties), both zeros, infinities.
 float TiedSignedOrInfinite(Random& r) {
   const float inf = std::numeric_limits<float>::infinity();
