@@ -29,7 +29,9 @@
 #include "game/squadrons/squadron.h"
 #include "game/world/dynamicpoint.h"
 #include "game/world/itweak.h"
+#include "game/world/physics/rigidbody.h"
 #include "game/world/sob/attackability.h"
+#include "game/world/sob/sobrigidbody.h"
 #include "game/world/sob/sobstatic.h"
 
 namespace {
@@ -336,6 +338,89 @@ uint32_t leastPriority(const AttackCommandStaticInfo* info) {
   return least;
 }
 
+// The members' positions of the long lists searched again and again in one step (every
+// formation of a battle whose target died ranks the same fleet-sized list). The positions are
+// recorded at a list's second search while no watched body moved (RigidBody::watchedChanges) and
+// its members stayed the same, and read from the record while that holds: the same bits the
+// members' bodies hold. A member whose position no body of its own holds is read each time.
+class PlacedMembers {
+ public:
+  // Lists shorter than this are read plainly.
+  static constexpr uint32_t kMinMembers = 48;
+
+  struct Record {
+    const Selection* list = nullptr;  // identity only: never read through
+    uint64_t bodies = 0;
+    std::vector<Sob*> members;  // compared, never read through
+    bool gathered = false;
+    uint64_t lastUse = 0;
+    std::vector<vector3> at;
+    // 1 where the member's position is read from the member itself.
+    std::vector<uint8_t> live;
+  };
+
+  // The record serving a search of list now; null when the search reads the members.
+  static const Record* of(const Selection& list) {
+    if (list.size() < kMinMembers) return nullptr;
+    PlacedMembers& cache = the();
+    const uint64_t bodies = RigidBody::watchedChanges();
+    ++cache.m_clock;
+    Record* oldest = &cache.m_slots[0];
+    for (Record& record : cache.m_slots) {
+      if (record.list == &list) {
+        if (record.bodies != bodies || !same(record, list)) {
+          remember(record, list, bodies);
+        } else if (!record.gathered) {
+          gather(record, list);
+        }
+        record.lastUse = cache.m_clock;
+        return record.gathered ? &record : nullptr;
+      }
+      if (record.lastUse < oldest->lastUse) oldest = &record;
+    }
+    remember(*oldest, list, bodies);
+    oldest->lastUse = cache.m_clock;
+    return nullptr;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 32;
+
+  static PlacedMembers& the() {
+    static PlacedMembers cache;
+    return cache;
+  }
+  static bool same(const Record& record, const Selection& list) {
+    return record.members.size() == list.size() && std::equal(list.begin(), list.end(), record.members.begin());
+  }
+  static void remember(Record& record, const Selection& list, uint64_t bodies) {
+    record.list = &list;
+    record.bodies = bodies;
+    record.members.assign(list.begin(), list.end());
+    record.gathered = false;
+  }
+  static void gather(Record& record, const Selection& list) {
+    const uint32_t count = list.size();
+    record.at.resize(count);
+    record.live.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      Sob* sob = list[i];
+      const vector3& place = sob->getPosition();
+      SobRigidBody* owner = sob->getSobRigidBodyPtr();
+      RigidBody* body = owner != nullptr ? owner->getRigidBody() : nullptr;
+      // Only a position that is the body's current one changes where the watch counts it.
+      const bool held = body != nullptr && &place == &body->getCurrentState().position;
+      if (held) body->watchPosition();
+      record.at[i] = place;
+      record.live[i] = held ? 0 : 1;
+    }
+    record.gathered = true;
+  }
+
+  Record m_slots[kSlots];
+  uint64_t m_clock = 0;
+};
+
 }  // namespace
 
 // The ranking's first three rules make a plain order: dead last, then captured, then by score.
@@ -362,52 +447,78 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
   // The distances as distanceTo measures them.
   const Sob* from = data.distanceFrom != nullptr ? data.distanceFrom : data.attacker;
   const vector3 origin = from != nullptr ? from->getPosition() : vector3::zero;
-  // The walk waits on memory: each block's health and positions are read first in a loop whose
-  // reads do not wait on one another, then ranked.
-  constexpr uint32_t kBlock = 64;
-  float health[kBlock];
-  vector3 place[kBlock];
   float passedOver = std::numeric_limits<float>::infinity();
   bool anyPassedOver = false;
-  for (uint32_t first = 0; first < count; first += kBlock) {
-    const uint32_t n = std::min(kBlock, count - first);
-    Sob* const* block = targets.begin() + first;
-    for (uint32_t j = 0; j < n; ++j) {
-      health[j] = block[j]->getCurrentHealth();
-      place[j] = block[j]->getPosition();
+  // The member x of health at place.
+  auto consider = [&](Sob* x, float health, const vector3& place) {
+    int32_t rule = Dead;
+    uint64_t score = 0;
+    if (!(health <= 0.0f)) {
+      const vector3 offset = place - origin;
+      const float squares = offset.x * offset.x + offset.y * offset.y + offset.z * offset.z;
+      // Set only once the best is scored and distances are measured.
+      if (anyPassedOver && squares >= passedOver) return;
+      const float distance = from != nullptr ? offset.length() : 0.0f;
+      const uint32_t band = wholeUnsigned(distance / b.priorityDistance);
+      if (tier == Scored && static_cast<uint64_t>(band) + least > tierScore) {
+        if (from != nullptr && squares < passedOver) {
+          passedOver = squares;
+          anyPassedOver = true;
+        }
+        return;
+      }
+      if (beingCapturedByFriendly(x, data.attacker)) {
+        rule = Captured;
+      } else {
+        rule = Scored;
+        score = static_cast<uint64_t>(band) + targetFamilyPriority(data, x);
+      }
     }
-    for (uint32_t j = 0; j < n; ++j) {
-      Sob* x = block[j];
-      int32_t rule = Dead;
-      uint64_t score = 0;
-      if (!(health[j] <= 0.0f)) {
-        const vector3 offset = place[j] - origin;
+    if (rule > tier || (rule == Scored && tier == Scored && score > tierScore)) return;
+    if (rule < tier || (rule == Scored && score < tierScore)) {
+      s_tied.clear();
+      tier = rule;
+      tierScore = score;
+    }
+    s_tied.push_back(x);
+  };
+  if (const PlacedMembers::Record* placed = PlacedMembers::of(targets)) {
+    // Once the best is scored, a member whose distance alone passes it over goes whether it is
+    // alive or not (a dead one cannot be chosen over a scored one): its health is not read. One
+    // passed over dead bounds the later sums as one alive does.
+    for (uint32_t i = 0; i < count; ++i) {
+      Sob* x = targets[i];
+      const vector3& place = placed->live[i] != 0 ? x->getPosition() : placed->at[i];
+      if (tier == Scored) {
+        const vector3 offset = place - origin;
         const float squares = offset.x * offset.x + offset.y * offset.y + offset.z * offset.z;
-        // Set only once the best is scored and distances are measured.
         if (anyPassedOver && squares >= passedOver) continue;
         const float distance = from != nullptr ? offset.length() : 0.0f;
         const uint32_t band = wholeUnsigned(distance / b.priorityDistance);
-        if (tier == Scored && static_cast<uint64_t>(band) + least > tierScore) {
+        if (static_cast<uint64_t>(band) + least > tierScore) {
           if (from != nullptr && squares < passedOver) {
             passedOver = squares;
             anyPassedOver = true;
           }
           continue;
         }
-        if (beingCapturedByFriendly(x, data.attacker)) {
-          rule = Captured;
-        } else {
-          rule = Scored;
-          score = static_cast<uint64_t>(band) + targetFamilyPriority(data, x);
-        }
       }
-      if (rule > tier || (rule == Scored && tier == Scored && score > tierScore)) continue;
-      if (rule < tier || (rule == Scored && score < tierScore)) {
-        s_tied.clear();
-        tier = rule;
-        tierScore = score;
+      consider(x, x->getCurrentHealth(), place);
+    }
+  } else {
+    // The walk waits on memory: each block's health and positions are read first in a loop
+    // whose reads do not wait on one another, then ranked.
+    constexpr uint32_t kBlock = 64;
+    float health[kBlock];
+    vector3 place[kBlock];
+    for (uint32_t first = 0; first < count; first += kBlock) {
+      const uint32_t n = std::min(kBlock, count - first);
+      Sob* const* block = targets.begin() + first;
+      for (uint32_t j = 0; j < n; ++j) {
+        health[j] = block[j]->getCurrentHealth();
+        place[j] = block[j]->getPosition();
       }
-      s_tied.push_back(x);
+      for (uint32_t j = 0; j < n; ++j) consider(block[j], health[j], place[j]);
     }
   }
   CompareShipsByPriority compare(data);

@@ -388,6 +388,90 @@ TEST_F(AttackTest, TheBestOfALongListAtTheBandsEdgesIsThePlainScans) {
   }
 }
 
+// One long list searched again and again, as a battle's formations search their shared list in a
+// step, with every kind of change between two searches: members moved, killed, revived, held,
+// removed, added or swapped for others (the same count), the attacker moved, the list refilled
+// in its place. Each search agrees with the plain scan of the list as it is then.
+TEST_F(AttackTest, RepeatedSearchesOfALongListSeeEveryChangeBetweenThem) {
+  static std::set<const Ship*> s_held;
+  s_held.clear();
+  SquadronsUpCalls calls = squadronsUpCalls();
+  calls.capturedByAlly = [](const Ship& ship, const Player*) { return s_held.count(&ship) != 0; };
+  setSquadronsUpCalls(calls);
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, [](Ship&) -> ShipCompanion* { return new HeldMark; });
+  uint32_t seed = 4242;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // A coarse lattice: many members share a distance band.
+  auto place = [&]() {
+    if (next(60) == 0) return vector3(nan, 0.0f, 0.0f);
+    return vector3(700.0f * static_cast<float>(next(7)) - 2100.0f, 350.0f * static_cast<float>(next(3)),
+                   700.0f * static_cast<float>(next(7)) - 2100.0f);
+  };
+  const char* types[] = {"Fighter", "Frigate", "Capital", "Fighter"};
+  std::vector<Ship*> pool;
+  for (int i = 0; i < 160; ++i) {
+    Ship& ship = Target(types[next(4)], place());
+    if (next(8) == 0) ship.setCurrentHealth(0.0f);
+    for (uint32_t k = next(4); k > 0; --k) ship.m_shipsAttacking.push_back(&ship);
+    pool.push_back(&ship);
+  }
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, nullptr);
+  Ship& attacker = WorldShip("Raider", PlayerAt(0));
+  auto any = [&]() { return pool[next(static_cast<uint32_t>(pool.size()))]; };
+  // Untracked, so that a member may be overwritten in place.
+  Selection targets(UntrackedMask);
+  auto refill = [&](uint32_t size) {
+    Selection fresh(UntrackedMask);
+    while (fresh.size() < size) fresh.push_back(any());
+    targets = fresh;
+  };
+  refill(120);
+  for (int round = 0; round < 1500; ++round) {
+    switch (next(9)) {
+      case 0: {
+        Ship* moved = static_cast<Ship*>(targets[next(targets.size())]);
+        moved->getRigidBody()->setPosition(next(3) == 0 ? attacker.getPosition() : place());
+        moved->changedPosition();
+        break;
+      }
+      case 1: targets[next(targets.size())]->setCurrentHealth(next(2) == 0 ? 0.0f : 100.0f); break;
+      case 2: {
+        const Ship* held = targets[next(targets.size())]->getShipPtr();
+        if (!s_held.insert(held).second) s_held.erase(held);
+        break;
+      }
+      case 3:
+        if (targets.size() > 60) targets.remove(targets[next(targets.size())]);
+        break;
+      case 4: targets.push_back(any()); break;
+      case 5: {
+        // The same count, one member another.
+        Sob* stranger = any();
+        if (!targets.contains(stranger)) *(targets.begin() + next(targets.size())) = stranger;
+        break;
+      }
+      case 6:
+        attacker.getRigidBody()->setPosition(place());
+        attacker.changedPosition();
+        break;
+      case 7: refill(50 + next(110)); break;
+      default: break;
+    }
+    AttackSortData data{Info("Raider"), &attacker, nullptr};
+    if (next(3) == 0) data.currentTarget = targets[next(targets.size())];
+    if (next(5) == 0) data.distanceFrom = any();
+    for (uint32_t ask = 1 + next(3); ask > 0; --ask)
+      EXPECT_EQ(bestByPriority(targets, data), ScanForBest(targets, data)) << "round " << round;
+  }
+  // Every member dead: the walk ranks them all, the first stays.
+  for (Sob* sob : targets) sob->setCurrentHealth(0.0f);
+  for (int ask = 0; ask < 3; ++ask) EXPECT_EQ(bestByPriority(targets, {Info("Raider"), &attacker, nullptr}), targets[0]);
+}
+
 // ---- what may be attacked ----------------------------------------------------------------------
 
 TEST_F(AttackTest, TargetTestFollowsFamilySightHealthSleepAndAlliance) {
