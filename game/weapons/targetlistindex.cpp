@@ -37,6 +37,7 @@ struct Entry {
   std::vector<Sob*> members;        // the membership recorded, compared, never read through
   bool gathered = false;
   uint32_t served = 0;  // lookups answered since the last change
+  uint32_t waited = 0;  // lookups refused since the last change
   uint64_t lastUse = 0;
   // The members a rigid body places, at finite positions, with those positions.
   std::vector<uint32_t> placed;
@@ -212,22 +213,31 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
     entry->members.clear();
     entry->served = 0;
     entry->bodies = bodies + 1;  // nothing recorded yet
+    entry->waited = 0;
   }
   entry->lastUse = ++cache.clock;
   const bool same = SameMembers(*entry, list);
   if (entry->bodies != bodies || !same) {
-    // The first ask since a change only records: an index pays once the list is asked again.
-    // A list that answered lookups before the change is asked step after step: it is indexed
+    // The first asks since a change only record: an index costs about as much as a few walks
+    // over the list, and pays once the list is asked more often than that. A list that
+    // answered lookups before the change is asked that often step after step: it is indexed
     // at once.
     const bool again = entry->served > 0;
     entry->bodies = bodies;
     if (!same) entry->members.assign(list.begin(), list.end());
     entry->gathered = false;
     entry->served = 0;
+    entry->waited = again ? kAsksBeforeIndex : 1;
     for (Grid& g : entry->grids) g.exponent = kStale;
     if (!again) return false;
   }
-  if (!entry->gathered) Gather(*entry, list);
+  if (!entry->gathered) {
+    if (entry->waited + 1 < kAsksBeforeIndex) {
+      ++entry->waited;
+      return false;
+    }
+    Gather(*entry, list);
+  }
   ++entry->served;
   Grid* grid = nullptr;
   Grid* spare = nullptr;

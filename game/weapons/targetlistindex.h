@@ -5,9 +5,11 @@
 // An attack order's squadrons share one list of targets, and every weapon of theirs that cannot
 // hit its main target looks through that list for the first member in range that it can reach.
 // The index keeps, per list, the members' positions sorted by grid cell, built once the same
-// list is asked for twice while no watched body moved (RigidBody::watchedChanges) and its members
-// stayed the same, or at its first ask after a change when it answered lookups before; a lookup returns the list indices of the members whose cells the range
-// touches, widened so that every member the range test could accept is among them. Members
+// list is asked for a few times (kAsksBeforeIndex) while no watched body moved
+// (RigidBody::watchedChanges) and its members stayed the same, or at its first ask after a
+// change when it answered lookups before; a lookup returns the list indices of the members
+// whose cells the range touches, widened so that every member the range test could accept is
+// among them. Members
 // whose position no rigid body holds are always returned; members at positions that are not
 // finite, which no finite range accepts, never are. The caller still runs its exact tests on
 // what is returned, in list order, so the choice is the plain walk's.
@@ -26,6 +28,10 @@ namespace TargetListIndex {
 
 /// Lists shorter than this are walked plainly.
 constexpr uint32_t kMinMembers = 48;
+
+/// After a change of the list or of a watched body, the asks before this one are refused,
+/// unless the list answered lookups before the change.
+constexpr uint32_t kAsksBeforeIndex = 4;
 
 /// Into out (emptied first), ascending: the indices above after of list's members that may pass
 /// Weapon::inRange(position, mount, range, either bound). False, with out unspecified, when no

@@ -74,9 +74,11 @@ TEST_F(TargetListIndexTest, TheCandidatesHoldEveryMemberTheRangeTestPasses) {
     }
     std::vector<uint32_t> candidates;
     auto check = [&](const Selection& list, const char* which, bool servedBefore = false) {
-      EXPECT_EQ(TargetListIndex::candidates(list, 0, mount, range, candidates), servedBefore)
-          << which << (servedBefore ? ": a list served before its bodies moved is indexed at once"
-                                    : ": the first ask only records");
+      // A list served before its bodies moved is indexed at once; another, from its last
+      // refused ask on.
+      for (uint32_t ask = 1; ask < (servedBefore ? 1u : TargetListIndex::kAsksBeforeIndex); ++ask)
+        EXPECT_FALSE(TargetListIndex::candidates(list, 0, mount, range, candidates))
+            << which << ": the first asks only record";
       for (const uint32_t after : {0u, 1u, list.size() / 2, list.size() - 1}) {
         ASSERT_TRUE(TargetListIndex::candidates(list, after, mount, range, candidates)) << round << " " << which;
         EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end()) &&
@@ -145,12 +147,14 @@ TEST_F(TargetListIndexTest, EveryMemberOnTheRangesSphereThatTheTestPassesIsACand
   std::vector<Ship*> field;
   for (int i = 0; i < 400; ++i) field.push_back(&Gunship(&them, {}));
   const float kRanges[] = {5000.0f, 1200.0f, 900.0f, 3.3f, 1e7f, 777.77f};
-  const float kMounts[] = {0.0f, 1024.0f, 3e5f, -6e9f};
+  // Far out, the cells' numbers are large and, farther, the members on a small sphere stand on
+  // the mount itself.
+  const float kMounts[] = {0.0f, 1024.0f, 3e5f, -6e9f, 4e13f, 3e17f};
   int passed = 0;
-  for (int round = 0; round < 48; ++round) {
+  for (int round = 0; round < 72; ++round) {
     TargetListIndex::reset();
     const float range = kRanges[round % 6];
-    const float far = kMounts[(round / 6) % 4];
+    const float far = kMounts[(round / 6) % 6];
     vector3 mount{far + unit(random) * range, unit(random) * range, far};
     if (round % 3 == 0) mount = {far, far, far - range};  // the sphere through a corner of cells
     Selection list;
@@ -166,7 +170,8 @@ TEST_F(TargetListIndexTest, EveryMemberOnTheRangesSphereThatTheTestPassesIsACand
       list.push_back_no_find(member);
     }
     std::vector<uint32_t> candidates;
-    EXPECT_FALSE(TargetListIndex::candidates(list, 0, mount, range, candidates));
+    for (uint32_t ask = 1; ask < TargetListIndex::kAsksBeforeIndex; ++ask)
+      EXPECT_FALSE(TargetListIndex::candidates(list, 0, mount, range, candidates));
     ASSERT_TRUE(TargetListIndex::candidates(list, 0, mount, range, candidates)) << round;
     size_t next = 0;
     for (uint32_t i = 1; i < list.size(); ++i) {

@@ -609,8 +609,8 @@ TEST_F(WeaponTest, AMemberMovedDuringTheWalkIsMetWhereItNowIs) {
     return gun->target(WeaponTargetInfo::zero, list);
   };
   const uint64_t builds = TargetListIndex::builds();
-  EXPECT_FALSE(walk());
-  EXPECT_FALSE(walk());  // the index is built here, and serves the next walk
+  // The last of these walks builds the index, which serves the next walk.
+  for (uint32_t ask = 0; ask < TargetListIndex::kAsksBeforeIndex; ++ask) EXPECT_FALSE(walk());
   EXPECT_EQ(TargetListIndex::builds(), builds + 1);
   gun->trigger = &behind;
   gun->moved = &later;
