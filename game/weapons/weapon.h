@@ -153,9 +153,17 @@ class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
   bool m_useVelocityPred = false;
   bool m_dataBound = false;
   signed char m_isTargeted = 0;
-  WeaponTargetInfo m_ActualTarget;
+  // Every weapon's shoot reads these and the timers above each step, and most stop there:
+  // kept together, ahead of the target it reads only when locked on.
   bool m_bLockedOn = false;
   float m_moveToHomeTimer = 0.0f;
+
+ protected:
+  const WeaponStatic* m_static = nullptr;
+  WeaponClassSpecificInfo* m_mount = nullptr;
+
+ public:
+  WeaponTargetInfo m_ActualTarget;
 
  protected:
   /// Writes and reads the base chunk; the kinds call these after their own chunk.
@@ -163,9 +171,6 @@ class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
   bool restoreBase(SaveGameData* data);
   /// Creates the shot of shoot and blindFire.
   Sob* createShot(const WeaponTargetInfo& target, const vector3& missilePoint);
-
-  const WeaponStatic* m_static = nullptr;
-  WeaponClassSpecificInfo* m_mount = nullptr;
 
  private:
   static const SaveData kSaveRows[];

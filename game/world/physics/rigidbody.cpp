@@ -91,11 +91,12 @@ bool RigidBodyController::restore(SaveGameData* data) {
   return true;
 }
 
-void RigidBody::convertOrientation() const {
+const matrix3& RigidBody::convertOrientationMatrix() const {
   const quat& q = m_states.current().orientation;
   q.quatToMatrix3(&m_matrix);
   m_matrixQuat = q;
   m_matrixConverted = true;
+  return m_matrix;
 }
 
 void RigidBody::setOrientation(const matrix3& m) {

@@ -147,9 +147,12 @@ class RigidBody : public PhysicsObject {
   /// when they changed: the steering controller and the object's askers share one a step.
   const matrix3& getOrientationMatrix() const {
     const quat& q = m_states.current().orientation;
-    if (!m_matrixConverted || std::memcmp(&m_matrixQuat, &q, sizeof(quat)) != 0) convertOrientation();
+    if (!m_matrixConverted || std::memcmp(&m_matrixQuat, &q, sizeof(quat)) != 0) return convertOrientationMatrix();
     return m_matrix;
   }
+  /// Converts the current quaternion now and keeps the matrix as getOrientationMatrix would:
+  /// for an asker that knows the kept one is stale, so it only writes the kept lines.
+  const matrix3& convertOrientationMatrix() const;
   const BodyState& getPreviousState() const { return m_states.previous(); }
   bool currentIsZero() const { return m_states.currentIsZero(); }
   const std::list<RigidBodyController*>& getControllers() const { return m_controllers; }
@@ -167,7 +170,6 @@ class RigidBody : public PhysicsObject {
     if (m_watched) ++s_watchedChanges;
   }
   void applyForcesAndTorques(float dt);
-  void convertOrientation() const;
   // Every change of a record's position or orientation, or of the records' roles, ends here:
   // the world asks every step whether each body moved, and the answer then waits in the
   // body's first cache line instead of in three others.

@@ -37,11 +37,15 @@ SobRigidBody::~SobRigidBody() {
 // The conversion is a function of the quaternion's bits alone, so the matrix kept beside
 // the bits it came from is the one a fresh conversion would give.
 const matrix3& SobRigidBody::getCoordSys() const {
-  if (s_frameSource == nullptr && m_rigidBody) return m_rigidBody->getOrientationMatrix();
   const quat& q = getCoordSysQuat();
   if (s_frameSource == nullptr) {
     if (!m_coordSysConverted || std::memcmp(&m_coordSysQuat, &q, sizeof(quat)) != 0) {
-      q.quatToMatrix3(&m_cachedCoordSys);
+      // Kept here for the many asks between changes, and handed to the body for its
+      // steering controller's next step: only written there, so no wait for its lines.
+      if (m_rigidBody)
+        m_cachedCoordSys = m_rigidBody->convertOrientationMatrix();
+      else
+        q.quatToMatrix3(&m_cachedCoordSys);
       m_coordSysQuat = q;
       m_coordSysConverted = true;
     }

@@ -88,8 +88,8 @@ class SobRigidBody : public Sob {
     return m_rigidBody ? m_rigidBody->getCurrentState().position : m_leftPlace.position;
   }
   /// The orientation matrix, converted from the quaternion at most once per world frame with a
-  /// frame counter; without one, the body's (kept until the quaternion's bits change), or
-  /// once the body is gone the left place's, converted again only when its bits changed.
+  /// frame counter; without one, again only when the quaternion's bits changed (the body then
+  /// keeps the conversion too).
   const matrix3& getCoordSys() const override;
   vector3 getUp() const final { return getCoordSys().GetRow(1); }
   vector3 getHeading() const { return getCoordSys().GetRow(2); }

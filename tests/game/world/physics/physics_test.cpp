@@ -179,7 +179,8 @@ TEST_F(PhysicsTest, HasMovedAnswersTheComparisonOfTheRecords) {
 // The kept orientation matrix against a fresh conversion of the current quaternion, bit for
 // bit, over fixed-seed random runs of every change of the records: quaternions equal in value
 // but not in bits (zeros of either sign), NaNs, matrices, steps with and without spin, copies
-// and swaps; asked after some changes and not others, so that a stale matrix would show.
+// and swaps, conversions asked for at once; asked after some changes and not others, so that
+// a stale matrix would show.
 TEST_F(PhysicsTest, TheOrientationMatrixIsAFreshConversionOfTheCurrentQuaternion) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const quat orientations[] = {quat::identity, quat{1.0f, -0.0f, 0.0f, 0.0f}, quat{-1.0f, -0.0f, 0.0f, 0.0f},
@@ -207,9 +208,10 @@ TEST_F(PhysicsTest, TheOrientationMatrixIsAFreshConversionOfTheCurrentQuaternion
     };
     RigidBody body("body", true);
     for (int op = 0; op < 200; ++op) {
-      const uint32_t kind = next(8);
+      const uint32_t kind = next(9);
       switch (kind) {
         case 0: body.setOrientation(orientations[next(5)]); break;
+        case 8: ASSERT_TRUE(sameBits(body.convertOrientationMatrix(), fresh(body))); break;
         case 1: body.setOrientation(next(2) ? matrix3::ident : matrix3(0, 0, 1, 0, 1, 0, -1, 0, 0)); break;
         case 2: body.setAngularVelocity(next(2) ? vector3::zero : vector3(0.0f, 0.5f, 0.0f)); break;
         case 3:
