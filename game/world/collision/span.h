@@ -241,6 +241,11 @@ class Span {
   void SweepAxis(Emit emit, int32_t& tests) const;
   template <int Axis, bool Crowded, typename Emit>
   void SweepAxisAs(Emit emit, int32_t& tests) const;
+  /// The walk over the columns. Upright: the list is sorted and no maximum along the axis lies
+  /// below its minimum, so every later place's maximum reaches this one's minimum, and that test
+  /// is left out.
+  template <int Axis, bool Crowded, bool Upright, typename Emit>
+  void SweepColumns(Emit emit, int32_t& tests) const;
   /// Of sorted minima, the first after i past reach (n when none): the end of the walk from place
   /// i. Searched from last, the end found for an earlier place: neighbours mostly reach about as
   /// far, so a few steps first; but boxes of very different lengths lie side by side, so then
@@ -286,8 +291,9 @@ class Span {
     return lastEnds[(bits >> 23) & 0xFFu];
   }
   /// Copies the swept list in order as columns: slots, minima and maxima along the axis, then
-  /// the minima and maxima along Y and along the other listed axis.
-  void PrepareColumns(int axis) const;
+  /// the minima and maxima along Y and along the other listed axis. True when no maximum along the
+  /// axis lies below its minimum or is not a number.
+  bool PrepareColumns(int axis) const;
   // Per set of lanes (bit k for lane k), how many (a count without the instruction, which the
   // build does not assume).
   static constexpr uint32_t kLaneCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
@@ -486,8 +492,16 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
       if (const Proxy* p = m_slots[s].proxy) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
     }
   }
+  if (PrepareColumns(Axis) && m_sorted) {
+    SweepColumns<Axis, Crowded, true>(emit, tests);
+  } else {
+    SweepColumns<Axis, Crowded, false>(emit, tests);
+  }
+}
+
+template <int Axis, bool Crowded, bool Upright, typename Emit>
+void Span::SweepColumns(Emit emit, int32_t& tests) const {
   const Filter* filters = m_filters.data();
-  PrepareColumns(Axis);
   const std::size_t n = m_minima.size();
   const float* minima = m_minima.data();
   const float* maxima = m_columns[0].data();
@@ -528,13 +542,14 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
     const Lanes highsAlso = Lanes{} + highAlso;
     uint32_t met = 0;
     std::size_t j = i + 1;
-    for (; j + 4 <= end; j += 4) {
-      const Masks apart = (lows > LoadLanes(maxima + j)) | (LoadLanes(lowY + j) > highsAcross) |
-                          (lowsAcross > LoadLanes(highY + j)) | (LoadLanes(lowOther + j) > highsAlso) |
-                          (lowsAlso > LoadLanes(highOther + j));
+    Masks from = Masks{} + static_cast<int32_t>(j);
+    for (; j + 4 <= end; j += 4, from += 4) {
+      Masks apart = (LoadLanes(lowY + j) > highsAcross) | (lowsAcross > LoadLanes(highY + j)) |
+                    (LoadLanes(lowOther + j) > highsAlso) | (lowsAlso > LoadLanes(highOther + j));
+      if constexpr (!Upright) apart |= lows > LoadLanes(maxima + j);
       // The indices of the lanes that meet, packed to the front of four stored at once.
       const uint32_t meet = ~LaneBits(apart) & 15u;
-      const Masks at = (Masks{} + static_cast<int32_t>(j)) + LoadMasks(kPacked[meet]);
+      const Masks at = from + LoadMasks(kPacked[meet]);
       std::memcpy(found + met, &at, sizeof at);
       met += kLaneCounts[meet];
     }
