@@ -255,10 +255,19 @@ class Span {
     const auto within = [reach](float minimum) { return !(minimum > reach); };
     const std::size_t first = i + 1;
     std::size_t from = last > first ? last : first;
+    // Past the reach is a suffix of sorted minima: of four minima side by side, the lanes past it
+    // are the last ones, and how many are tells where the end lies among them.
+    const Lanes reaches = Lanes{} + reach;
     if (from > first && !within(minima[from - 1])) {
       std::size_t upper = from - 1;
-      for (int k = 0; k < kSteps; ++k, --upper) {
-        if (upper == first || within(minima[upper - 1])) return upper;
+      if (upper >= first + kSteps) {
+        const uint32_t past = LaneBits(LoadLanes(minima + upper - kSteps) > reaches);
+        if (past != 15u) return upper - kLaneCounts[past];
+        upper -= kSteps;
+      } else {
+        for (int k = 0; k < kSteps; ++k, --upper) {
+          if (upper == first || within(minima[upper - 1])) return upper;
+        }
       }
       std::size_t lower = first;
       for (std::size_t step = 1; upper - first > step; step *= 2) {
@@ -270,8 +279,14 @@ class Span {
       }
       return static_cast<std::size_t>(std::partition_point(minima + lower, minima + upper, within) - minima);
     }
-    for (int k = 0; k < kSteps; ++k, ++from) {
-      if (from == n || !within(minima[from])) return from;
+    if (from + kSteps <= n) {
+      const uint32_t past = LaneBits(LoadLanes(minima + from) > reaches);
+      if (past != 0) return from + kLaneCounts[~past & 15u];
+      from += kSteps;
+    } else {
+      for (int k = 0; k < kSteps; ++k, ++from) {
+        if (from == n || !within(minima[from])) return from;
+      }
     }
     for (std::size_t step = 1; from < n; step *= 2) {
       const std::size_t probe = from + step - 1 < n ? from + step - 1 : n - 1;
