@@ -401,6 +401,8 @@ class Span {
     uint32_t order;
     uint32_t band;
   };
+  // The banded sweep reads an entry's box as four floats from its minimum and four from its maximum.
+  static_assert(offsetof(BandEntry, order) == sizeof(AABB) && sizeof(BandEntry) == sizeof(AABB) + 8);
   // Per place of the swept order: its first band, how many bands it touches, and where its
   // entries' indices (one per band) begin in m_placeEntries.
   struct BandPlace {
@@ -626,6 +628,11 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
     // there), and the bands' finds are put back in the swept order.
     uint32_t met = 0;
     const BandPlace& place = m_bandPlaces[i];
+    // Overlap's six comparisons in three lanes: an entry's minima above this box's maxima, or this
+    // box's minima above the entry's maxima (the fourth lanes, of not a number, hold none).
+    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+    const Lanes highs = {a.max.x, a.max.y, a.max.z, kNone};
+    const Lanes lows = {a.min.x, a.min.y, a.min.z, kNone};
     for (uint32_t t = 0; t < place.touched; ++t) {
       const uint32_t band = place.band + t;
       const uint32_t bandEnd = m_bandStart[std::size_t{band} + 1];
@@ -633,7 +640,8 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
       uint32_t e = from;
       for (; e < bandEnd && entries[e].order < end; ++e) {
         found[met] = entries[e].order;
-        met += Overlap(entries[e].box, a) & ((t == 0) | (entries[e].band == band));
+        const Masks apart = (LoadLanes(&entries[e].box.min.x) > highs) | (lows > LoadLanes(&entries[e].box.max.x));
+        met += static_cast<uint32_t>(LaneBits(apart) == 0) & static_cast<uint32_t>((t == 0) || entries[e].band == band);
       }
       banded += e - from;
     }
