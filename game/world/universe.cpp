@@ -1041,20 +1041,31 @@ void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
       // Four pairs are tested side by side; most fail the test, on branches no one can foresee.
       const std::size_t count = m_candidates.size();
       std::size_t k = 0;
+      std::pair<Sob *, Sob *> *pairs = m_candidates.data();
       for (; k + 4 <= count; k += 4) {
-        for (std::size_t ahead = k + kPairsAhead; ahead < k + kPairsAhead + 4 && ahead < count; ++ahead) {
-          PrefetchCapsule(*m_candidates[ahead].first);
-          PrefetchCapsule(*m_candidates[ahead].second);
+        if (k + kPairsAhead + 4 <= count) {
+          for (std::size_t j = 0; j < 4; ++j) {
+            PrefetchCapsule(*pairs[k + kPairsAhead + j].first);
+            PrefetchCapsule(*pairs[k + kPairsAhead + j].second);
+          }
+        } else {
+          for (std::size_t ahead = k + kPairsAhead; ahead < count; ++ahead) {
+            PrefetchCapsule(*pairs[ahead].first);
+            PrefetchCapsule(*pairs[ahead].second);
+          }
         }
         const Collision::Capsule *first[4];
         const Collision::Capsule *second[4];
         for (std::size_t j = 0; j < 4; ++j) {
-          first[j] = &m_candidates[k + j].first->getAvoidanceCapsule();
-          second[j] = &m_candidates[k + j].second->getAvoidanceCapsule();
+          first[j] = &pairs[k + j].first->getAvoidanceCapsule();
+          second[j] = &pairs[k + j].second->getAvoidanceCapsule();
         }
         const uint32_t met = Collision::Intersect4(first, second);
+        // Each pair is written to the front whether it touches or not, and kept by counting it: which
+        // ones touch is not foreseeable. The front never passes the pair being read.
         for (std::size_t j = 0; j < 4; ++j) {
-          if ((met >> j) & 1u) m_candidates[touching++] = m_candidates[k + j];
+          pairs[touching] = pairs[k + j];
+          touching += (met >> j) & 1u;
         }
       }
       for (; k < count; ++k) {

@@ -376,7 +376,7 @@ uint32_t Span::QueryStart(float lo) const {
   return PartitionPoint<0>([start](const Place& p) { return static_cast<double>(p.box.min.x) < start; });
 }
 
-void Span::PrepareColumns(int axis) const {
+bool Span::PrepareColumns(int axis) const {
   const List& list = m_lists[axis];
   std::size_t n = 0;
   for (const uint32_t block : list.chain) n += list.blocks[block].count;
@@ -384,6 +384,7 @@ void Span::PrepareColumns(int axis) const {
   m_minima.resize(n);
   for (std::vector<float>& column : m_columns) column.resize(n);
   std::size_t i = 0;
+  uint32_t below = 0;
   for (const uint32_t block : list.chain) {
     const Place* first = &list.places[std::size_t{block} * kBlock];
     for (uint32_t k = 0; k < list.blocks[block].count; ++k, ++i) {
@@ -395,8 +396,10 @@ void Span::PrepareColumns(int axis) const {
       m_columns[2][i] = box.max.y;
       m_columns[3][i] = axis == 0 ? box.min.z : box.min.x;
       m_columns[4][i] = axis == 0 ? box.max.z : box.max.x;
+      below |= static_cast<uint32_t>(!(m_columns[0][i] >= m_minima[i]));
     }
   }
+  return below == 0;
 }
 
 bool Span::PrepareBands(int axis) const {

@@ -241,6 +241,11 @@ class Span {
   void SweepAxis(Emit emit, int32_t& tests) const;
   template <int Axis, bool Crowded, typename Emit>
   void SweepAxisAs(Emit emit, int32_t& tests) const;
+  /// The walk over the columns. Upright: the list is sorted and no maximum along the axis lies
+  /// below its minimum, so every later place's maximum reaches this one's minimum, and that test
+  /// is left out.
+  template <int Axis, bool Crowded, bool Upright, typename Emit>
+  void SweepColumns(Emit emit, int32_t& tests) const;
   /// Of sorted minima, the first after i past reach (n when none): the end of the walk from place
   /// i. Searched from last, the end found for an earlier place: neighbours mostly reach about as
   /// far, so a few steps first; but boxes of very different lengths lie side by side, so then
@@ -250,10 +255,19 @@ class Span {
     const auto within = [reach](float minimum) { return !(minimum > reach); };
     const std::size_t first = i + 1;
     std::size_t from = last > first ? last : first;
+    // Past the reach is a suffix of sorted minima: of four minima side by side, the lanes past it
+    // are the last ones, and how many are tells where the end lies among them.
+    const Lanes reaches = Lanes{} + reach;
     if (from > first && !within(minima[from - 1])) {
       std::size_t upper = from - 1;
-      for (int k = 0; k < kSteps; ++k, --upper) {
-        if (upper == first || within(minima[upper - 1])) return upper;
+      if (upper >= first + kSteps) {
+        const uint32_t past = LaneBits(LoadLanes(minima + upper - kSteps) > reaches);
+        if (past != 15u) return upper - kLaneCounts[past];
+        upper -= kSteps;
+      } else {
+        for (int k = 0; k < kSteps; ++k, --upper) {
+          if (upper == first || within(minima[upper - 1])) return upper;
+        }
       }
       std::size_t lower = first;
       for (std::size_t step = 1; upper - first > step; step *= 2) {
@@ -265,8 +279,14 @@ class Span {
       }
       return static_cast<std::size_t>(std::partition_point(minima + lower, minima + upper, within) - minima);
     }
-    for (int k = 0; k < kSteps; ++k, ++from) {
-      if (from == n || !within(minima[from])) return from;
+    if (from + kSteps <= n) {
+      const uint32_t past = LaneBits(LoadLanes(minima + from) > reaches);
+      if (past != 0) return from + kLaneCounts[~past & 15u];
+      from += kSteps;
+    } else {
+      for (int k = 0; k < kSteps; ++k, ++from) {
+        if (from == n || !within(minima[from])) return from;
+      }
     }
     for (std::size_t step = 1; from < n; step *= 2) {
       const std::size_t probe = from + step - 1 < n ? from + step - 1 : n - 1;
@@ -286,8 +306,9 @@ class Span {
     return lastEnds[(bits >> 23) & 0xFFu];
   }
   /// Copies the swept list in order as columns: slots, minima and maxima along the axis, then
-  /// the minima and maxima along Y and along the other listed axis.
-  void PrepareColumns(int axis) const;
+  /// the minima and maxima along Y and along the other listed axis. True when no maximum along the
+  /// axis lies below its minimum or is not a number.
+  bool PrepareColumns(int axis) const;
   // Per set of lanes (bit k for lane k), how many (a count without the instruction, which the
   // build does not assume).
   static constexpr uint32_t kLaneCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
@@ -380,6 +401,8 @@ class Span {
     uint32_t order;
     uint32_t band;
   };
+  // The banded sweep reads an entry's box as four floats from its minimum and four from its maximum.
+  static_assert(offsetof(BandEntry, order) == sizeof(AABB) && sizeof(BandEntry) == sizeof(AABB) + 8);
   // Per place of the swept order: its first band, how many bands it touches, and where its
   // entries' indices (one per band) begin in m_placeEntries.
   struct BandPlace {
@@ -486,8 +509,16 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
       if (const Proxy* p = m_slots[s].proxy) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
     }
   }
+  if (PrepareColumns(Axis) && m_sorted) {
+    SweepColumns<Axis, Crowded, true>(emit, tests);
+  } else {
+    SweepColumns<Axis, Crowded, false>(emit, tests);
+  }
+}
+
+template <int Axis, bool Crowded, bool Upright, typename Emit>
+void Span::SweepColumns(Emit emit, int32_t& tests) const {
   const Filter* filters = m_filters.data();
-  PrepareColumns(Axis);
   const std::size_t n = m_minima.size();
   const float* minima = m_minima.data();
   const float* maxima = m_columns[0].data();
@@ -528,13 +559,14 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
     const Lanes highsAlso = Lanes{} + highAlso;
     uint32_t met = 0;
     std::size_t j = i + 1;
-    for (; j + 4 <= end; j += 4) {
-      const Masks apart = (lows > LoadLanes(maxima + j)) | (LoadLanes(lowY + j) > highsAcross) |
-                          (lowsAcross > LoadLanes(highY + j)) | (LoadLanes(lowOther + j) > highsAlso) |
-                          (lowsAlso > LoadLanes(highOther + j));
+    Masks from = Masks{} + static_cast<int32_t>(j);
+    for (; j + 4 <= end; j += 4, from += 4) {
+      Masks apart = (LoadLanes(lowY + j) > highsAcross) | (lowsAcross > LoadLanes(highY + j)) |
+                    (LoadLanes(lowOther + j) > highsAlso) | (lowsAlso > LoadLanes(highOther + j));
+      if constexpr (!Upright) apart |= lows > LoadLanes(maxima + j);
       // The indices of the lanes that meet, packed to the front of four stored at once.
       const uint32_t meet = ~LaneBits(apart) & 15u;
-      const Masks at = (Masks{} + static_cast<int32_t>(j)) + LoadMasks(kPacked[meet]);
+      const Masks at = from + LoadMasks(kPacked[meet]);
       std::memcpy(found + met, &at, sizeof at);
       met += kLaneCounts[meet];
     }
@@ -596,6 +628,11 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
     // there), and the bands' finds are put back in the swept order.
     uint32_t met = 0;
     const BandPlace& place = m_bandPlaces[i];
+    // Overlap's six comparisons in three lanes: an entry's minima above this box's maxima, or this
+    // box's minima above the entry's maxima (the fourth lanes, of not a number, hold none).
+    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+    const Lanes highs = {a.max.x, a.max.y, a.max.z, kNone};
+    const Lanes lows = {a.min.x, a.min.y, a.min.z, kNone};
     for (uint32_t t = 0; t < place.touched; ++t) {
       const uint32_t band = place.band + t;
       const uint32_t bandEnd = m_bandStart[std::size_t{band} + 1];
@@ -603,7 +640,8 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
       uint32_t e = from;
       for (; e < bandEnd && entries[e].order < end; ++e) {
         found[met] = entries[e].order;
-        met += Overlap(entries[e].box, a) & ((t == 0) | (entries[e].band == band));
+        const Masks apart = (LoadLanes(&entries[e].box.min.x) > highs) | (lows > LoadLanes(&entries[e].box.max.x));
+        met += static_cast<uint32_t>(LaneBits(apart) == 0) & static_cast<uint32_t>((t == 0) || entries[e].band == band);
       }
       banded += e - from;
     }
