@@ -450,7 +450,7 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
   float passedOver = std::numeric_limits<float>::infinity();
   bool anyPassedOver = false;
   // The member x of health at place.
-  auto consider = [&](Sob* x, float health, const vector3& place) {
+  auto consider = [&](Sob* x, float health, const vector3& place) __attribute__((always_inline)) {
     int32_t rule = Dead;
     uint64_t score = 0;
     if (!(health <= 0.0f)) {

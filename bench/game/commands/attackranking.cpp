@@ -3,7 +3,10 @@
 // attacker bands, angle), with the bundled tuning values. Candidates of four attack families
 // stand on a grid ahead of and around the attacker; every third has attackers of its own.
 // BM_RankTargets is the plain scan (the yardstick), BM_BestTarget the search the game uses; the
-// Cold forms evict the caches before each search, as a battle's step leaves them.
+// Cold forms evict the caches before each search, as a battle's step leaves them. The world
+// stands still between the searches of a step, which read the members' recorded positions:
+// BM_BestTargetMoving moves one candidate before each search, so that every search is the
+// first of its positions.
 
 #include <benchmark/benchmark.h>
 
@@ -70,11 +73,17 @@ void Evict() {
   benchmark::DoNotOptimize(s_sum);
 }
 
-template <bool kScan, bool kCold>
+template <bool kScan, bool kCold, bool kMoving = false>
 void Rank(benchmark::State& state) {
   const int candidates = static_cast<int>(state.range(0));
   World world(candidates);
+  Ship* mover = static_cast<Ship*>(world.targets[static_cast<uint32_t>(candidates / 2)]);
+  float step = 0.0f;
   for (auto _ : state) {
+    if (kMoving) {
+      step = step == 0.0f ? 1.0f : 0.0f;
+      mover->setPosition(vector3(step, 50000.0f, 0.0f));
+    }
     if (kCold) {
       state.PauseTiming();
       Evict();
@@ -94,9 +103,11 @@ void BM_RankTargets(benchmark::State& state) { Rank<true, false>(state); }
 void BM_BestTarget(benchmark::State& state) { Rank<false, false>(state); }
 void BM_RankTargetsCold(benchmark::State& state) { Rank<true, true>(state); }
 void BM_BestTargetCold(benchmark::State& state) { Rank<false, true>(state); }
+void BM_BestTargetMoving(benchmark::State& state) { Rank<false, false, true>(state); }
 BENCHMARK(BM_RankTargets)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BestTarget)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RankTargetsCold)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BestTargetCold)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BestTargetMoving)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
