@@ -187,6 +187,9 @@ PathFinderObstacleOBB::PathFinderObstacleOBB(const Collision::OBB& source, const
   m_axes[0] = source.axis[0];
   m_axes[1] = source.axis[1];
   m_axes[2] = source.axis[2];
+  std::memcpy(m_byAxis[0], &x, sizeof x);
+  std::memcpy(m_byAxis[1], &y, sizeof y);
+  std::memcpy(m_byAxis[2], &z, sizeof z);
   m_centre = source.center + halfMotion;
 }
 
