@@ -360,9 +360,10 @@ TEST(PathFinderReferenceTest, TheSegmentTestMatchesTheFaceWalkOnOddBoxes) {
   EXPECT_GT(hits, 10000);
 }
 
-// The grown box against its formula written one axis at a time, over turned and degenerate
-// frames, travellers, motions and extras of every sign, zeros, infinities and not-a-number.
-TEST(PathFinderReferenceTest, TheGrownBoxMatchesTheAxisByAxisFormula) {
+// The grown box against its formula written one axis at a time, and a point's box-local
+// coordinates against the three dot products, over turned and degenerate frames, travellers,
+// motions, extras and points of every sign, zeros, infinities and not-a-number.
+TEST(PathFinderReferenceTest, TheGrownBoxAndItsFrameMatchTheAxisByAxisFormulas) {
   Random r(29);
   const float kInf = std::numeric_limits<float>::infinity();
   auto odd = [&r, kInf](float v) {
@@ -402,6 +403,12 @@ TEST(PathFinderReferenceTest, TheGrownBoxMatchesTheAxisByAxisFormula) {
     const vector3 centre = box.center + halfMotion;
     for (const auto& [expected, actual] : {std::pair{centre.x, o.getCentre().x}, std::pair{centre.y, o.getCentre().y},
                                            std::pair{centre.z, o.getCentre().z}})
+      ASSERT_TRUE(SameBits(expected, actual) || (std::isnan(expected) && std::isnan(actual))) << k;
+    const vector3 p = r.chance(4) ? oddVector(5000) : o.getCentre() + oddVector(100);
+    const vector3 d = p - o.getCentre();
+    const vector3 local = o.toLocal(p);
+    for (const auto& [expected, actual] : {std::pair{dot(box.axis[0], d), local.x}, std::pair{dot(box.axis[1], d), local.y},
+                                           std::pair{dot(box.axis[2], d), local.z}})
       ASSERT_TRUE(SameBits(expected, actual) || (std::isnan(expected) && std::isnan(actual))) << k;
   }
 }
