@@ -170,18 +170,26 @@ RouteFrames s_frames;
 PathFinderObstacleOBB::PathFinderObstacleOBB(const Collision::OBB& source, const vector3& travellerHalf,
                                              const vector3& motion, float extra) {
   const vector3 halfMotion = motion * 0.5f;
-  // Written out per axis: a loop picking the source's extent by index kept its branches.
-  const auto extent = [&](const vector3& a, float sourceExtent) {
-    const float traveller =
-        std::fabs(travellerHalf.x * a.x) + std::fabs(travellerHalf.y * a.y) + std::fabs(travellerHalf.z * a.z);
-    return extra + traveller + std::fabs(dot(a, halfMotion)) + 1.2f * sourceExtent;
-  };
-  m_extents[0] = extent(source.axis[0], source.extents.x);
-  m_extents[1] = extent(source.axis[1], source.extents.y);
-  m_extents[2] = extent(source.axis[2], source.extents.z);
+  // The three axes' extents side by side, lane i for axis i, each with the operations of
+  //   extra + |t.x a.x| + |t.y a.y| + |t.z a.z| + |a · halfMotion| + 1.2 sourceExtent
+  // in that order (t the traveller's half size): every obstacle of every query is built so.
+  const vector3* a = source.axis;
+  const Lanes x{a[0].x, a[1].x, a[2].x, 0.0f};
+  const Lanes y{a[0].y, a[1].y, a[2].y, 0.0f};
+  const Lanes z{a[0].z, a[1].z, a[2].z, 0.0f};
+  const Lanes traveller = AbsLanes(travellerHalf.x * x) + AbsLanes(travellerHalf.y * y) + AbsLanes(travellerHalf.z * z);
+  const Lanes along = x * halfMotion.x + y * halfMotion.y + z * halfMotion.z;
+  const Lanes sourceExtents{source.extents.x, source.extents.y, source.extents.z, 0.0f};
+  const Lanes extents = extra + traveller + AbsLanes(along) + 1.2f * sourceExtents;
+  m_extents[0] = extents[0];
+  m_extents[1] = extents[1];
+  m_extents[2] = extents[2];
   m_axes[0] = source.axis[0];
   m_axes[1] = source.axis[1];
   m_axes[2] = source.axis[2];
+  std::memcpy(m_byAxis[0], &x, sizeof x);
+  std::memcpy(m_byAxis[1], &y, sizeof y);
+  std::memcpy(m_byAxis[2], &z, sizeof z);
   m_centre = source.center + halfMotion;
 }
 

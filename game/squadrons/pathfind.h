@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/math/collision.h"
+#include "core/math/lanes.h"
 #include "core/math/vector.h"
 #include "base/tkbitvector.h"
 
@@ -79,7 +80,9 @@ class PathFinderObstacleOBB {
   /// p in box-local coordinates: its offset from the centre along each axis.
   vector3 toLocal(const vector3& p) const {
     const vector3 d = p - m_centre;
-    return {dot(m_axes[0], d), dot(m_axes[1], d), dot(m_axes[2], d)};
+    // Lane i is dot(axis i, d), with the dot product's operations in its order.
+    const Lanes l = LoadLanes(m_byAxis[0]) * d.x + LoadLanes(m_byAxis[1]) * d.y + LoadLanes(m_byAxis[2]) * d.z;
+    return {l[0], l[1], l[2]};
   }
 
  private:
@@ -88,6 +91,9 @@ class PathFinderObstacleOBB {
   float m_extents[3];
   vector3 m_centre;
   vector3 m_axes[3];
+  // The axes' x, y and z coordinates, four wide with a last lane of 0: every route point of a
+  // query is turned into every box's frame, all three axes at once.
+  float m_byAxis[3][4];
 };
 
 class PathFinder {

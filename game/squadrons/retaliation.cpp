@@ -1,6 +1,8 @@
 #include "game/squadrons/retaliation.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "game/commands/attackcommand.h"
 #include "game/defs/familylistmgr.h"
@@ -91,11 +93,34 @@ void addAttackers(const Ship& ship, Selection& out) {
   for (Sob* attacker : ship.m_shipsAttacking) out.push_back(attacker);
 }
 
-// The avoidance rank of a type; a type without an avoidance family ranks lowest.
-uint32_t avoidanceRank(int32_t family) {
-  const Family* f = FamilyListMgr::instance()->avoidanceFamily().GetFamily(family);
-  return f != nullptr ? static_cast<uint32_t>(f->numParam) : 0u;
-}
+// The avoidance ranks of the families, read from the list at the first look-up: a pass asks for
+// the same few many times, and nothing changes the list while it answers. A family index that
+// names no family ranks lowest (0).
+class AvoidanceRanks {
+ public:
+  uint32_t rank(int32_t family) {
+    if (!m_read) [[unlikely]]
+      read();
+    // A negative index turns into one past any list.
+    const auto at = static_cast<std::size_t>(static_cast<uint32_t>(family));
+    return at < m_ranks.size() ? m_ranks[at] : 0u;
+  }
+  // Read the list afresh at the next look-up (the storage is kept).
+  void forget() { m_read = false; }
+
+ private:
+  [[gnu::noinline]] void read() {
+    m_read = true;
+    const FamilyList& families = FamilyListMgr::instance()->avoidanceFamily();
+    m_ranks.assign(static_cast<std::size_t>(families.GetCount()), 0u);
+    for (std::size_t i = 0; i < m_ranks.size(); ++i) {
+      if (const Family* f = families.GetFamily(static_cast<int32_t>(i))) m_ranks[i] = static_cast<uint32_t>(f->numParam);
+    }
+  }
+
+  bool m_read = false;
+  std::vector<uint32_t> m_ranks;
+};
 
 bool dockLaunchOrLatch(const Formation* formation) {
   const FormationCommand* c = formation != nullptr ? formation->getCommand() : nullptr;
@@ -246,7 +271,7 @@ bool badRetaliationTarget(const Sob* s, void* owner) {
 namespace {
 
 // shipNeedsToAvoid with the other object's ship layer (null when it is no ship) already found.
-bool needsToAvoid(Ship& ship, Sob* other, Ship* otherShip) {
+bool needsToAvoid(Ship& ship, Sob* other, Ship* otherShip, AvoidanceRanks& ranks) {
   if (ship.m_frozen) return false;
   if (otherShip != nullptr && otherShip->m_frozen) return true;
   Squadron* squadron = ship.getSquadron();
@@ -275,13 +300,12 @@ bool needsToAvoid(Ship& ship, Sob* other, Ship* otherShip) {
       formation->getCommand()->getSobToNotAvoid() == otherShip->getFormation()->getCommand()->getSobToNotAvoid())
     return false;
 
-  const uint32_t own = avoidanceRank(ship.getStatic()->GetAvoidanceFamilyIndex());
-  const uint32_t theirs = other->getStatic() != nullptr ? avoidanceRank(other->getStatic()->GetAvoidanceFamilyIndex()) : 0u;
+  const uint32_t own = ranks.rank(ship.getStatic()->GetAvoidanceFamilyIndex());
+  const uint32_t theirs = other->getStatic() != nullptr ? ranks.rank(other->getStatic()->GetAvoidanceFamilyIndex()) : 0u;
   if (own > theirs) return false;
   if (far) return true;
-  const int32_t minimal = ship.getStatic()->m_minimalFamilyToFindPathAround;
-  if (FamilyListMgr::instance()->avoidanceFamily().GetFamily(minimal) != nullptr && theirs < avoidanceRank(minimal))
-    return true;
+  // A minimal family the list does not name ranks 0, which no rank is below.
+  if (theirs < ranks.rank(ship.getStatic()->m_minimalFamilyToFindPathAround)) return true;
   return formation->finishedMovementGoals(false, 0.0f, false);
 }
 
@@ -308,20 +332,26 @@ void fetchEnds(Sob* sob) {
   if (const RigidBody* body = ship->getRigidBody()) __builtin_prefetch(&body->getCurrentState());
 }
 
-void respond(Sob* a, Sob* b) {
+void respond(Sob* a, Sob* b, AvoidanceRanks& ranks) {
   if (a->isDead() || b->isDead()) return;
   // Each object's ship layer is asked once for both tests.
   Ship* const shipA = a->getShipPtr();
   Ship* const shipB = b->getShipPtr();
-  if (shipA != nullptr && needsToAvoid(*shipA, b, shipB)) ShipSteering::avoid(*shipA, b);
-  if (shipB != nullptr && needsToAvoid(*shipB, a, shipA)) ShipSteering::avoid(*shipB, a);
+  if (shipA != nullptr && needsToAvoid(*shipA, b, shipB, ranks)) ShipSteering::avoid(*shipA, b);
+  if (shipB != nullptr && needsToAvoid(*shipB, a, shipA, ranks)) ShipSteering::avoid(*shipB, a);
 }
 
 }  // namespace
 
-bool shipNeedsToAvoid(Ship& ship, Sob* other) { return needsToAvoid(ship, other, other->getShipPtr()); }
+bool shipNeedsToAvoid(Ship& ship, Sob* other) {
+  AvoidanceRanks ranks;
+  return needsToAvoid(ship, other, other->getShipPtr(), ranks);
+}
 
 void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
+  // Kept from pass to pass for its storage; read afresh by each.
+  static AvoidanceRanks s_ranks;
+  s_ranks.forget();
   for (std::size_t k = 0; k < count; ++k) {
     if (k + kHeadsAhead < count) {
       __builtin_prefetch(pairs[k + kHeadsAhead].first);
@@ -335,7 +365,7 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
       fetchEnds(pairs[k + kEndsAhead].first);
       fetchEnds(pairs[k + kEndsAhead].second);
     }
-    respond(pairs[k].first, pairs[k].second);
+    respond(pairs[k].first, pairs[k].second, s_ranks);
   }
 }
 

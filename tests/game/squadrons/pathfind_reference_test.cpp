@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/math/collision.h"
@@ -357,6 +358,59 @@ TEST(PathFinderReferenceTest, TheSegmentTestMatchesTheFaceWalkOnOddBoxes) {
     hits += expected ? 1 : 0;
   }
   EXPECT_GT(hits, 10000);
+}
+
+// The grown box against its formula written one axis at a time, and a point's box-local
+// coordinates against the three dot products, over turned and degenerate frames, travellers,
+// motions, extras and points of every sign, zeros, infinities and not-a-number.
+TEST(PathFinderReferenceTest, TheGrownBoxAndItsFrameMatchTheAxisByAxisFormulas) {
+  Random r(29);
+  const float kInf = std::numeric_limits<float>::infinity();
+  auto odd = [&r, kInf](float v) {
+    switch (r.below(16)) {
+      case 0: return -v;
+      case 1: return 0.0f;
+      case 2: return -0.0f;
+      case 3: return kInf;
+      case 4: return kNaN;
+      case 5: return 1e-40f;
+      default: return v;
+    }
+  };
+  auto oddVector = [&](float range) { return vector3(odd(r.uniform(-range, range)), odd(r.uniform(-range, range)), odd(r.uniform(-range, range))); };
+  for (int k = 0; k < 100000; ++k) {
+    Collision::OBB box;
+    Axes(r, box);
+    box.center = oddVector(5000);
+    box.extents = oddVector(300);
+    const vector3 traveller = oddVector(50);
+    const vector3 motion = oddVector(200);
+    const float extra = odd(r.uniform(-30, 30));
+    PathFinder finder(1.0f, false);
+    finder.addObject(box, traveller, motion, extra);
+    const PathFinderObstacleOBB& o = finder.getObstacle(0);
+    const vector3 halfMotion = motion * 0.5f;
+    const float sourceExtents[3] = {box.extents.x, box.extents.y, box.extents.z};
+    for (int i = 0; i < 3; ++i) {
+      const vector3& a = box.axis[i];
+      const float grown = extra + (std::fabs(traveller.x * a.x) + std::fabs(traveller.y * a.y) + std::fabs(traveller.z * a.z)) +
+                          std::fabs(dot(a, halfMotion)) + 1.2f * sourceExtents[i];
+      // Not-a-number sizes need not share their payload.
+      ASSERT_TRUE(SameBits(grown, o.getExtents()[i]) || (std::isnan(grown) && std::isnan(o.getExtents()[i])))
+          << k << " axis " << i << ": " << grown << " " << o.getExtents()[i];
+      ASSERT_TRUE(SameBits(a, o.getAxis(i))) << k;
+    }
+    const vector3 centre = box.center + halfMotion;
+    for (const auto& [expected, actual] : {std::pair{centre.x, o.getCentre().x}, std::pair{centre.y, o.getCentre().y},
+                                           std::pair{centre.z, o.getCentre().z}})
+      ASSERT_TRUE(SameBits(expected, actual) || (std::isnan(expected) && std::isnan(actual))) << k;
+    const vector3 p = r.chance(4) ? oddVector(5000) : o.getCentre() + oddVector(100);
+    const vector3 d = p - o.getCentre();
+    const vector3 local = o.toLocal(p);
+    for (const auto& [expected, actual] : {std::pair{dot(box.axis[0], d), local.x}, std::pair{dot(box.axis[1], d), local.y},
+                                           std::pair{dot(box.axis[2], d), local.z}})
+      ASSERT_TRUE(SameBits(expected, actual) || (std::isnan(expected) && std::isnan(actual))) << k;
+  }
 }
 
 // The containment test against the bound-by-bound loop, on points on, just past and far from

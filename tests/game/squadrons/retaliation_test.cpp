@@ -581,4 +581,80 @@ TEST_F(RetaliationTest, TheAvoidanceResponseRegistersWhatEachPairInTurnWould) {
   others_.reset();
 }
 
+// Over types of avoidance families of different ranks, none, or an index past the list, and
+// minimal families to find a way around of each kind, the test and the response answer as the
+// reference; a family the list gains between two passes counts from the next pass on.
+TEST_F(RetaliationTest, AvoidanceRanksFollowTheFamilyListOverPasses) {
+  ShipsUpCalls hooks = shipsUpCalls();
+  hooks.makePathFinder = [](float, bool, bool) -> ShipPathFinder* { return new KeepingPathFinder; };
+  setShipsUpCalls(hooks);
+  FamilyList& families = FamilyListMgr::instance()->avoidanceFamily();
+  const int32_t base = families.GetCount();
+  families.AddFamily("AvoidLow").numParam = 1;
+  families.AddFamily("AvoidHigh").numParam = 5;
+  families.AddFamily("AvoidFlat").numParam = 0;
+  const char* const kinds[] = {"Steered0", "Steered1", "Steered2"};
+  for (const char* kind : kinds) DefineShip(kind, "s.controllerType = 'Ship'");
+  Ship::setControllerForTests(nullptr);
+  std::vector<Ship*> ships;
+  Selection members;
+  for (int i = 0; i < 12; ++i) {
+    auto* ship = new Ship(kinds[i % 3], universe->getPlayer(i % 3));
+    universe->addAwakeSob(ship);
+    ships.push_back(ship);
+    if (i < 8) members.push_back(ship);
+  }
+  auto crowd = std::make_unique<Squadron>(members, "crowd");
+  // The family a later pass adds: an index past the list until then.
+  const int32_t added = base + 3;
+  const int32_t choices[] = {-1, base, base + 1, base + 2, added, base + 40};
+  FieldRandom random(68);
+  std::vector<std::vector<float>> expected(ships.size());
+  int yes = 0;
+  for (int round = 0; round < 120; ++round) {
+    if (round == 60) families.AddFamily("AvoidAdded").numParam = 3;
+    for (const char* kind : kinds) {
+      Type(kind)->m_avoidanceFamily = choices[random.below(6)];
+      Type(kind)->m_minimalFamilyToFindPathAround = choices[random.below(6)];
+    }
+    for (std::size_t i = 0; i < ships.size(); ++i) {
+      Ship* ship = ships[i];
+      ship->m_frozen = random.chance(10);
+      const float spread = random.chance(50) ? 40.0f : 400.0f;
+      ship->getRigidBody()->setPosition(
+          {random.uniform(-spread, spread), random.uniform(-spread, spread), random.uniform(-spread, spread)});
+      const auto mark = static_cast<float>(i + 1);
+      ship->getRigidBody()->setVelocity(random.chance(50) ? vector3(0.0f, mark, 0.0f) : vector3(random.uniform(-5, 5), mark, 0.0f));
+      ship->changedPosition();
+    }
+    std::vector<std::pair<Sob*, Sob*>> pairs;
+    for (Ship* a : ships) {
+      for (Ship* b : ships) {
+        if (a == b) continue;
+        const bool answer = ReferenceNeedsToAvoid(*a, b);
+        ASSERT_EQ(shipNeedsToAvoid(*a, b), answer) << "round " << round;
+        yes += answer ? 1 : 0;
+        if (a < b || random.chance(20)) pairs.emplace_back(a, b);
+      }
+    }
+    for (const auto& [a, b] : pairs) {
+      for (const auto& [ship, other] : {std::pair{a, b}, std::pair{b, a}}) {
+        if (ReferenceNeedsToAvoid(*ship->getShipPtr(), other))
+          expected[std::find(ships.begin(), ships.end(), ship) - ships.begin()].push_back(other->getVelocity().y);
+      }
+    }
+    AvoidanceCallback(pairs.data(), pairs.size());
+    for (std::size_t i = 0; i < ships.size(); ++i) {
+      std::vector<float> marks;
+      for (const auto& o : ShipSteering::controller(*ships[i])->getAvoidedObstacles()) marks.push_back(o.motion.y);
+      ASSERT_EQ(marks, expected[i]) << "round " << round << " ship " << i;
+    }
+  }
+  EXPECT_GT(yes, 1000);
+  for (Ship* ship : ships) ship->m_frozen = false;
+  crowd.reset();
+  // The next test starts from a new list.
+  FamilyListMgr::shutdown();
+}
+
 }  // namespace
