@@ -31,7 +31,7 @@ constexpr uint32_t kMinMembers = 48;
 
 /// After a change of the list or of a watched body, the asks before this one are refused,
 /// unless the list answered lookups before the change.
-constexpr uint32_t kAsksBeforeIndex = 4;
+constexpr uint32_t kAsksBeforeIndex = 6;
 
 /// Into out (emptied first), ascending: the indices above after of list's members that may pass
 /// Weapon::inRange(position, mount, range, either bound). False, with out unspecified, when no
