@@ -10,8 +10,8 @@
 // change when it was asked that often before; a lookup returns the list indices of the members
 // whose cells the range touches, widened so that every member the range test could accept is
 // among them. Members whose position no rigid body holds are always returned; members at
-// positions that are not finite, which no finite range accepts, never are. The caller still runs its exact tests on
-// what is returned, in list order, so the choice is the plain walk's.
+// positions that are not finite, which no finite range accepts, never are. The caller still
+// runs its exact tests on what is returned, in list order, so the choice is the plain walk's.
 //
 // Main thread only: one cache serves every weapon.
 
