@@ -36,8 +36,8 @@ struct Entry {
   uint64_t bodies = 0;              // RigidBody::watchedChanges when the members were recorded
   std::vector<Sob*> members;        // the membership recorded, compared, never read through
   bool gathered = false;
-  uint32_t served = 0;  // lookups answered since the last change
-  uint32_t waited = 0;  // lookups refused since the last change
+  uint32_t asks = 0;    // lookups asked since the last change
+  bool eager = false;   // asked often enough before it: indexed at its first ask
   uint64_t lastUse = 0;
   // The members a rigid body places, at finite positions, with those positions.
   std::vector<uint32_t> placed;
@@ -211,34 +211,27 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
                                [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
     entry->list = &list;
     entry->members.clear();
-    entry->served = 0;
+    entry->asks = 0;
     entry->bodies = bodies + 1;  // nothing recorded yet
-    entry->waited = 0;
   }
   entry->lastUse = ++cache.clock;
   const bool same = SameMembers(*entry, list);
   if (entry->bodies != bodies || !same) {
     // The first asks since a change only record: an index costs about as much as a few walks
-    // over the list, and pays once the list is asked more often than that. A list that
-    // answered lookups before the change is asked that often step after step: it is indexed
-    // at once.
-    const bool again = entry->served > 0;
+    // over the list, and pays once the list is asked more often than that. A list asked that
+    // often before the change is asked so step after step: it is indexed at once.
+    entry->eager = entry->asks >= kAsksBeforeIndex;
+    entry->asks = 0;
     entry->bodies = bodies;
     if (!same) entry->members.assign(list.begin(), list.end());
     entry->gathered = false;
-    entry->served = 0;
-    entry->waited = again ? kAsksBeforeIndex : 1;
     for (Grid& g : entry->grids) g.exponent = kStale;
-    if (!again) return false;
   }
+  ++entry->asks;
   if (!entry->gathered) {
-    if (entry->waited + 1 < kAsksBeforeIndex) {
-      ++entry->waited;
-      return false;
-    }
+    if (!entry->eager && entry->asks < kAsksBeforeIndex) return false;
     Gather(*entry, list);
   }
-  ++entry->served;
   Grid* grid = nullptr;
   Grid* spare = nullptr;
   for (Grid& g : entry->grids) {

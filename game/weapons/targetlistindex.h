@@ -7,12 +7,11 @@
 // The index keeps, per list, the members' positions sorted by grid cell, built once the same
 // list is asked for a few times (kAsksBeforeIndex) while no watched body moved
 // (RigidBody::watchedChanges) and its members stayed the same, or at its first ask after a
-// change when it answered lookups before; a lookup returns the list indices of the members
+// change when it was asked that often before; a lookup returns the list indices of the members
 // whose cells the range touches, widened so that every member the range test could accept is
-// among them. Members
-// whose position no rigid body holds are always returned; members at positions that are not
-// finite, which no finite range accepts, never are. The caller still runs its exact tests on
-// what is returned, in list order, so the choice is the plain walk's.
+// among them. Members whose position no rigid body holds are always returned; members at
+// positions that are not finite, which no finite range accepts, never are. The caller still
+// runs its exact tests on what is returned, in list order, so the choice is the plain walk's.
 //
 // Main thread only: one cache serves every weapon.
 
@@ -30,8 +29,8 @@ namespace TargetListIndex {
 constexpr uint32_t kMinMembers = 48;
 
 /// After a change of the list or of a watched body, the asks before this one are refused,
-/// unless the list answered lookups before the change.
-constexpr uint32_t kAsksBeforeIndex = 4;
+/// unless the list was asked at least this often between the change and the one before.
+constexpr uint32_t kAsksBeforeIndex = 6;
 
 /// Into out (emptied first), ascending: the indices above after of list's members that may pass
 /// Weapon::inRange(position, mount, range, either bound). False, with out unspecified, when no

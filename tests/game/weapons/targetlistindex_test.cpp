@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -74,12 +75,14 @@ TEST_F(TargetListIndexTest, TheCandidatesHoldEveryMemberTheRangeTestPasses) {
     }
     std::vector<uint32_t> candidates;
     auto check = [&](const Selection& list, const char* which, bool servedBefore = false) {
-      // A list served before its bodies moved is indexed at once; another, from its last
-      // refused ask on.
+      // A list asked often before its bodies moved is indexed at once; another, from its last
+      // refused ask on. Each check asks often enough for the next to find it indexed at once.
       for (uint32_t ask = 1; ask < (servedBefore ? 1u : TargetListIndex::kAsksBeforeIndex); ++ask)
         EXPECT_FALSE(TargetListIndex::candidates(list, 0, mount, range, candidates))
             << which << ": the first asks only record";
-      for (const uint32_t after : {0u, 1u, list.size() / 2, list.size() - 1}) {
+      const uint32_t afters[] = {0u, 1u, list.size() / 2, list.size() - 1};
+      for (uint32_t ask = 0; ask < std::max(4u, TargetListIndex::kAsksBeforeIndex); ++ask) {
+        const uint32_t after = afters[ask % 4];
         ASSERT_TRUE(TargetListIndex::candidates(list, after, mount, range, candidates)) << round << " " << which;
         EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end()) &&
                     std::adjacent_find(candidates.begin(), candidates.end()) == candidates.end())
@@ -129,7 +132,15 @@ TEST_F(TargetListIndexTest, TheCandidatesHoldEveryMemberTheRangeTestPasses) {
     check(same, "never asked");
     move();
     list.remove(list[0]);
-    if (list.size() >= TargetListIndex::kMinMembers) check(list, "moved and shorter", true);
+    if (list.size() < TargetListIndex::kMinMembers) continue;
+    check(list, "moved and shorter", true);
+    // Asked once between two moves, it walks plainly again after the second.
+    move();
+    EXPECT_TRUE(TargetListIndex::candidates(list, 0, mount, range, candidates)) << round;
+    move();
+    for (uint32_t ask = 1; ask < TargetListIndex::kAsksBeforeIndex; ++ask)
+      EXPECT_FALSE(TargetListIndex::candidates(list, 0, mount, range, candidates)) << round << " ask " << ask;
+    EXPECT_TRUE(TargetListIndex::candidates(list, 0, mount, range, candidates)) << round;
   }
   EXPECT_GT(passed, 1000);
   EXPECT_LT(extra, passed * 4) << "the candidates are few beside the members in range";
