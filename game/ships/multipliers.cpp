@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/savegame/savegamedata.h"
+#include "core/prefetch.h"
 #include "game/world/itweak.h"
 #include "base/tkstring.h"
 
@@ -94,8 +95,15 @@ void MultiplierContainer::addTemporaryMultiplier(MultiplierType type, float fact
 }
 
 void MultiplierContainer::cleanAllTemporaryMultipliers() {
-  for (MultiplierContainer* c : liveContainers())
-    for (Pair& p : c->m_multipliers) p.temporary = 1.0f;
+  // The containers lie in their ships, apart in memory: each is asked for some entries ahead
+  // of its turn (its place is known from the list alone), so the writes do not wait one by one.
+  constexpr std::size_t kAhead = 8;
+  const std::vector<MultiplierContainer*>& list = liveContainers();
+  const std::size_t count = list.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) PrefetchBytes<1>(list[i + kAhead]->m_multipliers.data(), sizeof(m_multipliers));
+    for (Pair& p : list[i]->m_multipliers) p.temporary = 1.0f;
+  }
 }
 
 bool MultiplierContainer::save(SaveGameData* data, SaveType type) {
