@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/savegame/savegamedata.h"
+#include "core/prefetch.h"
 #include "game/world/itweak.h"
 #include "base/tkstring.h"
 
@@ -42,9 +43,10 @@ const char* const kNames[NUMBER_MultiplierTypes] = {
     "DEFENSEFIELDTIME",
 };
 
-// Every live container, for the step's reset (which does the same to each, so the order of
-// the list is nobody's concern).
-std::vector<MultiplierContainer*>& liveContainers() {
+// The containers whose temporary factors may differ from 1 since the last reset; every other
+// live container holds 1 in each already. The step's reset visits these alone (it does the same
+// to each, so the order of the list is nobody's concern).
+std::vector<MultiplierContainer*>& markedContainers() {
   static std::vector<MultiplierContainer*> list;
   return list;
 }
@@ -68,23 +70,28 @@ const SaveData MultiplierContainer::kSaveRows[1] = {
                  SDF_Deterministic),
 };
 
-MultiplierContainer::MultiplierContainer() {
-  auto& list = liveContainers();
-  m_liveSlot = list.size();
-  list.push_back(this);
-}
+MultiplierContainer::MultiplierContainer() = default;
 
-// A ship that dies leaves the list of every ship: its own place, filled by the last entry,
+// A marked container that dies leaves the list: its own place, filled by the last entry,
 // rather than a search and a shift of the whole list.
 MultiplierContainer::~MultiplierContainer() {
-  auto& list = liveContainers();
+  if (m_markedSlot == kUnmarked) return;
+  auto& list = markedContainers();
   MultiplierContainer* last = list.back();
-  list[m_liveSlot] = last;
-  last->m_liveSlot = m_liveSlot;
+  list[m_markedSlot] = last;
+  last->m_markedSlot = m_markedSlot;
   list.pop_back();
 }
 
+void MultiplierContainer::markTemporaries() {
+  if (m_markedSlot != kUnmarked) return;
+  auto& list = markedContainers();
+  m_markedSlot = list.size();
+  list.push_back(this);
+}
+
 void MultiplierContainer::addTemporaryMultiplier(MultiplierType type, float factor) {
+  markTemporaries();
   float& temporary = m_multipliers[slot(type)].temporary;
   temporary *= factor;
   if (const ITweak* tweak = ITweak::i()) {
@@ -94,8 +101,18 @@ void MultiplierContainer::addTemporaryMultiplier(MultiplierType type, float fact
 }
 
 void MultiplierContainer::cleanAllTemporaryMultipliers() {
-  for (MultiplierContainer* c : liveContainers())
+  // The containers lie in their ships, apart in memory: each is asked for some entries ahead
+  // of its turn (its place is known from the list alone), so the writes do not wait one by one.
+  constexpr std::size_t kAhead = 8;
+  std::vector<MultiplierContainer*>& list = markedContainers();
+  const std::size_t count = list.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) PrefetchBytes<1>(list[i + kAhead]->m_multipliers.data(), sizeof(m_multipliers));
+    MultiplierContainer* c = list[i];
     for (Pair& p : c->m_multipliers) p.temporary = 1.0f;
+    c->m_markedSlot = kUnmarked;
+  }
+  list.clear();
 }
 
 bool MultiplierContainer::save(SaveGameData* data, SaveType type) {
@@ -103,5 +120,7 @@ bool MultiplierContainer::save(SaveGameData* data, SaveType type) {
 }
 
 bool MultiplierContainer::restore(SaveGameData* data) {
+  // The image's temporary factors, whole or in part, may be other than 1.
+  markTemporaries();
   return restoreDescribed(data, "MultiplierContainer", kSaveRows, 1);
 }

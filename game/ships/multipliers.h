@@ -60,9 +60,8 @@ const char* multiplierTypeName(int32_t type);
 /// times both. Saved in every kind of save game.
 class MultiplierContainer : public Saveable {
  public:
-  /// Every factor 1; joins the global list.
+  /// Every factor 1.
   MultiplierContainer();
-  /// Leaves the global list.
   ~MultiplierContainer() override;
   MultiplierContainer(const MultiplierContainer&) = delete;
   MultiplierContainer& operator=(const MultiplierContainer&) = delete;
@@ -98,9 +97,14 @@ class MultiplierContainer : public Saveable {
   static int32_t slot(MultiplierType type) {
     return (type >= 0 && type < NUMBER_MultiplierTypes) ? static_cast<int32_t>(type) : 0;
   }
+  static constexpr std::size_t kUnmarked = ~std::size_t{0};
+  /// Lists the container for the next reset, as its temporary factors are about to change.
+  void markTemporaries();
+
   std::array<Pair, NUMBER_MultiplierTypes> m_multipliers{};
-  // The container's place in the list of live containers.
-  std::size_t m_liveSlot = 0;
+  // The container's place in the list of containers the next reset visits; kUnmarked while its
+  // temporary factors are all 1.
+  std::size_t m_markedSlot = kUnmarked;
 
   static const SaveData kSaveRows[1];
 };

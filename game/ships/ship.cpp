@@ -8,6 +8,7 @@
 #include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "core/prefetch.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/ships/advrigidbodycontroller.h"
@@ -395,12 +396,22 @@ void Ship::weaponStage(Universe& world) {
   }
 }
 
-void Ship::updateTimers(float dt) {
-  // The timers open the ship's step: what its mesh-carrying part reads at the step's end is
-  // asked for now, and the times per player, in memory of their own, read last here (the
-  // object itself stands in for an empty list). Nothing reads what is fetched.
+void Ship::prefetchUpdate() const {
+  // What the mesh-carrying part reads at the step's end, and the times per player, in memory of
+  // their own, read last by the timers (the object itself stands in for an empty list).
   prefetchStep();
   __builtin_prefetch(m_firedAtPlayerTime.empty() ? static_cast<const void*>(this) : m_firedAtPlayerTime.data(), 1);
+  // The controller's head (its kind, the enabled flag, the limits the steering copies in) and
+  // the pose flags the steering state reads.
+  PrefetchBytes<1>(m_shipController, 128);
+  const MadState* states = getMadState();
+  __builtin_prefetch(states != nullptr ? static_cast<const void*>(states) : static_cast<const void*>(this));
+}
+
+void Ship::updateTimers(float dt) {
+  // The timers open the ship's step: for a ship reached by a walk that asked one ship ahead,
+  // the fetches hit what is already here; otherwise they start now.
+  prefetchUpdate();
   if (m_attackingTime > 0.0f) {
     m_attackingTime -= dt;
     if (m_attackingTime <= 0.0f) {

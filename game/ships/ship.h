@@ -161,6 +161,11 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   static void weaponStage(Universe& world);
   /// The timers of update's first stage.
   void updateTimers(float dt);
+  /// Asks for the memory update reaches through the ship's pointers (its mesh-carrying part's
+  /// body, proxies and joint tree, its flight controller, its pose states, its times per
+  /// player) without reading any of it: nothing changes. A walk asks for it one ship ahead,
+  /// once that ship's own object is here.
+  void prefetchUpdate() const;
 
   // ---- abilities and orders -------------------------------------------------------------
   bool isCurrentlyAble(AbilityType ability) const;

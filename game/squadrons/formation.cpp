@@ -461,6 +461,8 @@ int Formation::update(float dt) {
 void Formation::prefetchParts() const {
   PrefetchBytes(m_pCommand.get(), 64);
   PrefetchBytes(m_formationController.get(), 64);
+  // The body, which a lead ship's manoeuvre moves from within its update.
+  PrefetchBytes<1>(getRigidBody(), 192);
   PrefetchBytes(m_shipsFormationPosition.data(), m_shipsFormationPosition.size() * sizeof(Ship*));
   const std::size_t slots = m_time.size();
   PrefetchBytes(m_time.data(), slots * sizeof(float));
@@ -476,11 +478,17 @@ void Formation::updateShips(float dt) {
   std::vector<Sob*> ships = std::move(m_updateOrder);
   ships.assign(m_Ships.begin(), m_Ships.end());
   std::vector<Sob*> finished;
-  // The ships lie apart in memory: the next one is asked for while this one updates.
-  if (!ships.empty()) PrefetchBytes(ships[0], kShipLinesAhead);
-  for (std::size_t k = 0; k < ships.size(); ++k) {
+  // The ships lie apart in memory, and so do the parts each one's update reaches through its
+  // pointers: a ship's object is asked for two ships ahead, its parts one ship ahead, once the
+  // object is here.
+  const std::size_t count = ships.size();
+  for (std::size_t k = 0; k < std::min<std::size_t>(count, 2); ++k) PrefetchBytes(ships[k], kShipLinesAhead);
+  for (std::size_t k = 0; k < count; ++k) {
     Sob* sob = ships[k];
-    if (k + 1 < ships.size()) PrefetchBytes(ships[k + 1], kShipLinesAhead);
+    if (k + 2 < count) PrefetchBytes(ships[k + 2], kShipLinesAhead);
+    if (k + 1 < count) {
+      if (const Ship* next = ships[k + 1]->getShipPtr()) next->prefetchUpdate();
+    }
     if ((sob->getDeterministicFlags() & Sob::FlagSleeping) != 0) continue;
     if (sob->update(dt) == 0) finished.push_back(sob);
   }

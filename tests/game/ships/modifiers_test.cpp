@@ -93,6 +93,43 @@ TEST_F(Modifiers, TheResetReachesEveryLiveContainerWhateverOrderTheyLeaveIn) {
   }
 }
 
+// The reset visits only the containers touched since the last one: whichever are touched, in
+// whichever rounds, by whatever factor (1 too), created or destroyed between and while marked,
+// every live one holds exactly 1 in each temporary factor after it, and its base factors.
+TEST_F(Modifiers, TheResetLeavesEveryLiveContainerAtOneWhicheverWereTouched) {
+  struct Held {
+    std::unique_ptr<MultiplierContainer> factors;
+    float base;
+  };
+  std::vector<Held> live;
+  const float kFactors[] = {0.5f, 1.0f, 1.5f, 3.0f, 0.0f};
+  uint32_t state = 11;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 300; ++round) {
+    // Births and deaths, the dead sometimes touched this round already.
+    for (uint32_t n = next() % 4; n > 0; --n) {
+      live.push_back({std::make_unique<MultiplierContainer>(), 1.0f + static_cast<float>(next() % 8)});
+      live.back().factors->setBaseMultiplier(MT_MaxSpeed, live.back().base);
+    }
+    for (Held& held : live)
+      if (next() % 3 == 0)
+        held.factors->addTemporaryMultiplier(static_cast<MultiplierType>(next() % NUMBER_MultiplierTypes),
+                                             kFactors[next() % 5]);
+    if (!live.empty() && next() % 2 == 0) live.erase(live.begin() + static_cast<std::ptrdiff_t>(next() % live.size()));
+    // Some rounds touch twice before a reset.
+    if (next() % 4 == 0) continue;
+    MultiplierContainer::cleanAllTemporaryMultipliers();
+    for (const Held& held : live) {
+      for (int t = 0; t < NUMBER_MultiplierTypes; ++t)
+        ASSERT_EQ(held.factors->getTemporaryMultiplier(static_cast<MultiplierType>(t)), 1.0f) << round << " " << t;
+      ASSERT_EQ(held.factors->getBaseMultiplier(MT_MaxSpeed), held.base) << round;
+    }
+  }
+}
+
 TEST_F(Modifiers, InfluenceTypesReachTheirShips) {
   // Source of player 0 at the origin; 1 is its ally, 2 an enemy; one of each just inside the
   // radius and one exactly on it.

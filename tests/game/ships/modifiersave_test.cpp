@@ -65,6 +65,10 @@ TEST_F(ModifierSave, FactorsAndCachedTargetsRoundTrip) {
       EXPECT_EQ(restoredFactors.getBaseMultiplier(MT_BuildSpeed), 1.25f);
       EXPECT_EQ(restoredFactors.getTemporaryMultiplier(MT_NebulaSensitivity), 0.5f);
       EXPECT_EQ(restoredFactors.getMultiplier(MT_Speed), 1.0f);
+      // The loaded temporary factor goes at the next reset like any other.
+      MultiplierContainer::cleanAllTemporaryMultipliers();
+      EXPECT_EQ(restoredFactors.getTemporaryMultiplier(MT_NebulaSensitivity), 1.0f);
+      EXPECT_EQ(restoredFactors.getBaseMultiplier(MT_BuildSpeed), 1.25f);
       made().clear();
       SaveGameData::clearPostRestoreQueue();
     }
