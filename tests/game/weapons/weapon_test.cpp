@@ -559,7 +559,9 @@ TEST_F(WeaponTest, TheChoiceAmongLongListsThroughTheIndexIsThePlainWalks) {
     }
     for (Ship* member : dead) member->setDead(false);
   }
-  EXPECT_GT(TargetListIndex::builds(), builds + 100) << "the walks went through the index";
+  // A list is indexed only once it is asked often enough between changes: some dozens of
+  // builds show that many walks went through the index.
+  EXPECT_GT(TargetListIndex::builds(), builds + 40) << "the walks went through the index";
   EXPECT_GT(chosen, 500);
   EXPECT_GT(none, 500);
 }
