@@ -285,6 +285,27 @@ class HeldMark : public ShipCompanion {
   const char* saveToken() override { return "CaptureManager"; }
 };
 
+// The ships an ally is capturing: the capture up-call answers from this set, emptied here, and
+// every ship made from now on carries the capture companion the ranking asks for.
+std::set<const Ship*>& HeldByAllies() {
+  static std::set<const Ship*> s_held;
+  s_held.clear();
+  SquadronsUpCalls calls = squadronsUpCalls();
+  calls.capturedByAlly = [](const Ship& ship, const Player*) { return s_held.count(&ship) != 0; };
+  setSquadronsUpCalls(calls);
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, [](Ship&) -> ShipCompanion* { return new HeldMark; });
+  return s_held;
+}
+
+// The tables' fixed-seed numbers: next(n) is below n.
+struct Lcg {
+  uint32_t seed;
+  uint32_t operator()(uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  }
+};
+
 // The plain scan the search must agree with: the first member no later one ranks before.
 Sob* ScanForBest(const Selection& targets, const AttackSortData& data) {
   if (targets.empty()) return nullptr;
@@ -296,17 +317,8 @@ Sob* ScanForBest(const Selection& targets, const AttackSortData& data) {
 }
 
 TEST_F(AttackTest, TheBestTargetIsTheOneThePlainScanFinds) {
-  static std::set<const Ship*> s_held;
-  s_held.clear();
-  SquadronsUpCalls calls = squadronsUpCalls();
-  calls.capturedByAlly = [](const Ship& ship, const Player*) { return s_held.count(&ship) != 0; };
-  setSquadronsUpCalls(calls);
-  Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, [](Ship&) -> ShipCompanion* { return new HeldMark; });
-  uint32_t seed = 12345;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  std::set<const Ship*>& s_held = HeldByAllies();
+  Lcg next{12345};
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Places on a coarse lattice, so that many share a distance, a band or an angle.
   auto place = [&]() {
@@ -358,11 +370,7 @@ TEST_F(AttackTest, TheBestTargetIsTheOneThePlainScanFinds) {
 // the two families ranked first, in every order: the members the search passes over by their
 // sums of squares alone are those the plain scan passes over too.
 TEST_F(AttackTest, TheBestOfALongListAtTheBandsEdgesIsThePlainScans) {
-  uint32_t seed = 777;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  Lcg next{777};
   const vector3 directions[] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {0.6f, 0, 0.8f}, {-0.48f, 0.6f, 0.64f}};
   const float edges[] = {-1.0f, -0.01f, 0.0f, 0.01f, 1.0f, 500.0f};
   const char* types[] = {"Fighter", "Frigate", "Fighter", "Frigate", "Capital"};
@@ -393,17 +401,8 @@ TEST_F(AttackTest, TheBestOfALongListAtTheBandsEdgesIsThePlainScans) {
 // removed, added or swapped for others (the same count), the attacker moved, the list refilled
 // in its place. Each search agrees with the plain scan of the list as it is then.
 TEST_F(AttackTest, RepeatedSearchesOfALongListSeeEveryChangeBetweenThem) {
-  static std::set<const Ship*> s_held;
-  s_held.clear();
-  SquadronsUpCalls calls = squadronsUpCalls();
-  calls.capturedByAlly = [](const Ship& ship, const Player*) { return s_held.count(&ship) != 0; };
-  setSquadronsUpCalls(calls);
-  Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, [](Ship&) -> ShipCompanion* { return new HeldMark; });
-  uint32_t seed = 4242;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  std::set<const Ship*>& s_held = HeldByAllies();
+  Lcg next{4242};
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // A coarse lattice: many members share a distance band.
   auto place = [&]() {

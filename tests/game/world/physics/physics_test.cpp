@@ -24,6 +24,16 @@ class PushController : public RigidBodyController {
   vector3 m_push;
 };
 
+// The random operation tables' numbers, one sequence for each seed: next(n) is below n.
+struct SeededRandom {
+  explicit SeededRandom(uint32_t seed) : state(seed * 0x9E3779B97F4A7C15ull) {}
+  uint32_t operator()(uint32_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33) % n;
+  }
+  uint64_t state;
+};
+
 class PhysicsTest : public ::testing::Test {
  protected:
   void TearDown() override { PhysicsEngine::shutdown(); }
@@ -151,11 +161,7 @@ TEST_F(PhysicsTest, HasMovedAnswersTheComparisonOfTheRecords) {
                                quat(0.5f, vector3(0.0f, 1.0f, 0.0f)), quat{nan, 0.0f, 0.0f, 0.0f}};
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE(seed);
-    uint64_t state = seed * 0x9E3779B97F4A7C15ull;
-    auto next = [&state](uint32_t n) {
-      state = state * 6364136223846793005ull + 1442695040888963407ull;
-      return static_cast<uint32_t>(state >> 33) % n;
-    };
+    SeededRandom next(seed);
     RigidBody body("body", true);
     for (int op = 0; op < 200; ++op) {
       const uint32_t kind = next(10);
@@ -201,11 +207,7 @@ TEST_F(PhysicsTest, TheOrientationMatrixIsAFreshConversionOfTheCurrentQuaternion
   }
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE(seed);
-    uint64_t state = seed * 0x9E3779B97F4A7C15ull;
-    auto next = [&state](uint32_t n) {
-      state = state * 6364136223846793005ull + 1442695040888963407ull;
-      return static_cast<uint32_t>(state >> 33) % n;
-    };
+    SeededRandom next(seed);
     RigidBody body("body", true);
     for (int op = 0; op < 200; ++op) {
       const uint32_t kind = next(9);
