@@ -352,6 +352,7 @@ class PlacedMembers {
     const Selection* list = nullptr;  // identity only: never read through
     uint64_t bodies = 0;
     std::vector<Sob*> members;  // compared, never read through
+    uint64_t stamp = 0;         // the list's stamp when the members last matched it (0: none)
     bool gathered = false;
     uint64_t lastUse = 0;
     std::vector<vector3> at;
@@ -390,13 +391,19 @@ class PlacedMembers {
     static PlacedMembers cache;
     return cache;
   }
-  static bool same(const Record& record, const Selection& list) {
-    return record.members.size() == list.size() && std::equal(list.begin(), list.end(), record.members.begin());
+  // An unchanged stamp spares reading the members; a new one compares them.
+  static bool same(Record& record, const Selection& list) {
+    if (record.stamp == list.stamp()) return true;
+    const bool equal =
+        record.members.size() == list.size() && std::equal(list.begin(), list.end(), record.members.begin());
+    record.stamp = equal ? list.stamp() : 0;
+    return equal;
   }
   static void remember(Record& record, const Selection& list, uint64_t bodies) {
     record.list = &list;
     record.bodies = bodies;
     record.members.assign(list.begin(), list.end());
+    record.stamp = list.stamp();
     record.gathered = false;
   }
   static void gather(Record& record, const Selection& list) {

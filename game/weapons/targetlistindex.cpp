@@ -35,6 +35,7 @@ struct Entry {
   const Selection* list = nullptr;  // identity only: never read through
   uint64_t bodies = 0;              // RigidBody::watchedChanges when the members were recorded
   std::vector<Sob*> members;        // the membership recorded, compared, never read through
+  uint64_t stamp = 0;               // the list's stamp when the members last matched it (0: none)
   bool gathered = false;
   uint32_t asks = 0;    // lookups asked since the last change
   bool eager = false;   // asked often enough before it: indexed at its first ask
@@ -70,6 +71,16 @@ double CellOf(double x, double scale) { return std::floor(x * scale); }
 
 bool SameMembers(const Entry& entry, const Selection& list) {
   return entry.members.size() == list.size() && std::equal(list.begin(), list.end(), entry.members.begin());
+}
+
+// A list of a thousand members scattered over the lookups of a step: an unchanged stamp spares
+// reading them, and a new one (which a writable walk over the list hands out without any change)
+// compares them as before.
+bool SameMembersStamped(Entry& entry, const Selection& list) {
+  if (entry.stamp == list.stamp()) return true;
+  const bool same = SameMembers(entry, list);
+  entry.stamp = same ? list.stamp() : 0;
+  return same;
 }
 
 // The members lie anywhere in memory: a walk over them asks early for the member a few
@@ -211,11 +222,12 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
                                [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
     entry->list = &list;
     entry->members.clear();
+    entry->stamp = 0;
     entry->asks = 0;
     entry->bodies = bodies + 1;  // nothing recorded yet
   }
   entry->lastUse = ++cache.clock;
-  const bool same = SameMembers(*entry, list);
+  const bool same = SameMembersStamped(*entry, list);
   if (entry->bodies != bodies || !same) {
     // The first asks since a change only record: an index costs about as much as a few walks
     // over the list, and pays once the list is asked more often than that. A list asked that
@@ -223,7 +235,10 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
     entry->eager = entry->asks >= kAsksBeforeIndex;
     entry->asks = 0;
     entry->bodies = bodies;
-    if (!same) entry->members.assign(list.begin(), list.end());
+    if (!same) {
+      entry->members.assign(list.begin(), list.end());
+      entry->stamp = list.stamp();
+    }
     entry->gathered = false;
     for (Grid& g : entry->grids) g.exponent = kStale;
   }

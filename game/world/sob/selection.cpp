@@ -18,6 +18,7 @@ Selection::Selection(const Selection& other) : Selection(0u, other) {}
 
 Selection::Selection(uint32_t mask, const Selection& other) : Selection(mask) {
   m_list.assign(other.m_list.begin(), other.m_list.end());
+  restamp();
   m_entries.resize(m_list.size(), 0);
   m_repeats = other.m_repeats;
   if (tracked()) linkAll();
@@ -162,6 +163,7 @@ void Selection::markEntriesDead() {
     ++sob->m_deadEntries;
   }
   m_list.resize(0);
+  restamp();
   m_entries.resize(0);
   m_repeats = Repeats::None;
   ++s_backReferenceChanges;
@@ -198,6 +200,7 @@ void Selection::settleRepeats() {
 void Selection::insertAt(uint32_t index, Sob* sob, bool fresh) {
   if (!fresh) m_repeats = repeatsAfterAdding(sob);
   m_list.insert(m_list.begin() + index, sob);
+  restamp();
   m_entries.insert(m_entries.begin() + index, 0);
   if (tracked()) {
     renumberFrom(index + 1);
@@ -209,6 +212,7 @@ void Selection::insertAt(uint32_t index, Sob* sob, bool fresh) {
 void Selection::removeAt(uint32_t index) {
   Sob* sob = m_list[index];
   if (tracked()) unlink(index);
+  restamp();
   if (m_flags.test(KeepOrder)) {
     m_list.erase(m_list.begin() + index);
     m_entries.erase(m_entries.begin() + index);
@@ -389,6 +393,7 @@ void Selection::clear() {
       }
     }
     m_list.resize(0);
+    restamp();
     m_entries.resize(0);
     m_repeats = Repeats::None;
     return;
@@ -491,6 +496,7 @@ bool Selection::wouldKeepParam(PredicateParam pred, void* user, Selection& left)
   }
   // Nobody hears the insertions: the members go in at once and link in one pass, as a copy's.
   left.m_list.assign(s_members.begin(), s_members.end());
+  left.restamp();
   left.m_entries.resize(left.m_list.size(), 0);
   left.m_repeats = m_repeats == Repeats::None ? Repeats::None : Repeats::Unknown;
   if (left.tracked()) left.linkAll();

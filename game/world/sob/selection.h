@@ -134,14 +134,27 @@ class Selection : public Saveable {
   bool areAnyElementsParam(PredicateParam pred, void* user) const;
 
   // Queries.
-  iterator begin() { return m_list.begin(); }
-  iterator end() { return m_list.end(); }
+  /// Writable access: the stamp changes as it is handed out, since the caller may reorder or
+  /// overwrite members through it.
+  iterator begin() {
+    restamp();
+    return m_list.begin();
+  }
+  iterator end() {
+    restamp();
+    return m_list.end();
+  }
   const_iterator begin() const { return m_list.begin(); }
   const_iterator end() const { return m_list.end(); }
   bool empty() const { return m_list.empty(); }
   uint32_t size() const { return m_list.size(); }
   /// Member i; i below size().
   Sob* operator[](uint32_t i) const { return m_list[i]; }
+  /// Changes whenever the members may have changed (content, order or count, writable access
+  /// handed out); no two selections, nor two states of one, ever share a value. A cache that
+  /// keeps the selection's address beside its stamp knows the members unchanged while both
+  /// match, without reading them. Not saved: a loaded set has a stamp of its own.
+  uint64_t stamp() const { return m_stamp; }
   /// Whether sob is a member.
   bool contains(const Sob* sob) const;
   /// Whether other is not empty and every one of its members is in this set.
@@ -223,6 +236,7 @@ class Selection : public Saveable {
   enum class Repeats : uint8_t { None, Unknown, Some };
 
   bool tracked() const { return !m_flags.test(Untracked); }
+  void restamp() { m_stamp = ++s_stamps; }
   void removeAt(uint32_t index);
   // fresh: the caller knows sob is not a member.
   void insertAt(uint32_t index, Sob* sob, bool fresh);
@@ -261,7 +275,11 @@ class Selection : public Saveable {
   template <typename Centre>
   float extentsOf(Centre centre, vector3* min, vector3* max, vector3* mid) const;
 
+  // Every stamp handed out so far, by any selection: never reused.
+  static inline uint64_t s_stamps = 0;
+
   smallvector<Sob*, 4> m_list;
+  uint64_t m_stamp = ++s_stamps;
   // Beside each member of a tracked set: its entry in the member's observer list.
   smallvector<uint32_t, 4> m_entries;
   Repeats m_repeats = Repeats::None;

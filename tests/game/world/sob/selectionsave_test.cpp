@@ -337,4 +337,40 @@ TEST_F(SelectionSave, MembersThatAreNoSpaceObjectsAreSkipped) {
   s_others.clear();
 }
 
+// A load changes the members of the set it fills, whichever way it fills it (the fill of an empty
+// unwatched set from its own table, or push_back one by one): the set comes out with a stamp no
+// cache has seen, the one it had before included.
+TEST_F(SelectionSave, ALoadedSetHasANewStamp) {
+  const struct {
+    const char* what;
+    int members;
+    bool watched;
+    bool holdsOne;
+  } cases[] = {
+      {"long, empty and unwatched", 60, false, false},
+      {"long and watched", 60, true, false},
+      {"short, holding a member", 3, false, true},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::unique_ptr<TestSob>> sobs = ListedSobs(c.members);
+    Selection saved;
+    for (const auto& sob : sobs) saved.push_back(sob.get());
+    const std::vector<uint8_t> image = ImageOf(saved);
+    SaveGameData in(image, SSWM_Binary, "stamp.sav");
+    ASSERT_TRUE(in.restoreIDMap()) << in.failure();
+    Selection restored;
+    Silent silent;
+    if (c.watched) restored.Register_Observer(&silent);
+    if (c.holdsOne) restored.push_back(made()[1].get());
+    const uint64_t before = restored.stamp();
+    ASSERT_TRUE(restored.restore(&in)) << in.failure();
+    EXPECT_EQ(restored.size(), static_cast<uint32_t>(c.members)) << c.what;
+    EXPECT_NE(restored.stamp(), before) << c.what;
+    EXPECT_GT(restored.stamp(), saved.stamp()) << c.what << ": a stamp is newer than every earlier one";
+    restored.Remove_Observer(&silent);
+    restored.clear();
+    made().clear();
+  }
+}
+
 }  // namespace
