@@ -106,10 +106,13 @@ namespace {
 // from here in one sweep instead of from each ship, and skips every ship of a type below its
 // priority without touching it; in a battle every formation asks for the ships near its trip
 // and few types, often none, qualify. The copy is right while the list holds the same ships and
-// no ship has taken other type data (SobTypeDataChanges); else it is taken again.
+// no ship has taken other type data (SobTypeDataChanges); else it is taken again. The list's
+// stamp unchanged since its members last matched tells that it holds them still without
+// reading them (every formation's query asks, and the list is fleet-sized).
 struct ShipTypes {
   const Selection* source = nullptr;
   uint64_t takenAt = 0;
+  uint64_t stamp = 0;  // the list's stamp when its members last matched (0: none)
   std::vector<Sob*> members;
   // Per member: its type's index in types.
   std::vector<uint32_t> typeOf;
@@ -120,11 +123,15 @@ struct ShipTypes {
   void refresh(const Selection& list) {
     const uint64_t changes = SobTypeDataChanges(SobType::Ship);
     const std::size_t size = list.size();
-    if (source == &list && takenAt == changes && members.size() == size &&
-        (size == 0 || std::memcmp(members.data(), list.begin(), size * sizeof(Sob*)) == 0))
+    if (source == &list && takenAt == changes &&
+        (stamp == list.stamp() ||
+         (members.size() == size && (size == 0 || std::memcmp(members.data(), list.begin(), size * sizeof(Sob*)) == 0)))) {
+      stamp = list.stamp();
       return;
+    }
     source = &list;
     takenAt = changes;
+    stamp = list.stamp();
     members.assign(list.begin(), list.end());
     typeOf.resize(size);
     types.clear();
