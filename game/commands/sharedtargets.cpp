@@ -129,7 +129,7 @@ void SharedTargets::filter(Selection::PredicateParam keep, void* user, const Fil
     passedUnder(list);
     return;
   }
-  if (known != nullptr && known->size() == s_left.size() && std::equal(s_left.begin(), s_left.end(), known->begin())) {
+  if (known != nullptr && known->size() == s_left.size() && std::equal(s_left.begin(), s_left.end(), std::as_const(*known).begin())) {
     s_left.clear();
     list.linkFiltered(known, key);
     ++known->holders;

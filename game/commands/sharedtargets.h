@@ -10,6 +10,7 @@
 // Main thread only, as Selection.
 
 #include <cstdint>
+#include <utility>
 
 #include "app/savegame/saveobject.h"
 #include "game/world/sob/selection.h"
@@ -33,8 +34,9 @@ class SharedTargets : public Saveable {
   bool empty() const { return m_list->empty(); }
   bool contains(const Sob* sob) const { return m_list->contains(sob); }
   Sob* operator[](uint32_t i) const { return (*m_list)[i]; }
-  Selection::const_iterator begin() const { return m_list->begin(); }
-  Selection::const_iterator end() const { return m_list->end(); }
+  // Read through the const set: a writable hand-out would restamp the shared list.
+  Selection::const_iterator begin() const { return std::as_const(*m_list).begin(); }
+  Selection::const_iterator end() const { return std::as_const(*m_list).end(); }
 
   /// This holder's own list, copied first when it is shared.
   Selection& edit();
