@@ -71,25 +71,6 @@ inline bool MayMeet(const Filtered& a, const Filtered& b) {
   return (a.maskBits & b.categoryBits) != 0 || (b.maskBits & a.categoryBits) != 0;
 }
 
-// Writes a sweep's pairs straight into a vector: room for a place's candidates is made once (the
-// vector grown by doubling), each pair written whether or not it is kept, and the vector cut to the
-// pairs written when the sweep is done. Copies share the count.
-template <class T>
-struct PairWriter {
-  using Pair = std::pair<T*, T*>;
-  std::vector<Pair>* pairs;
-  std::size_t* size;
-  Pair* Room(std::size_t more) const {
-    if (pairs->size() - *size < more) pairs->resize(std::max(*size + more, 2 * pairs->size()));
-    return pairs->data() + *size;
-  }
-  void Took(const Pair* end) const { *size = static_cast<std::size_t>(end - pairs->data()); }
-  void operator()(void* b, void* a) const {
-    *Room(1) = Pair(static_cast<T*>(b), static_cast<T*>(a));
-    ++*size;
-  }
-};
-
 class Span {
  public:
   class Proxy;
@@ -209,9 +190,7 @@ class Span {
   /// Appends every pair of one sweep, the later proxy of the swept axis first; pairs is not
   /// cleared. Updates the test counters.
   void DetectCollisions(std::vector<std::pair<void*, void*>>& pairs) const {
-    std::size_t size = pairs.size();
-    Sweep(PairWriter<void>{&pairs, &size});
-    pairs.resize(size);
+    Sweep([&](void* b, void* a) { pairs.emplace_back(b, a); });
   }
   /// Appends the user of every proxy whose categories meet mask and whose box passes the
   /// sphere filter, in X order; out is not cleared.
@@ -267,11 +246,6 @@ class Span {
   /// is left out.
   template <int Axis, bool Crowded, bool Upright, typename Emit>
   void SweepColumns(Emit emit, int32_t& tests) const;
-  /// emit(later user, first user) for each of the met places (indices into slots, in order) whose
-  /// filter may meet first.
-  template <typename Emit>
-  static void EmitMet(Emit& emit, const Filter* filters, const Filter& first, const uint32_t* slots,
-                      const uint32_t* found, uint32_t met);
   /// Of sorted minima, the first after i past reach (n when none): the end of the walk from place
   /// i. Searched from last, the end found for an earlier place: neighbours mostly reach about as
   /// far, so a few steps first; but boxes of very different lengths lie side by side, so then
@@ -603,7 +577,11 @@ void Span::SweepColumns(Emit emit, int32_t& tests) const {
     }
     metAll += met;
     if constexpr (Crowded) {
-      EmitMet(emit, filters, filters[slots[i]], slots, found, met);
+      const Filter& first = filters[slots[i]];
+      for (uint32_t k = 0; k < met; ++k) {
+        const Filter& b = filters[slots[found[k]]];
+        if (MayMeet(b, first)) emit(b.user, first.user);
+      }
     } else {
       // Few boxes meet: their proxies are read where they lie.
       for (uint32_t k = 0; k < met; ++k) {
@@ -616,26 +594,6 @@ void Span::SweepColumns(Emit emit, int32_t& tests) const {
   tests = static_cast<int32_t>(made);
   m_lastTests = made;
   m_lastMet = metAll;
-}
-
-template <typename Emit>
-void Span::EmitMet(Emit& emit, const Filter* filters, const Filter& first, const uint32_t* slots,
-                   const uint32_t* found, uint32_t met) {
-  if constexpr (requires { emit.Room(std::size_t{}); }) {
-    // Which candidates the categories let meet is not foreseeable: each is written, and kept or not.
-    auto* out = emit.Room(met);
-    for (uint32_t k = 0; k < met; ++k) {
-      const Filter& b = filters[slots[found[k]]];
-      *out = {static_cast<decltype(out->first)>(b.user), static_cast<decltype(out->second)>(first.user)};
-      out += static_cast<std::ptrdiff_t>(MayMeet(b, first));
-    }
-    emit.Took(out);
-  } else {
-    for (uint32_t k = 0; k < met; ++k) {
-      const Filter& b = filters[slots[found[k]]];
-      if (MayMeet(b, first)) emit(b.user, first.user);
-    }
-  }
 }
 
 template <int Axis, typename Emit>
@@ -689,7 +647,11 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
     }
     if (place.touched > 1) std::sort(found, found + met);
     metAll += met;
-    EmitMet(emit, filters, filters[ordered[i].slot], orderedSlots, found, met);
+    const Filter& first = filters[ordered[i].slot];
+    for (uint32_t k = 0; k < met; ++k) {
+      const Filter& b = filters[orderedSlots[found[k]]];
+      if (MayMeet(b, first)) emit(b.user, first.user);
+    }
   }
   tests = static_cast<int32_t>(made);
   m_lastTests = made;
@@ -774,9 +736,7 @@ class Span : public Internal::Span {
   std::unique_ptr<Proxy> CreateProxy(const AABB& box, T* user) { return Internal::Span::CreateProxy(box, user); }
   /// As the untyped sweep, pairs of T.
   void DetectCollisions(std::vector<std::pair<T*, T*>>& pairs) const {
-    std::size_t size = pairs.size();
-    Sweep(Internal::PairWriter<T>{&pairs, &size});
-    pairs.resize(size);
+    Sweep([&](void* b, void* a) { pairs.emplace_back(static_cast<T*>(b), static_cast<T*>(a)); });
   }
   void Query(const Sphere& sphere, uint32_t mask, std::vector<T*>& out) const {
     QueryEach(sphere, mask, [&](Proxy* p) { out.push_back(static_cast<T*>(p->user)); });
