@@ -69,8 +69,10 @@ template <typename Entry>
 void SortByDigits(std::vector<Entry>& entries, std::vector<Entry>& spare) {
   constexpr int kDigitBits = 11;
   constexpr uint32_t kDigits = 1u << kDigitBits;
+  // The highest digit has the ten bits left.
+  constexpr uint32_t kTopDigits = 1u << (32 - 2 * kDigitBits);
   const std::size_t n = entries.size();
-  uint32_t counts[3 * kDigits] = {};
+  uint32_t counts[2 * kDigits + kTopDigits] = {};
   // While the digits are sorted, each key holds its ordered bits (worked out once), put back after.
   for (Entry& entry : entries) {
     const uint32_t bits = OrderedBits(entry.key);
@@ -87,7 +89,8 @@ void SortByDigits(std::vector<Entry>& entries, std::vector<Entry>& spare) {
     // A digit all the keys share moves nothing.
     if (count[digit(entries[0])] == n) continue;
     uint32_t at = 0;
-    for (uint32_t b = 0; b < kDigits; ++b) at += std::exchange(count[b], at);
+    const uint32_t digits = d == 2 ? kTopDigits : kDigits;
+    for (uint32_t b = 0; b < digits; ++b) at += std::exchange(count[b], at);
     for (const Entry& entry : entries) spare[count[digit(entry)]++] = entry;
     entries.swap(spare);
   }
