@@ -57,6 +57,11 @@ uint32_t OrderedBits(float key) {
   return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
+// The key whose ordered bits these are.
+float KeyOfOrderedBits(uint32_t bits) {
+  return std::bit_cast<float>((bits & 0x80000000u) != 0 ? bits & 0x7FFFFFFFu : ~bits);
+}
+
 // Sorts by key, then rank among equal keys. The order is total (ranks differ), so any way of
 // sorting leaves the same one: stably by the key's bits, eleven at a time from the lowest, then
 // each run of equal keys by rank.
@@ -64,10 +69,14 @@ template <typename Entry>
 void SortByDigits(std::vector<Entry>& entries, std::vector<Entry>& spare) {
   constexpr int kDigitBits = 11;
   constexpr uint32_t kDigits = 1u << kDigitBits;
+  // The highest digit has the ten bits left.
+  constexpr uint32_t kTopDigits = 1u << (32 - 2 * kDigitBits);
   const std::size_t n = entries.size();
-  uint32_t counts[3 * kDigits] = {};
-  for (const Entry& entry : entries) {
+  uint32_t counts[2 * kDigits + kTopDigits] = {};
+  // While the digits are sorted, each key holds its ordered bits (worked out once), put back after.
+  for (Entry& entry : entries) {
     const uint32_t bits = OrderedBits(entry.key);
+    entry.key = std::bit_cast<float>(bits);
     ++counts[bits & (kDigits - 1)];
     ++counts[kDigits + ((bits >> kDigitBits) & (kDigits - 1))];
     ++counts[2 * kDigits + (bits >> (2 * kDigitBits))];
@@ -76,14 +85,16 @@ void SortByDigits(std::vector<Entry>& entries, std::vector<Entry>& spare) {
   for (int d = 0; d < 3; ++d) {
     uint32_t* count = &counts[std::size_t(d) * kDigits];
     const int shift = d * kDigitBits;
-    auto digit = [shift](const Entry& entry) { return (OrderedBits(entry.key) >> shift) & (kDigits - 1); };
+    auto digit = [shift](const Entry& entry) { return (std::bit_cast<uint32_t>(entry.key) >> shift) & (kDigits - 1); };
     // A digit all the keys share moves nothing.
     if (count[digit(entries[0])] == n) continue;
     uint32_t at = 0;
-    for (uint32_t b = 0; b < kDigits; ++b) at += std::exchange(count[b], at);
+    const uint32_t digits = d == 2 ? kTopDigits : kDigits;
+    for (uint32_t b = 0; b < digits; ++b) at += std::exchange(count[b], at);
     for (const Entry& entry : entries) spare[count[digit(entry)]++] = entry;
     entries.swap(spare);
   }
+  for (Entry& entry : entries) entry.key = KeyOfOrderedBits(std::bit_cast<uint32_t>(entry.key));
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i + 1;
     while (j < n && entries[j].key == entries[i].key) ++j;
