@@ -355,9 +355,12 @@ namespace {
 
 // The weapon pass waits on memory: a ship, its weapon list, its weapons and its hardpoints are
 // fetched some ships ahead, each stage once the stage before has brought its pointers in.
-// Only the members of the list as it stands are read, and nothing depends on what is fetched.
+// A list's header comes first, then the array it points at, then the weapons: each read of a
+// pointer hits a line fetched a stage before. Only the members of the lists as they stand are
+// read, and nothing depends on what is fetched.
 constexpr uint32_t kShipAhead = 16;
-constexpr uint32_t kListsAhead = 8;
+constexpr uint32_t kListsAhead = 12;
+constexpr uint32_t kListDataAhead = 8;
 constexpr uint32_t kWeaponsAhead = 4;
 
 void PrefetchWeaponPass(const Selection& ships, uint32_t i) {
@@ -367,6 +370,12 @@ void PrefetchWeaponPass(const Selection& ships, uint32_t i) {
     if (const Ship* ship = ships[i + kListsAhead]->getShipPtr()) {
       __builtin_prefetch(&ship->m_weapons);
       __builtin_prefetch(&ship->getHardPointManager().getHardPoints());
+    }
+  }
+  if (i + kListDataAhead < count) {
+    if (const Ship* ship = ships[i + kListDataAhead]->getShipPtr()) {
+      // The lists' pointers are here: what they point at, the weapons' own addresses.
+      if (!ship->m_weapons.empty()) PrefetchBytes(ship->m_weapons.data(), ship->m_weapons.size() * sizeof(Weapon*));
       __builtin_prefetch(&ship->m_weaponsFiredLastTurn, 1);
     }
   }

@@ -134,9 +134,8 @@ vector3 ShipController::bodyPosition() const {
 }
 
 matrix3 ShipController::bodyOrientation() const {
-  matrix3 m = matrix3::ident;
-  if (m_rigidBody != nullptr) m_rigidBody->getCurrentState().orientation.quatToMatrix3(&m);
-  return m;
+  // The body keeps its quaternion's matrix, converted once a change: the same bits as converting here.
+  return m_rigidBody != nullptr ? m_rigidBody->getOrientationMatrix() : matrix3::ident;
 }
 
 // ---- avoidance --------------------------------------------------------------------------------

@@ -61,6 +61,7 @@ ShipPathFinder* MakeFake(float, bool, bool) {
 class WatchedController : public ShipController {
  public:
   vector3 heading, up;
+  matrix3 orientation() const { return bodyOrientation(); }
 
  protected:
   void doHeading(const vector3& h, const vector3& u, bool ignore) override {
@@ -214,6 +215,39 @@ TEST_F(ShipControllerTest, DetoursAreCountedAndPulledBackLevelWithTheGoal) {
 // registration, bit for bit, over random runs of obstacles at one orientation, orientations
 // changed between them (to one seen before, or differing in the sign of a zero only), half
 // sizes changed between them, and the body taken away and given back.
+TEST_F(ShipControllerTest, TheBodysOrientationIsAFreshConversionOfItsQuaternion) {
+  vr2test::Lcg64Random random(9);
+  // Two equal quaternions whose matrices differ in a zero's sign, a turn and a spin.
+  const quat turns[] = {quat(), quat(1.0f, -0.0f, 0.0f, -0.0f), quat(0.5f, vector3(0.0f, 1.0f, 0.0f))};
+  auto bits = [](const matrix3& m) {
+    std::vector<uint32_t> out;
+    for (float f : m.m) out.push_back(std::bit_cast<uint32_t>(f));
+    return out;
+  };
+  bool attached = true;
+  for (int round = 0; round < 400; ++round) {
+    switch (random.below(6)) {
+      case 0: body.setOrientation(turns[random.below(3)]); break;
+      case 1: body.setAngularVelocity(vector3(random.uniform(-1, 1), random.uniform(-1, 1), 0.0f)); break;
+      case 2: Step(); break;
+      case 3: body.swapBodyStates(); break;
+      case 4:  // the body goes or comes back
+        if (attached) {
+          body.removeController(controller.get());
+        } else {
+          body.addController(controller.get());
+        }
+        attached = !attached;
+        break;
+      default: break;
+    }
+    matrix3 expected = matrix3::ident;
+    if (attached) body.getCurrentState().orientation.quatToMatrix3(&expected);
+    ASSERT_EQ(bits(controller->orientation()), bits(expected)) << "round " << round;
+  }
+  if (!attached) body.addController(controller.get());
+}
+
 TEST_F(ShipControllerTest, EveryObstacleIsGrownByTheExtentTurnedAtItsRegistration) {
   vr2test::Lcg64Random random(66);
   const quat turns[] = {quat(), quat(0.5f, vector3(0.0f, 1.0f, 0.0f)), quat(-1.25f, vector3(0.6f, 0.0f, 0.8f)),
