@@ -101,6 +101,15 @@ class ShipControllerTest : public vr2test::SobIDGame {
     setShipsUpCalls({});
     vr2test::SobIDGame::TearDown();
   }
+  // The controller leaves its body, or comes back to it; attached says which it is on.
+  void DetachOrAttach(bool& attached) {
+    if (attached) {
+      body.removeController(controller.get());
+    } else {
+      body.addController(controller.get());
+    }
+    attached = !attached;
+  }
   void GoalAt(const vector3& position, const vector3& velocity = vector3::zero) {
     DynamicPoint goal;
     goal.UseVector(position);
@@ -231,14 +240,7 @@ TEST_F(ShipControllerTest, TheBodysOrientationIsAFreshConversionOfItsQuaternion)
       case 1: body.setAngularVelocity(vector3(random.uniform(-1, 1), random.uniform(-1, 1), 0.0f)); break;
       case 2: Step(); break;
       case 3: body.swapBodyStates(); break;
-      case 4:  // the body goes or comes back
-        if (attached) {
-          body.removeController(controller.get());
-        } else {
-          body.addController(controller.get());
-        }
-        attached = !attached;
-        break;
+      case 4: DetachOrAttach(attached); break;
       default: break;
     }
     matrix3 expected = matrix3::ident;
@@ -267,13 +269,8 @@ TEST_F(ShipControllerTest, EveryObstacleIsGrownByTheExtentTurnedAtItsRegistratio
       case 2:
         controller->m_avoidExtent = halves[random.below(3)];
         break;
-      case 3:  // the body goes or comes back
-        if (attached) {
-          body.removeController(controller.get());
-        } else {
-          body.addController(controller.get());
-        }
-        attached = !attached;
+      case 3:
+        DetachOrAttach(attached);
         break;
       default:
         break;
