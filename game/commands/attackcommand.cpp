@@ -351,8 +351,7 @@ class PlacedMembers {
   struct Record {
     const Selection* list = nullptr;  // identity only: never read through
     uint64_t bodies = 0;
-    std::vector<Sob*> members;  // compared, never read through
-    uint64_t stamp = 0;         // the list's stamp when the members last matched it (0: none)
+    SelectionMembersRecord members;
     bool gathered = false;
     uint64_t lastUse = 0;
     std::vector<vector3> at;
@@ -369,7 +368,7 @@ class PlacedMembers {
     Record* oldest = &cache.m_slots[0];
     for (Record& record : cache.m_slots) {
       if (record.list == &list) {
-        if (record.bodies != bodies || !same(record, list)) {
+        if (record.bodies != bodies || !record.members.matches(list)) {
           remember(record, list, bodies);
         } else if (!record.gathered) {
           gather(record, list);
@@ -391,19 +390,10 @@ class PlacedMembers {
     static PlacedMembers cache;
     return cache;
   }
-  // An unchanged stamp spares reading the members; a new one compares them.
-  static bool same(Record& record, const Selection& list) {
-    if (record.stamp == list.stamp()) return true;
-    const bool equal =
-        record.members.size() == list.size() && std::equal(list.begin(), list.end(), record.members.begin());
-    record.stamp = equal ? list.stamp() : 0;
-    return equal;
-  }
   static void remember(Record& record, const Selection& list, uint64_t bodies) {
     record.list = &list;
     record.bodies = bodies;
-    record.members.assign(list.begin(), list.end());
-    record.stamp = list.stamp();
+    record.members.take(list);
     record.gathered = false;
   }
   static void gather(Record& record, const Selection& list) {

@@ -1,7 +1,6 @@
 #include "game/squadrons/formationpathfind.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "game/defs/familylistmgr.h"
 #include "game/ships/ship.h"
@@ -106,14 +105,12 @@ namespace {
 // from here in one sweep instead of from each ship, and skips every ship of a type below its
 // priority without touching it; in a battle every formation asks for the ships near its trip
 // and few types, often none, qualify. The copy is right while the list holds the same ships and
-// no ship has taken other type data (SobTypeDataChanges); else it is taken again. The list's
-// stamp unchanged since its members last matched tells that it holds them still without
-// reading them (every formation's query asks, and the list is fleet-sized).
+// no ship has taken other type data (SobTypeDataChanges); else it is taken again. Every
+// formation's query asks, and the list is fleet-sized: its stamp mostly answers.
 struct ShipTypes {
   const Selection* source = nullptr;
   uint64_t takenAt = 0;
-  uint64_t stamp = 0;  // the list's stamp when its members last matched (0: none)
-  std::vector<Sob*> members;
+  SelectionMembersRecord ships;
   // Per member: its type's index in types.
   std::vector<uint32_t> typeOf;
   std::vector<const SobStatic*> types;
@@ -122,17 +119,12 @@ struct ShipTypes {
 
   void refresh(const Selection& list) {
     const uint64_t changes = SobTypeDataChanges(SobType::Ship);
-    const std::size_t size = list.size();
-    if (source == &list && takenAt == changes &&
-        (stamp == list.stamp() ||
-         (members.size() == size && (size == 0 || std::memcmp(members.data(), list.begin(), size * sizeof(Sob*)) == 0)))) {
-      stamp = list.stamp();
-      return;
-    }
+    if (source == &list && takenAt == changes && ships.matches(list)) return;
     source = &list;
     takenAt = changes;
-    stamp = list.stamp();
-    members.assign(list.begin(), list.end());
+    ships.take(list);
+    const std::vector<Sob*>& members = ships.members();
+    const std::size_t size = members.size();
     typeOf.resize(size);
     types.clear();
     for (std::size_t i = 0; i < size; ++i) {
@@ -166,9 +158,10 @@ void FormationPathFinder::addShips(int32_t priority, const Sob* ignore1, const S
     any = any || s_ships.qualifies[t] != 0;
   }
   if (!any) return;
-  for (std::size_t i = 0; i < s_ships.members.size(); ++i) {
+  const std::vector<Sob*>& members = s_ships.ships.members();
+  for (std::size_t i = 0; i < members.size(); ++i) {
     if (s_ships.qualifies[s_ships.typeOf[i]] == 0) continue;
-    Sob* sob = s_ships.members[i];
+    Sob* sob = members[i];
     if (sob == ignore1 || sob == ignore2) continue;
     if (traveller) {
       const Ship* ship = sob->getShipPtr();

@@ -34,8 +34,7 @@ struct Grid {
 struct Entry {
   const Selection* list = nullptr;  // identity only: never read through
   uint64_t bodies = 0;              // RigidBody::watchedChanges when the members were recorded
-  std::vector<Sob*> members;        // the membership recorded, compared, never read through
-  uint64_t stamp = 0;               // the list's stamp when the members last matched it (0: none)
+  SelectionMembersRecord members;   // the membership recorded
   bool gathered = false;
   uint32_t asks = 0;    // lookups asked since the last change
   bool eager = false;   // asked often enough before it: indexed at its first ask
@@ -68,20 +67,6 @@ bool Finite(const vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 // Monotone in x (scale is a positive power of two, the product rounds correctly), so a point
 // between two bounds has its cell between theirs.
 double CellOf(double x, double scale) { return std::floor(x * scale); }
-
-bool SameMembers(const Entry& entry, const Selection& list) {
-  return entry.members.size() == list.size() && std::equal(list.begin(), list.end(), entry.members.begin());
-}
-
-// A list of a thousand members scattered over the lookups of a step: an unchanged stamp spares
-// reading them, and a new one (which a writable walk over the list hands out without any change)
-// compares them as before.
-bool SameMembersStamped(Entry& entry, const Selection& list) {
-  if (entry.stamp == list.stamp()) return true;
-  const bool same = SameMembers(entry, list);
-  entry.stamp = same ? list.stamp() : 0;
-  return same;
-}
 
 // The members lie anywhere in memory: a walk over them asks early for the member a few
 // steps ahead, then for its body, then for the body's current state, so the fetches overlap.
@@ -222,12 +207,11 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
                                [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
     entry->list = &list;
     entry->members.clear();
-    entry->stamp = 0;
     entry->asks = 0;
     entry->bodies = bodies + 1;  // nothing recorded yet
   }
   entry->lastUse = ++cache.clock;
-  const bool same = SameMembersStamped(*entry, list);
+  const bool same = entry->members.matches(list);
   if (entry->bodies != bodies || !same) {
     // The first asks since a change only record: an index costs about as much as a few walks
     // over the list, and pays once the list is asked more often than that. A list asked that
@@ -235,10 +219,7 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
     entry->eager = entry->asks >= kAsksBeforeIndex;
     entry->asks = 0;
     entry->bodies = bodies;
-    if (!same) {
-      entry->members.assign(list.begin(), list.end());
-      entry->stamp = list.stamp();
-    }
+    if (!same) entry->members.take(list);
     entry->gathered = false;
     for (Grid& g : entry->grids) g.exponent = kStale;
   }

@@ -18,7 +18,6 @@ Selection::Selection(const Selection& other) : Selection(0u, other) {}
 
 Selection::Selection(uint32_t mask, const Selection& other) : Selection(mask) {
   m_list.assign(other.m_list.begin(), other.m_list.end());
-  restamp();
   m_entries.resize(m_list.size(), 0);
   m_repeats = other.m_repeats;
   if (tracked()) linkAll();
@@ -875,4 +874,21 @@ void Selection::installSaveHooks() {
   });
   AppCall::SobIDGet.install([](const void* id) { return static_cast<const SobID*>(id)->getID(); });
   AppCall::SobIDSetLoadID.install([](void* id, unsigned value) { return static_cast<SobID*>(id)->SetLoadID(value); });
+}
+
+bool SelectionMembersRecord::matches(const Selection& list) {
+  if (m_stamp == list.stamp()) return true;
+  const bool same = m_members.size() == list.size() && std::equal(list.begin(), list.end(), m_members.begin());
+  m_stamp = same ? list.stamp() : 0;
+  return same;
+}
+
+void SelectionMembersRecord::take(const Selection& list) {
+  m_members.assign(list.begin(), list.end());
+  m_stamp = list.stamp();
+}
+
+void SelectionMembersRecord::clear() {
+  m_members.clear();
+  m_stamp = 0;
 }

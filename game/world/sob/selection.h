@@ -295,3 +295,23 @@ class Selection : public Saveable {
 
   static const SaveData kSaveRows[2];
 };
+
+/// What a cache keeps of a selection to know later whether it still holds the same members, in
+/// the same order: their copy and the stamp they last matched under. While the stamp stands the
+/// answer costs no read of the members; a new stamp (a writable walk hands one out without any
+/// change) compares them, and is kept when they match.
+class SelectionMembersRecord {
+ public:
+  /// Whether list holds the members recorded.
+  bool matches(const Selection& list);
+  /// Records list's members as they are now.
+  void take(const Selection& list);
+  /// Forgets the members: only an empty list matches until the next take.
+  void clear();
+  /// The members recorded, in order: the record never reads through them.
+  const std::vector<Sob*>& members() const { return m_members; }
+
+ private:
+  std::vector<Sob*> m_members;
+  uint64_t m_stamp = 0;  // no selection has stamp 0
+};
