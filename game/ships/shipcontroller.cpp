@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
@@ -60,10 +61,10 @@ uint32_t longAvoidanceTurns() {
 constexpr unsigned kAvoidedFloats = 22;
 
 bool saveAvoided(void* field, SaveGameData* data, SaveType) {
-  const auto& avoided = *static_cast<const std::vector<ShipController::AvoidedObstacle>*>(field);
+  const std::vector<AvoidedObstacles::Record> avoided = static_cast<const AvoidedObstacles*>(field)->records();
   SaveStream& s = *data->stream();
   s.Write(static_cast<unsigned>(avoided.size()));
-  for (const ShipController::AvoidedObstacle& o : avoided) {
+  for (const AvoidedObstacles::Record& o : avoided) {
     for (const vector3* v : {&o.box.center, &o.box.axis[0], &o.box.axis[1], &o.box.axis[2], &o.box.extents, &o.extent, &o.motion}) {
       s.Write(v->x);
       s.Write(v->y);
@@ -76,21 +77,22 @@ bool saveAvoided(void* field, SaveGameData* data, SaveType) {
 }
 
 bool restoreAvoided(void* field, SaveGameData* data) {
-  auto& avoided = *static_cast<std::vector<ShipController::AvoidedObstacle>*>(field);
-  avoided.clear();
+  auto& list = *static_cast<AvoidedObstacles*>(field);
+  list.clear();
   SaveStream& s = *data->stream();
   unsigned count = 0;
   if (!s.Read(count)) return false;
   if (!s.canHold(count, 4 * kAvoidedFloats)) {
     return data->fail("m_avoidedObstacles counts %u obstacles, more than the image holds", count);
   }
-  avoided.resize(count);
-  for (ShipController::AvoidedObstacle& o : avoided) {
+  std::vector<AvoidedObstacles::Record> avoided(count);
+  for (AvoidedObstacles::Record& o : avoided) {
     for (vector3* v : {&o.box.center, &o.box.axis[0], &o.box.axis[1], &o.box.axis[2], &o.box.extents, &o.extent, &o.motion}) {
       if (!s.Read(v->x) || !s.Read(v->y) || !s.Read(v->z)) return false;
     }
     if (!s.Read(o.extra)) return false;
   }
+  list.assign(std::move(avoided));
   return true;
 }
 
@@ -156,7 +158,7 @@ void ShipController::avoid(const Sob* other) {
   // The record is built in its slot from the other's own box and motion: an empty record
   // filled afterwards was cleared first, and one built beside it and copied over waits for
   // its own stores. The path finder is given the records when the next step asks it.
-  m_avoided.emplace_back(other->getWorldOBB(), extent, other->getVelocity(), extraShipAvoidanceDistance());
+  m_avoided.add(*other, extent, extraShipAvoidanceDistance());
 }
 
 bool ShipController::avoidingForALongTime() const { return m_avoidanceTurnsCount > longAvoidanceTurns(); }
@@ -164,7 +166,7 @@ bool ShipController::avoidingForALongTime() const { return m_avoidanceTurnsCount
 void ShipController::doAvoidance() {
   // The records were written a step ago and have left the cache: ask for all of them at once
   // rather than line by line as the obstacles are built.
-  PrefetchBytes(m_avoided.data(), m_avoided.size() * sizeof(AvoidedObstacle));
+  m_avoided.prefetch();
   m_steeringGoal = m_finalGoal;
   const vector3& goal = m_finalGoal.getPosition();
   const vector3 predicted = goal + m_finalGoal.getVelocity() * lookAheadTime();
@@ -174,7 +176,9 @@ void ShipController::doAvoidance() {
   // ship's query works on the same few slots, still in the cache, rather than on slots
   // written a step ago.
   if (m_pathFinder != nullptr)
-    for (const AvoidedObstacle& o : m_avoided) m_pathFinder->addObject(o.box, o.extent, o.motion, o.extra);
+    m_avoided.forEach([this](const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) {
+      m_pathFinder->addObject(box, extent, motion, extra);
+    });
   if (m_pathFinder == nullptr || !m_pathFinder->findPathForShipAvoidance(bodyPosition(), predicted, detour)) {
     m_avoidanceTurnsCount = 0;
     return;

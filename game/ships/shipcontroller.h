@@ -23,6 +23,7 @@
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "game/ships/advrigidbodycontroller.h"
+#include "game/ships/avoidedobstacles.h"
 #include "game/world/dynamicpoint.h"
 
 class Sob;
@@ -112,18 +113,10 @@ class ShipController : public AdvRigidBodyController {
   uint32_t m_avoidanceTurnsCount = 0;
 
   /// One obstacle avoid registered: the arguments the path finder built it from.
-  struct AvoidedObstacle {
-    AvoidedObstacle() = default;
-    AvoidedObstacle(const Collision::OBB& b, const vector3& e, const vector3& m, float x)
-        : box(b), extent(e), motion(m), extra(x) {}
-    Collision::OBB box;
-    vector3 extent;
-    vector3 motion;
-    float extra = 0.0f;
-  };
+  using AvoidedObstacle = AvoidedObstacles::Record;
   /// The obstacles registered since the last step. They steer the next step, which may be the
   /// first after a load, so they are saved; the path finder is given them when that step asks.
-  const std::vector<AvoidedObstacle>& getAvoidedObstacles() const { return m_avoided; }
+  std::vector<AvoidedObstacle> getAvoidedObstacles() const { return m_avoided.records(); }
 
  protected:
   void doBehaviour(float dt) override;
@@ -150,7 +143,7 @@ class ShipController : public AdvRigidBodyController {
 
   DynamicPoint m_steeringGoal;
   std::unique_ptr<ShipPathFinder> m_pathFinder;
-  std::vector<AvoidedObstacle> m_avoided;
+  AvoidedObstacles m_avoided;
   // The half size in the body's axes as avoid last turned it, and what from: a ship meets
   // several obstacles in one pass, all at one orientation. Not saved; none turned yet at first.
   bool m_turnedValid = false;

@@ -7,6 +7,7 @@
 #include "game/commands/attackcommand.h"
 #include "game/defs/familylistmgr.h"
 #include "game/players/player.h"
+#include "game/ships/avoidedobstacles.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipsteering.h"
 #include "game/squadrons/command.h"
@@ -352,6 +353,8 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
   // Kept from pass to pass for its storage; read afresh by each.
   static AvoidanceRanks s_ranks;
   s_ranks.forget();
+  // The obstacles the pass registers share one copy of each object's box and motion.
+  AvoidedObstacles::beginPass();
   for (std::size_t k = 0; k < count; ++k) {
     if (k + kHeadsAhead < count) {
       __builtin_prefetch(pairs[k + kHeadsAhead].first);

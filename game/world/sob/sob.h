@@ -251,6 +251,14 @@ class Sob : public SaveObject {
   const Collision::AABB& getWorldAABB() const { return m_worldAABB; }
   const Collision::OBB& getWorldOBB() const { return m_worldOBB; }
   const Collision::Capsule& getAvoidanceCapsule() const { return m_avoidanceCapsule; }
+  /// A mark a pass over objects may leave on each it meets, beside the box most passes read:
+  /// the pass's own number and a value of its choosing. Never saved and never part of the
+  /// object's state: a pass reads back only the marks its own number is in.
+  struct PassMark {
+    uint32_t pass = 0;
+    uint32_t value = 0;
+  };
+  PassMark& passMark() const { return m_passMark; }
   Collision::Internal::Span::Proxy* getCollisionProxy() const { return m_collisionProxy.get(); }
   Collision::Internal::Span::Proxy* getAvoidanceProxy() const { return m_avoidanceProxy.get(); }
 
@@ -400,6 +408,7 @@ class Sob : public SaveObject {
   std::unique_ptr<Collision::Internal::Span::Proxy> m_collisionProxy;
   Collision::AABB m_worldAABB;
   Collision::OBB m_worldOBB;
+  mutable PassMark m_passMark;
   Collision::Sphere m_boundingSphere;
   // The bounding sphere's centre in the grid of the type it had when placed (a load may give
   // the object another type), null when in none (SobSphereGrid).

@@ -1,0 +1,108 @@
+#include "game/ships/avoidedobstacles.h"
+
+#include <cstring>
+#include <utility>
+
+#include "core/prefetch.h"
+#include "game/world/sob/sob.h"
+
+namespace {
+
+// Whether two values made of floats have the same bits: equal floats may differ (0 and -0), and
+// a copy stands in for the value only when nothing could tell them apart.
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+  static_assert(sizeof(T) % 4 == 0);
+  uint32_t x[sizeof(T) / 4];
+  uint32_t y[sizeof(T) / 4];
+  std::memcpy(x, &a, sizeof(T));
+  std::memcpy(y, &b, sizeof(T));
+  uint32_t differ = 0;
+  for (std::size_t i = 0; i < sizeof(T) / 4; ++i) differ |= x[i] ^ y[i];
+  return differ == 0;
+}
+
+}  // namespace
+
+AvoidedObstacles::Table* const AvoidedObstacles::s_table = new AvoidedObstacles::Table;
+
+uint32_t AvoidedObstacles::Table::placeOf(const Sob& other) {
+  const Collision::OBB& box = other.getWorldOBB();
+  const vector3& motion = other.getVelocity();
+  Sob::PassMark& mark = other.passMark();
+  if (mark.pass == pass) {
+    const Copy& copy = copies[mark.value];
+    if (SameBits(copy.box, box) && SameBits(copy.motion, motion)) return mark.value;
+  }
+  // The object's first registration in the pass, or it has changed since its last copy.
+  mark = {pass, static_cast<uint32_t>(copies.size())};
+  copies.push_back({box, motion});
+  return mark.value;
+}
+
+AvoidedObstacles::~AvoidedObstacles() {
+  if (m_held) s_table->holders[m_holder] = nullptr;
+}
+
+void AvoidedObstacles::add(const Sob& other, const vector3& extent, float extra) {
+  Table& t = *s_table;
+  if (!m_held) {
+    m_held = true;
+    m_holder = static_cast<uint32_t>(t.holders.size());
+    t.holders.push_back(this);
+  }
+  if (!m_shared.empty() &&
+      !(SameBits(extent, m_sharedExtent) && SameBits(extra, m_sharedExtra)))
+    copyOut();
+  if (m_shared.empty()) {
+    m_sharedExtent = extent;
+    m_sharedExtra = extra;
+  }
+  m_shared.push_back(t.placeOf(other));
+}
+
+void AvoidedObstacles::clear() {
+  m_full.clear();
+  m_shared.clear();
+}
+
+void AvoidedObstacles::assign(std::vector<Record> records) {
+  m_full = std::move(records);
+  m_shared.clear();
+}
+
+std::vector<AvoidedObstacles::Record> AvoidedObstacles::records() const {
+  std::vector<Record> all;
+  all.reserve(size());
+  forEach([&all](const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) {
+    all.emplace_back(box, extent, motion, extra);
+  });
+  return all;
+}
+
+void AvoidedObstacles::prefetch() const {
+  PrefetchBytes(m_full.data(), m_full.size() * sizeof(Record));
+  PrefetchBytes(m_shared.data(), m_shared.size() * sizeof(uint32_t));
+}
+
+void AvoidedObstacles::copyOut() {
+  for (uint32_t place : m_shared) {
+    const Copy& c = s_table->copies[place];
+    m_full.emplace_back(c.box, m_sharedExtent, c.motion, m_sharedExtra);
+  }
+  m_shared.clear();
+}
+
+void AvoidedObstacles::beginPass() {
+  Table& t = *s_table;
+  for (AvoidedObstacles* list : t.holders) {
+    if (list == nullptr) continue;
+    list->copyOut();
+    list->m_held = false;
+  }
+  t.holders.clear();
+  t.copies.clear();
+  ++t.pass;
+}
+
+std::size_t AvoidedObstacles::sharedCopies() { return s_table->copies.size(); }
