@@ -109,6 +109,84 @@ float faceDistance(const float* extents, const vector3& a, const vector3& d) {
   return (p - a).length();
 }
 
+// The same for face f.
+float entryDistance(int f, const float* extents, const vector3& a, const vector3& d) {
+  switch (f) {
+    case 0: return faceDistance<0>(extents, a, d);
+    case 1: return faceDistance<1>(extents, a, d);
+    case 2: return faceDistance<2>(extents, a, d);
+    case 3: return faceDistance<3>(extents, a, d);
+    case 4: return faceDistance<4>(extents, a, d);
+    default: return faceDistance<5>(extents, a, d);
+  }
+}
+
+// Four points' coordinates, lane k for point k: x, y and z.
+[[gnu::always_inline]] inline void loadFourPoints(const vector3* p, Lanes out[3]) {
+  static_assert(sizeof(vector3) == 3 * sizeof(float));
+  const float* f = reinterpret_cast<const float*>(p);
+  const Lanes m0 = LoadLanes(f);      // x0 y0 z0 x1
+  const Lanes m1 = LoadLanes(f + 4);  // y1 z1 x2 y2
+  const Lanes m2 = LoadLanes(f + 8);  // z2 x3 y3 z3
+  out[0] = __builtin_shufflevector(__builtin_shufflevector(m0, m1, 0, 3, 6, 7), m2, 0, 1, 2, 5);
+  out[1] = __builtin_shufflevector(__builtin_shufflevector(m0, m1, 1, 4, 7, 7), m2, 0, 1, 2, 6);
+  out[2] = __builtin_shufflevector(__builtin_shufflevector(m0, m1, 2, 5, 5, 5), m2, 0, 1, 4, 7);
+}
+
+// One face's tests of fourHits.
+template <int F>
+[[gnu::always_inline]] inline void faceOfFour(const Lanes* a, const Lanes* d, const Lanes* e, unsigned& onFace,
+                                              unsigned& past) {
+  constexpr int w = kFaceAxis[F];
+  constexpr int u = (w + 1) % 3;
+  constexpr int v = (w + 2) % 3;
+  const Lanes sign{kFaceSign[F], kFaceSign[F], kFaceSign[F], kFaceSign[F]};
+  faceLanes(sign, a[w], d[w], e[w], a[u], d[u], e[u], a[v], d[v], e[v], onFace, past);
+}
+
+// The segment test of four obstacles at once, lane k for obstacles[k] and its leg from la[k]
+// to lb[k] (box-local), each face's lanes with the one-box test's expressions. Bit k of the
+// answer: leg k enters its box; then the face entered is the f with bit k of firstOn[f].
+[[gnu::always_inline]] inline unsigned fourHits(PathFinderObstacleOBB* const* obstacles, const vector3* la,
+                                                const vector3* lb, unsigned firstOn[OBB_FaceCount]) {
+  Lanes a[3], b[3];
+  loadFourPoints(la, a);
+  loadFourPoints(lb, b);
+  const Lanes d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const Lanes e0 = LoadLanes(obstacles[0]->getExtents());
+  const Lanes e1 = LoadLanes(obstacles[1]->getExtents());
+  const Lanes e2 = LoadLanes(obstacles[2]->getExtents());
+  const Lanes e3 = LoadLanes(obstacles[3]->getExtents());
+  const Lanes t0 = __builtin_shufflevector(e0, e1, 0, 4, 1, 5);
+  const Lanes t1 = __builtin_shufflevector(e2, e3, 0, 4, 1, 5);
+  const Lanes t2 = __builtin_shufflevector(e0, e1, 2, 6, 3, 7);
+  const Lanes t3 = __builtin_shufflevector(e2, e3, 2, 6, 3, 7);
+  const Lanes e[3] = {__builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
+                      __builtin_shufflevector(t2, t3, 0, 1, 4, 5)};
+  unsigned onFace[OBB_FaceCount], past[OBB_FaceCount];
+  faceOfFour<0>(a, d, e, onFace[0], past[0]);
+  faceOfFour<1>(a, d, e, onFace[1], past[1]);
+  faceOfFour<2>(a, d, e, onFace[2], past[2]);
+  faceOfFour<3>(a, d, e, onFace[3], past[3]);
+  faceOfFour<4>(a, d, e, onFace[4], past[4]);
+  faceOfFour<5>(a, d, e, onFace[5], past[5]);
+  // As in the one-box test, a leg's first face on it decides.
+  unsigned decided = 0, hits = 0;
+  for (int f = 0; f < OBB_FaceCount; ++f) {
+    firstOn[f] = onFace[f] & ~decided;
+    decided |= onFace[f];
+    hits |= firstOn[f] & ~past[f];
+  }
+  return hits;
+}
+
+// The face entered by leg k of fourHits.
+inline int entryFace(const unsigned firstOn[OBB_FaceCount], int k) {
+  int f = 0;
+  while (!((firstOn[f] >> k) & 1u)) ++f;
+  return f;
+}
+
 // The route of a query in every obstacle's own frame: each route point is turned into each
 // box's local coordinates once per query, however many legs and containment tests read it.
 // Route position k uses slot slots[k]; slot s keeps the point's coordinates local to obstacle i
@@ -181,9 +259,7 @@ PathFinderObstacleOBB::PathFinderObstacleOBB(const Collision::OBB& source, const
   const Lanes along = x * halfMotion.x + y * halfMotion.y + z * halfMotion.z;
   const Lanes sourceExtents{source.extents.x, source.extents.y, source.extents.z, 0.0f};
   const Lanes extents = extra + traveller + AbsLanes(along) + 1.2f * sourceExtents;
-  m_extents[0] = extents[0];
-  m_extents[1] = extents[1];
-  m_extents[2] = extents[2];
+  std::memcpy(m_extents, &extents, sizeof extents);
   m_axes[0] = source.axis[0];
   m_axes[1] = source.axis[1];
   m_axes[2] = source.axis[2];
@@ -257,16 +333,7 @@ bool PathFinderObstacleOBB::getHitDist(const vector3& a, const vector3& b, OBB_F
   const int f = __builtin_ctz(onFace);
   if ((past >> f) & 1u) return false;
   face = static_cast<OBB_Face>(f);
-  if (distance) {
-    switch (f) {
-      case 0: *distance = faceDistance<0>(e, a, d); break;
-      case 1: *distance = faceDistance<1>(e, a, d); break;
-      case 2: *distance = faceDistance<2>(e, a, d); break;
-      case 3: *distance = faceDistance<3>(e, a, d); break;
-      case 4: *distance = faceDistance<4>(e, a, d); break;
-      default: *distance = faceDistance<5>(e, a, d); break;
-    }
-  }
+  if (distance) *distance = entryDistance(f, e, a, d);
   return true;
 }
 
@@ -421,7 +488,25 @@ std::ptrdiff_t PathFinder::nearestHit(const PathRoute& route, std::size_t a, std
   const vector3* lb = frames.at(route, b);
   std::ptrdiff_t best = -1;
   float bestDistance = 0.0f;
-  for (std::size_t i = 0; i < m_obstacles.size(); ++i) {
+  const std::size_t count = m_obstacles.size();
+  std::size_t i = 0;
+  // Four boxes at a time, the hits taken in obstacle order; the last few one at a time.
+  for (; i + 4 <= count; i += 4) {
+    unsigned firstOn[OBB_FaceCount];
+    for (unsigned hits = fourHits(&m_obstacles[i], la + i, lb + i, firstOn); hits != 0; hits &= hits - 1) {
+      const int k = __builtin_ctz(hits);
+      const std::size_t j = i + static_cast<std::size_t>(k);
+      if (marks && (*marks)[j]) continue;
+      const int face = entryFace(firstOn, k);
+      const float distance = entryDistance(face, m_obstacles[j]->getExtents(), la[j], lb[j] - la[j]);
+      if (best < 0 || distance < bestDistance) {
+        best = static_cast<std::ptrdiff_t>(j);
+        bestDistance = distance;
+        nearestFace = static_cast<OBB_Face>(face);
+      }
+    }
+  }
+  for (; i < count; ++i) {
     if (marks && (*marks)[i]) continue;
     float distance = 0.0f;
     OBB_Face face;
@@ -536,7 +621,13 @@ bool PathFinder::sees(const PathRoute& route, std::size_t p, std::size_t q) cons
   if (known) return true;
   const vector3* lp = frames.at(route, p);
   const vector3* lq = frames.at(route, q);
-  for (std::size_t i = 0; i < m_obstacles.size(); ++i) {
+  const std::size_t count = m_obstacles.size();
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    unsigned firstOn[OBB_FaceCount];
+    if (fourHits(&m_obstacles[i], lp + i, lq + i, firstOn) != 0) return false;
+  }
+  for (; i < count; ++i) {
     OBB_Face face;
     if (m_obstacles[i]->getHitDist(lp[i], lq[i], face)) return false;
   }

@@ -88,7 +88,9 @@ class PathFinderObstacleOBB {
  private:
   vector3 toWorld(const vector3& l) const;
 
-  float m_extents[3];
+  // The three extents and a fourth lane (the extra room), so that four boxes' extents load as
+  // four lanes each.
+  float m_extents[4];
   vector3 m_centre;
   vector3 m_axes[3];
   // The axes' x, y and z coordinates, four wide with a last lane of 0: every route point of a

@@ -307,6 +307,63 @@ TEST(PathFinderReferenceTest, TheSegmentTestMatchesTheFaceWalk) {
   EXPECT_LT(hits, 180000);
 }
 
+// The planner tests the legs of a query against several boxes at once. World-axis boxes about
+// the origin, so that the ends' coordinates are box-local ones: ends on and just past face
+// planes, edges and corners of one box of the finder, which holds one to nine boxes (none, one
+// or two whole groups and some left over), often of equal size (equal entry distances), some
+// of them odd; the
+// nearest box, its face and distance, and whether a leg is clear, as the face walk finds them.
+TEST(PathFinderReferenceTest, LegsTestedAgainstSeveralBoxesAtOnceMatchTheFaceWalk) {
+  Random r(19);
+  int detours = 0, shortened = 0;
+  for (int k = 0; k < 100000; ++k) {
+    const bool optimize = r.chance(50);
+    PathFinder finder(1.0f, optimize);
+    const int count = 1 + r.below(9);
+    vector3 half(r.uniform(0, 40), r.uniform(0, 40), r.uniform(0, 40));
+    for (int i = 0; i < count; ++i) {
+      if (r.chance(50)) half = vector3(r.uniform(0, 40), r.uniform(0, 40), r.uniform(0, 40));
+      if (r.chance(20)) half = vector3(static_cast<float>(r.below(20)), static_cast<float>(r.below(20)), 5.0f);
+      Collision::OBB box(-half, half);
+      // Now and then turned inside out (both faces of an axis facing the same way), flat or
+      // endless along an axis.
+      for (float* c : {&box.extents.x, &box.extents.y, &box.extents.z}) {
+        switch (r.below(30)) {
+          case 0: case 1: *c = -*c; break;
+          case 2: *c = 0.0f; break;
+          case 3: *c = std::numeric_limits<float>::infinity(); break;
+          default: break;
+        }
+      }
+      finder.addObject(box, vector3::zero, vector3::zero, 0.0f);
+    }
+    auto end = [&] {
+      const float* e = finder.getObstacle(static_cast<std::size_t>(r.below(count))).getExtents();
+      return vector3(LocalCoordinate(r, e[0]), LocalCoordinate(r, e[1]), LocalCoordinate(r, e[2]));
+    };
+    const vector3 a = end();
+    const vector3 b = r.chance(3) ? a : end();
+    const Reference reference(finder, optimize);
+
+    vector3 refNext(7, 8, 9), next(7, 8, 9);
+    ASSERT_EQ(reference.findPathForShipAvoidance(a, b, refNext), finder.findPathForShipAvoidance(a, b, next)) << k;
+    ASSERT_TRUE(SameBits(refNext, next)) << k;
+    PathRoute expected, route;
+    ASSERT_EQ(reference.findPath(a, b, expected, nullptr), finder.findPath(a, b, route)) << k;
+    ASSERT_TRUE(SameRoute(expected, route)) << k;
+    detours += expected.size() > 2 ? 1 : 0;
+    // A route by a point far out: shortening drops it when the leg between the ends is clear.
+    PathRoute around = {a, vector3(200, 200, 200), b};
+    expected = around;
+    Reference(finder, true).optimizePath(expected);
+    finder.optimizePath(around);
+    ASSERT_TRUE(SameRoute(expected, around)) << k;
+    shortened += expected.size() == 2 ? 1 : 0;
+  }
+  EXPECT_GT(detours, 10000);
+  EXPECT_GT(shortened, 10000);
+}
+
 // Boxes no ship has: flat, turned inside out (both faces of an axis face the same way), of
 // infinite or not-a-number size; and legs with ends at infinity, lying in a face's plane, along
 // an axis, through signed zeros, or of no length.
