@@ -227,8 +227,7 @@ struct RouteFrames {
     if (pending[slot] != 0) {
       vector3* local = row(slot);
       for (std::size_t i = 0; i < pending[slot]; ++i) {
-        local[i] = (*obstacles)[i]->toLocal(route[k]);
-        if ((*obstacles)[i]->isLocalPointInsideOrOnEdge(local[i])) inside[slot] = 1;
+        if ((*obstacles)[i]->toLocalInside(route[k], local[i])) inside[slot] = 1;
       }
       pending[slot] = 0;
     }
@@ -284,7 +283,10 @@ vector3 PathFinderObstacleOBB::toWorld(const vector3& l) const {
   return m_centre + m_axes[0] * l.x + m_axes[1] * l.y + m_axes[2] * l.z;
 }
 
-bool PathFinderObstacleOBB::isPointInsideOrOnEdge(const vector3& p) const { return isLocalPointInsideOrOnEdge(toLocal(p)); }
+bool PathFinderObstacleOBB::isPointInsideOrOnEdge(const vector3& p) const {
+  vector3 local;
+  return toLocalInside(p, local);
+}
 
 vector3 PathFinderObstacleOBB::getClosestPointOnEdgeLocal(vector3 l, float margin) const {
   // The faces' distances written out with their axes and sides, in face order: a loop picking
@@ -445,18 +447,20 @@ bool PathFinder::startRoute(const vector3& start, const vector3& goal, PathRoute
   std::size_t goalDone = 0;
   for (std::size_t i = 0; i < m_obstacles.size(); ++i) {
     const PathFinderObstacleOBB* obstacle = m_obstacles[i];
-    const vector3 ls = obstacle->toLocal(s);
+    vector3 ls;
+    const bool startIn = obstacle->toLocalInside(s, ls);
     frames.row(startSlot)[i] = ls;
-    if (obstacle->isLocalPointInsideOrOnEdge(ls)) {
+    if (startIn) {
       s = obstacle->getClosestPointOnEdgeLocal(ls, m_margin);
       if (startInside) *startInside = true;
       *startMoved = true;
       moved = true;
       startDone = i + 1;
     }
-    const vector3 lg = obstacle->toLocal(g);
+    vector3 lg;
+    const bool goalIn = obstacle->toLocalInside(g, lg);
     frames.row(goalSlot)[i] = lg;
-    if (obstacle->isLocalPointInsideOrOnEdge(lg)) {
+    if (goalIn) {
       g = obstacle->getClosestPointOnEdgeLocal(lg, m_margin);
       moved = true;
       goalDone = i + 1;

@@ -84,6 +84,15 @@ class PathFinderObstacleOBB {
     const Lanes l = LoadLanes(m_byAxis[0]) * d.x + LoadLanes(m_byAxis[1]) * d.y + LoadLanes(m_byAxis[2]) * d.z;
     return {l[0], l[1], l[2]};
   }
+  /// toLocal(p) into local, and whether the box holds it (isLocalPointInsideOrOnEdge), the
+  /// bounds compared side by side.
+  bool toLocalInside(const vector3& p, vector3& local) const {
+    const vector3 d = p - m_centre;
+    const Lanes l = LoadLanes(m_byAxis[0]) * d.x + LoadLanes(m_byAxis[1]) * d.y + LoadLanes(m_byAxis[2]) * d.z;
+    local = {l[0], l[1], l[2]};
+    const Lanes e = LoadLanes(m_extents);
+    return (LaneBits((l < -e) | (l > e)) & 7u) == 0;
+  }
 
  private:
   vector3 toWorld(const vector3& l) const;

@@ -496,6 +496,12 @@ TEST(PathFinderReferenceTest, TheContainmentTestMatchesTheLoop) {
     ASSERT_EQ(expected, o.isLocalPointInsideOrOnEdge(l)) << k;
     const vector3 p = box.center + vector3(r.uniform(-60, 60), r.uniform(-60, 60), r.uniform(-60, 60));
     ASSERT_EQ(RefInside(o, p), o.isPointInsideOrOnEdge(p)) << k;
+    // The world point of l (on its bounds where the frame is the world's), turned and tested
+    // at once.
+    const vector3 q = o.getCentre() + o.getAxis(0) * l.x + o.getAxis(1) * l.y + o.getAxis(2) * l.z;
+    vector3 local(kNaN, kNaN, kNaN);
+    ASSERT_EQ(RefInside(o, q), o.toLocalInside(q, local)) << k;
+    ASSERT_TRUE(SameBits(o.toLocal(q), local)) << k;
     inside += expected ? 1 : 0;
   }
   EXPECT_GT(inside, 10000);
