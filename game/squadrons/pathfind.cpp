@@ -245,7 +245,8 @@ RouteFrames s_frames;
 }  // namespace
 
 PathFinderObstacleOBB::PathFinderObstacleOBB(const Collision::OBB& source, const vector3& travellerHalf,
-                                             const vector3& motion, float extra) {
+                                             const vector3& motion, float extra)
+    : m_centre(source.center + motion * 0.5f) {
   const vector3 halfMotion = motion * 0.5f;
   // The three axes' extents side by side, lane i for axis i, each with the operations of
   //   extra + |t.x a.x| + |t.y a.y| + |t.z a.z| + |a · halfMotion| + 1.2 sourceExtent
@@ -259,13 +260,9 @@ PathFinderObstacleOBB::PathFinderObstacleOBB(const Collision::OBB& source, const
   const Lanes sourceExtents{source.extents.x, source.extents.y, source.extents.z, 0.0f};
   const Lanes extents = extra + traveller + AbsLanes(along) + 1.2f * sourceExtents;
   std::memcpy(m_extents, &extents, sizeof extents);
-  m_axes[0] = source.axis[0];
-  m_axes[1] = source.axis[1];
-  m_axes[2] = source.axis[2];
   std::memcpy(m_byAxis[0], &x, sizeof x);
   std::memcpy(m_byAxis[1], &y, sizeof y);
   std::memcpy(m_byAxis[2], &z, sizeof z);
-  m_centre = source.center + halfMotion;
 }
 
 void* PathFinderObstacleOBB::operator new(std::size_t size) noexcept {
@@ -280,7 +277,7 @@ int32_t PathFinderObstacleOBB::LiveCount() { return s_obstaclePool.GetLiveCount(
 void PathFinderObstacleOBB::FailAllocationsForTest(bool on) { s_failAllocations = on; }
 
 vector3 PathFinderObstacleOBB::toWorld(const vector3& l) const {
-  return m_centre + m_axes[0] * l.x + m_axes[1] * l.y + m_axes[2] * l.z;
+  return m_centre + getAxis(0) * l.x + getAxis(1) * l.y + getAxis(2) * l.z;
 }
 
 bool PathFinderObstacleOBB::isPointInsideOrOnEdge(const vector3& p) const {

@@ -75,7 +75,7 @@ class PathFinderObstacleOBB {
 
   const float* getExtents() const { return m_extents; }
   const vector3& getCentre() const { return m_centre; }
-  const vector3& getAxis(int i) const { return m_axes[i]; }
+  vector3 getAxis(int i) const { return {m_byAxis[0][i], m_byAxis[1][i], m_byAxis[2][i]}; }
 
   /// p in box-local coordinates: its offset from the centre along each axis.
   vector3 toLocal(const vector3& p) const {
@@ -101,9 +101,8 @@ class PathFinderObstacleOBB {
   // four lanes each.
   float m_extents[4];
   vector3 m_centre;
-  vector3 m_axes[3];
-  // The axes' x, y and z coordinates, four wide with a last lane of 0: every route point of a
-  // query is turned into every box's frame, all three axes at once.
+  // The axes' x, y and z coordinates (axis i in lane i), four wide with a last lane of 0: every
+  // route point of a query is turned into every box's frame, all three axes at once.
   float m_byAxis[3][4];
 };
 
