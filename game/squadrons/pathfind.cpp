@@ -81,23 +81,38 @@ const CornerFrames& cornerFrames() {
   return frames;
 }
 
-// The face walk's tests for four faces at once, one face a lane, each with the walk's own
-// expressions, so that not-a-number and ties land on the same side: w is the face's axis, u
-// and v the two others in the walk's order. Bit k of onFace: a lies outside the face's plane,
-// the segment runs towards it and crosses the plane within the face; of past: the crossing
-// lies beyond b. The lanes of faces that are no candidates may divide by zero; nothing reads them.
-[[gnu::always_inline]] inline void faceLanes(Lanes sign, Lanes aw, Lanes dw, Lanes ew, Lanes au, Lanes du, Lanes eu,
-                                             Lanes av, Lanes dv, Lanes ev, unsigned& onFace, unsigned& past) {
+// The face walk's tests for the two faces of an axis, four legs (or axes) at once, each lane
+// with the walk's own expressions, so that not-a-number and ties land on the same side: w is
+// the axis, u and v the two others in the walk's order. A leg runs towards at most one of the
+// two faces, except when its run along w is not a number: then the + face is on the walk's
+// way first and always holds the crossing (its u and v are not numbers either), so the + face
+// stands for the axis where it is a candidate and the − face elsewhere. Bit k of plus: the +
+// face stands for the axis; of onFace: a lies outside that face's plane, the leg runs towards
+// it and crosses the plane within the face; of past: the crossing lies beyond b. The lanes of
+// faces that are no candidates may divide by zero; nothing reads them.
+[[gnu::always_inline]] inline void axisLanes(Lanes aw, Lanes dw, Lanes ew, Lanes au, Lanes du, Lanes eu, Lanes av,
+                                             Lanes dv, Lanes ev, unsigned& onFace, unsigned& past, unsigned& plus) {
   const Lanes zero{};
-  const Lanes outside = sign * aw - ew;
-  const Masks candidate = ~(outside < zero) & ~(sign * dw >= zero);
+  const Lanes up{kFaceSign[0], kFaceSign[0], kFaceSign[0], kFaceSign[0]};
+  const Lanes down{kFaceSign[1], kFaceSign[1], kFaceSign[1], kFaceSign[1]};
+  const Lanes outUp = up * aw - ew;
+  const Lanes outDown = down * aw - ew;
+  const Masks towardsUp = ~(outUp < zero) & ~(up * dw >= zero);
+  const Masks towardsDown = ~(outDown < zero) & ~(down * dw >= zero);
+  const Lanes outside = reinterpret_cast<Lanes>((towardsUp & reinterpret_cast<Masks>(outUp)) |
+                                                (~towardsUp & reinterpret_cast<Masks>(outDown)));
   const Lanes run = AbsLanes(dw);
   const Lanes t = outside / run;
   const Lanes pu = au + du * t;
   const Lanes pv = av + dv * t;
-  onFace = LaneBits(candidate & ~((AbsLanes(pu) > eu) | (AbsLanes(pv) > ev)));
+  onFace = LaneBits((towardsUp | towardsDown) & ~((AbsLanes(pu) > eu) | (AbsLanes(pv) > ev)));
   past = LaneBits(outside > run);
+  plus = LaneBits(towardsUp);
 }
+
+// The face of axis pair p (0 for faces 0 and 1, 1 for 2 and 3, 2 for 4 and 5) that stands for
+// it where plus is set.
+constexpr int pairFace(int p, bool plus) { return 2 * p + (plus ? 0 : 1); }
 
 // The distance from a to the crossing of face F's plane, as the walk computes it.
 template <int F>
@@ -133,22 +148,17 @@ float entryDistance(int f, const float* extents, const vector3& a, const vector3
   out[2] = __builtin_shufflevector(__builtin_shufflevector(m0, m1, 2, 5, 5, 5), m2, 0, 1, 4, 7);
 }
 
-// One face's tests of fourHits.
-template <int F>
-[[gnu::always_inline]] inline void faceOfFour(const Lanes* a, const Lanes* d, const Lanes* e, unsigned& onFace,
-                                              unsigned& past) {
-  constexpr int w = kFaceAxis[F];
-  constexpr int u = (w + 1) % 3;
-  constexpr int v = (w + 2) % 3;
-  const Lanes sign{kFaceSign[F], kFaceSign[F], kFaceSign[F], kFaceSign[F]};
-  faceLanes(sign, a[w], d[w], e[w], a[u], d[u], e[u], a[v], d[v], e[v], onFace, past);
-}
-
 // The segment test of four obstacles at once, lane k for obstacles[k] and its leg from la[k]
-// to lb[k] (box-local), each face's lanes with the one-box test's expressions. Bit k of the
-// answer: leg k enters its box; then the face entered is the f with bit k of firstOn[f].
+// to lb[k] (box-local), with the one-box test's expressions. Bit k of the answer: leg k enters
+// its box; then the face entered is entryFace(bits, k).
+struct FourFaces {
+  unsigned firstOn[3];  // the axis pair (faces 0/1, 2/3, 4/5) that decides each leg
+  unsigned plus[3];     // its + face stands for it
+};
+
 [[gnu::always_inline]] inline unsigned fourHits(PathFinderObstacleOBB* const* obstacles, const vector3* la,
-                                                const vector3* lb, unsigned firstOn[OBB_FaceCount]) {
+                                                const vector3* lb, FourFaces& bits) {
+  static_assert(kFaceAxis[0] == 0 && kFaceAxis[2] == 2 && kFaceAxis[4] == 1);
   Lanes a[3], b[3];
   loadFourPoints(la, a);
   loadFourPoints(lb, b);
@@ -163,28 +173,26 @@ template <int F>
   const Lanes t3 = __builtin_shufflevector(e2, e3, 2, 6, 3, 7);
   const Lanes e[3] = {__builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
                       __builtin_shufflevector(t2, t3, 0, 1, 4, 5)};
-  unsigned onFace[OBB_FaceCount], past[OBB_FaceCount];
-  faceOfFour<0>(a, d, e, onFace[0], past[0]);
-  faceOfFour<1>(a, d, e, onFace[1], past[1]);
-  faceOfFour<2>(a, d, e, onFace[2], past[2]);
-  faceOfFour<3>(a, d, e, onFace[3], past[3]);
-  faceOfFour<4>(a, d, e, onFace[4], past[4]);
-  faceOfFour<5>(a, d, e, onFace[5], past[5]);
+  unsigned onFace[3], past[3];
+  // Axes 0, 2 and 1, as the faces go; u and v follow w.
+  axisLanes(a[0], d[0], e[0], a[1], d[1], e[1], a[2], d[2], e[2], onFace[0], past[0], bits.plus[0]);
+  axisLanes(a[2], d[2], e[2], a[0], d[0], e[0], a[1], d[1], e[1], onFace[1], past[1], bits.plus[1]);
+  axisLanes(a[1], d[1], e[1], a[2], d[2], e[2], a[0], d[0], e[0], onFace[2], past[2], bits.plus[2]);
   // As in the one-box test, a leg's first face on it decides.
   unsigned decided = 0, hits = 0;
-  for (int f = 0; f < OBB_FaceCount; ++f) {
-    firstOn[f] = onFace[f] & ~decided;
-    decided |= onFace[f];
-    hits |= firstOn[f] & ~past[f];
+  for (int p = 0; p < 3; ++p) {
+    bits.firstOn[p] = onFace[p] & ~decided;
+    decided |= onFace[p];
+    hits |= bits.firstOn[p] & ~past[p];
   }
   return hits;
 }
 
 // The face entered by leg k of fourHits.
-inline int entryFace(const unsigned firstOn[OBB_FaceCount], int k) {
-  int f = 0;
-  while (!((firstOn[f] >> k) & 1u)) ++f;
-  return f;
+inline int entryFace(const FourFaces& bits, int k) {
+  int p = 0;
+  while (!((bits.firstOn[p] >> k) & 1u)) ++p;
+  return pairFace(p, (bits.plus[p] >> k) & 1u);
 }
 
 // The route of a query in every obstacle's own frame: each route point is turned into each
@@ -313,24 +321,16 @@ vector3 PathFinderObstacleOBB::getClosestPointOnEdgeLocal(vector3 l, float margi
 bool PathFinderObstacleOBB::getHitDist(const vector3& a, const vector3& b, OBB_Face& face, float* distance) const {
   const vector3 d = b - a;
   const float* e = m_extents;
-  const Lanes sign{kFaceSign[0], kFaceSign[1], kFaceSign[2], kFaceSign[3]};
-  static_assert(kFaceAxis[0] == 0 && kFaceAxis[1] == 0 && kFaceAxis[2] == 2 && kFaceAxis[3] == 2 && kFaceAxis[4] == 1 &&
-                kFaceAxis[5] == 1 && kFaceSign[4] == kFaceSign[0] && kFaceSign[5] == kFaceSign[1]);
-  // Faces 0 to 3: axes 0, 0, 2, 2.
-  unsigned onFace = 0, past = 0;
-  faceLanes(sign, Lanes{a.x, a.x, a.z, a.z}, Lanes{d.x, d.x, d.z, d.z}, Lanes{e[0], e[0], e[2], e[2]},
-            Lanes{a.y, a.y, a.x, a.x}, Lanes{d.y, d.y, d.x, d.x}, Lanes{e[1], e[1], e[0], e[0]},
-            Lanes{a.z, a.z, a.y, a.y}, Lanes{d.z, d.z, d.y, d.y}, Lanes{e[2], e[2], e[1], e[1]}, onFace, past);
-  // Faces 4 and 5: axis 1, in the first two lanes.
-  unsigned onFace2 = 0, past2 = 0;
-  faceLanes(sign, Lanes{a.y, a.y, a.y, a.y}, Lanes{d.y, d.y, d.y, d.y}, Lanes{e[1], e[1], e[1], e[1]},
-            Lanes{a.z, a.z, a.z, a.z}, Lanes{d.z, d.z, d.z, d.z}, Lanes{e[2], e[2], e[2], e[2]},
-            Lanes{a.x, a.x, a.x, a.x}, Lanes{d.x, d.x, d.x, d.x}, Lanes{e[0], e[0], e[0], e[0]}, onFace2, past2);
-  onFace |= (onFace2 & 3u) << 4;
-  past |= (past2 & 3u) << 4;
+  static_assert(kFaceAxis[0] == 0 && kFaceAxis[2] == 2 && kFaceAxis[4] == 1);
+  // One axis a lane: 0, 2 and 1, as the faces go; a last lane of no leg, never on a face.
+  unsigned onFace = 0, past = 0, plus = 0;
+  axisLanes(Lanes{a.x, a.z, a.y, 0.0f}, Lanes{d.x, d.z, d.y, 0.0f}, Lanes{e[0], e[2], e[1], 0.0f},
+            Lanes{a.y, a.x, a.z, 0.0f}, Lanes{d.y, d.x, d.z, 0.0f}, Lanes{e[1], e[0], e[2], 0.0f},
+            Lanes{a.z, a.y, a.x, 0.0f}, Lanes{d.z, d.y, d.x, 0.0f}, Lanes{e[2], e[1], e[0], 0.0f}, onFace, past, plus);
   if (onFace == 0) return false;
-  const int f = __builtin_ctz(onFace);
-  if ((past >> f) & 1u) return false;
+  const int p = __builtin_ctz(onFace);
+  if ((past >> p) & 1u) return false;
+  const int f = pairFace(p, (plus >> p) & 1u);
   face = static_cast<OBB_Face>(f);
   if (distance) *distance = entryDistance(f, e, a, d);
   return true;
@@ -493,12 +493,12 @@ std::ptrdiff_t PathFinder::nearestHit(const PathRoute& route, std::size_t a, std
   std::size_t i = 0;
   // Four boxes at a time, the hits taken in obstacle order; the last few one at a time.
   for (; i + 4 <= count; i += 4) {
-    unsigned firstOn[OBB_FaceCount];
-    for (unsigned hits = fourHits(&m_obstacles[i], la + i, lb + i, firstOn); hits != 0; hits &= hits - 1) {
+    FourFaces bits;
+    for (unsigned hits = fourHits(&m_obstacles[i], la + i, lb + i, bits); hits != 0; hits &= hits - 1) {
       const int k = __builtin_ctz(hits);
       const std::size_t j = i + static_cast<std::size_t>(k);
       if (marks && (*marks)[j]) continue;
-      const int face = entryFace(firstOn, k);
+      const int face = entryFace(bits, k);
       const float distance = entryDistance(face, m_obstacles[j]->getExtents(), la[j], lb[j] - la[j]);
       if (best < 0 || distance < bestDistance) {
         best = static_cast<std::ptrdiff_t>(j);
@@ -625,8 +625,8 @@ bool PathFinder::sees(const PathRoute& route, std::size_t p, std::size_t q) cons
   const std::size_t count = m_obstacles.size();
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    unsigned firstOn[OBB_FaceCount];
-    if (fourHits(&m_obstacles[i], lp + i, lq + i, firstOn) != 0) return false;
+    FourFaces bits;
+    if (fourHits(&m_obstacles[i], lp + i, lq + i, bits) != 0) return false;
   }
   for (; i < count; ++i) {
     OBB_Face face;
