@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/math/lanes.h"
 #include "core/prefetch.h"
 #include "game/world/sob/sob.h"
 
@@ -13,13 +14,22 @@ namespace {
 template <typename T>
 bool SameBits(const T& a, const T& b) {
   static_assert(sizeof(T) % 4 == 0);
-  uint32_t x[sizeof(T) / 4];
-  uint32_t y[sizeof(T) / 4];
-  std::memcpy(x, &a, sizeof(T));
-  std::memcpy(y, &b, sizeof(T));
-  uint32_t differ = 0;
-  for (std::size_t i = 0; i < sizeof(T) / 4; ++i) differ |= x[i] ^ y[i];
-  return differ == 0;
+  const auto* x = reinterpret_cast<const int32_t*>(&a);
+  const auto* y = reinterpret_cast<const int32_t*>(&b);
+  constexpr std::size_t kWords = sizeof(T) / 4;
+  if constexpr (kWords >= 4) {
+    // Four words at a time; a last group short of four overlaps the one before it.
+    Masks differ = LoadMasks(x + kWords - 4) ^ LoadMasks(y + kWords - 4);
+    for (std::size_t i = 0; i + 4 <= kWords; i += 4) differ |= LoadMasks(x + i) ^ LoadMasks(y + i);
+    return LaneBits(differ != 0) == 0;
+  } else {
+    uint32_t words[2][kWords];
+    std::memcpy(words[0], &a, sizeof(T));
+    std::memcpy(words[1], &b, sizeof(T));
+    uint32_t differ = 0;
+    for (std::size_t i = 0; i < kWords; ++i) differ |= words[0][i] ^ words[1][i];
+    return differ == 0;
+  }
 }
 
 }  // namespace

@@ -142,4 +142,35 @@ TEST_F(AvoidedObstaclesTest, APassKeepsOneCopyOfAnObjectUntilItChanges) {
   EXPECT_EQ(ships[1]->records().front().motion.x, 1.0f);
 }
 
+TEST_F(AvoidedObstaclesTest, EveryWordOfTheBoxAndMotionTellsACopyApart) {
+  // Each of the box's and the motion's words in turn turns from 0 to -0, which only its bits
+  // tell apart: the next registration of the object must take a copy of its own.
+  constexpr std::size_t kBoxWords = sizeof(Collision::OBB) / sizeof(float);
+  constexpr std::size_t kMotionWords = sizeof(vector3) / sizeof(float);
+  for (std::size_t word = 0; word < kBoxWords + kMotionWords; ++word) {
+    AvoidedObstacles::beginPass();
+    std::array<float, kBoxWords + kMotionWords> words{};
+    BoxSob o;
+    auto place = [&o, &words] {
+      Collision::OBB box;
+      std::memcpy(static_cast<void*>(&box), words.data(), sizeof box);
+      o.setBox(box);
+      std::memcpy(static_cast<void*>(&o.velocity), words.data() + kBoxWords, sizeof(vector3));
+    };
+    place();
+    AvoidedObstacles list;
+    list.add(o, {1.0f, 1.0f, 1.0f}, 20.0f);
+    list.add(o, {1.0f, 1.0f, 1.0f}, 20.0f);
+    ASSERT_EQ(AvoidedObstacles::sharedCopies(), 1u) << word;
+    words[word] = -0.0f;
+    place();
+    list.add(o, {1.0f, 1.0f, 1.0f}, 20.0f);
+    EXPECT_EQ(AvoidedObstacles::sharedCopies(), 2u) << word;
+    const std::vector<Record> records = list.records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_TRUE(SameRecords({records[2]}, {CopyOf(o, {1.0f, 1.0f, 1.0f}, 20.0f)})) << word;
+    EXPECT_FALSE(SameRecords({records[1]}, {records[2]})) << word;
+  }
+}
+
 }  // namespace
