@@ -401,7 +401,9 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   std::array<bool, NUMBER_AbilityTypes> m_abilityActive{};
   std::array<bool, NUMBER_AbilityTypes> m_tempAbilityActive{};
   std::array<bool, NUMBER_AbilityTypes> m_tempAbilityDisabled{};
-  ModifierTargetCache m_modifierTargets;
+  // The factors' head (whether any differs from 1) shares a line with the ability marks that
+  // the step reads anyway; the target cache, read by a few types only, comes after.
   MultiplierContainer m_multiplierContainer;
+  ModifierTargetCache m_modifierTargets;
   HardPointManager m_hardPointManager{this};
 };
