@@ -343,9 +343,6 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   bool isVisHyperspacing();
 
   // ---- state the other subsystems read and write -----------------------------------------
-  /// The ship's weapons in the order of its type's list; owned, created and deleted by the
-  /// weapons' layer (ShipsUpCalls::setupWeapons and removeWeapons).
-  std::vector<Weapon*> m_weapons;
   float m_attackingTime = 0.0f;
   std::vector<float> m_firedAtPlayerTime;
   float m_sensorsHiddenTime = 0.0f;
@@ -355,11 +352,9 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   float m_recentHealthChanges = 0.0f;
   float m_damageDone = 0.0f;
   bool m_doingSpecialDeath = false;
-  Selection m_shipsAttacking;
   float m_shipsAttackingUpdateTime = 0.0f;
   uint8_t m_latchPathID = 0;
   float m_disabledTime = 0.0f;
-  bool m_weaponsFiredLastTurn = false;
   float m_harvestIdleTime = 0.0f;
   uint32_t m_numberOfBlockedShots = 0;
   bool m_overrideDock = false;
@@ -405,5 +400,19 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   // the step reads anyway; the target cache, read by a few types only, comes after.
   MultiplierContainer m_multiplierContainer;
   ModifierTargetCache m_modifierTargets;
+
+ public:
+  // The weapon pass reads these alone of the ship (and the hardpoints' list just after), so
+  // they lie together, after what the ship's own step reads.
+  bool m_weaponsFiredLastTurn = false;
+  /// The ship's weapons in the order of its type's list; owned, created and deleted by the
+  /// weapons' layer (ShipsUpCalls::setupWeapons and removeWeapons).
+  std::vector<Weapon*> m_weapons;
+
+ private:
   HardPointManager m_hardPointManager{this};
+
+ public:
+  // Its members are read only while the ship is attacked: kept apart from the step's timers.
+  Selection m_shipsAttacking;
 };
