@@ -105,6 +105,8 @@ class HierarchyDynamic {
   const HierarchyStatic* m_static = nullptr;
   std::unique_ptr<AnimJointHold[]> m_holds;
   std::vector<MeshAnimator*> m_animators;
-  std::vector<JointAnimStack> m_stacks;
+  // Written twice each step around the animators' update: beside their list, not on a line
+  // of its own.
   bool m_updating = false;
+  std::vector<JointAnimStack> m_stacks;
 };
