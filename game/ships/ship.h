@@ -343,6 +343,17 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   bool isVisHyperspacing();
 
   // ---- state the other subsystems read and write -----------------------------------------
+  // The weapon pass reads these alone of the ship (and the hardpoints' list just after), so
+  // they lie together, on the lines the ship's own step has just read.
+  bool m_weaponsFiredLastTurn = false;
+  /// The ship's weapons in the order of its type's list; owned, created and deleted by the
+  /// weapons' layer (ShipsUpCalls::setupWeapons and removeWeapons).
+  std::vector<Weapon*> m_weapons;
+
+ private:
+  HardPointManager m_hardPointManager{this};
+
+ public:
   float m_attackingTime = 0.0f;
   std::vector<float> m_firedAtPlayerTime;
   float m_sensorsHiddenTime = 0.0f;
@@ -400,17 +411,6 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   // the step reads anyway; the target cache, read by a few types only, comes after.
   MultiplierContainer m_multiplierContainer;
   ModifierTargetCache m_modifierTargets;
-
- public:
-  // The weapon pass reads these alone of the ship (and the hardpoints' list just after), so
-  // they lie together, after what the ship's own step reads.
-  bool m_weaponsFiredLastTurn = false;
-  /// The ship's weapons in the order of its type's list; owned, created and deleted by the
-  /// weapons' layer (ShipsUpCalls::setupWeapons and removeWeapons).
-  std::vector<Weapon*> m_weapons;
-
- private:
-  HardPointManager m_hardPointManager{this};
 
  public:
   // Its members are read only while the ship is attacked: kept apart from the step's timers.
