@@ -109,8 +109,8 @@ class HierarchyDynamic {
   const HierarchyStatic* m_static = nullptr;
   std::unique_ptr<AnimJointHold[]> m_holds;
   std::vector<MeshAnimator*> m_animators;
-  // Written twice each step around the animators' update: beside their list, not on a line
-  // of its own.
+  // Written around each update of the animators: beside their list, not on a line of its
+  // own.
   bool m_updating = false;
   // The list is the hold alone: its update does nothing, so the step need not read the list.
   bool m_onlyHold = false;
