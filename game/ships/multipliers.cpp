@@ -84,6 +84,7 @@ MultiplierContainer::~MultiplierContainer() {
 }
 
 void MultiplierContainer::markTemporaries() {
+  m_allOne = false;
   if (m_markedSlot != kUnmarked) return;
   auto& list = markedContainers();
   m_markedSlot = list.size();
@@ -109,7 +110,12 @@ void MultiplierContainer::cleanAllTemporaryMultipliers() {
   for (std::size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) PrefetchBytes<1>(list[i + kAhead]->m_multipliers.data(), sizeof(m_multipliers));
     MultiplierContainer* c = list[i];
-    for (Pair& p : c->m_multipliers) p.temporary = 1.0f;
+    bool basesOne = true;
+    for (Pair& p : c->m_multipliers) {
+      p.temporary = 1.0f;
+      basesOne = basesOne && p.base == 1.0f;
+    }
+    c->m_allOne = basesOne;
     c->m_markedSlot = kUnmarked;
   }
   list.clear();

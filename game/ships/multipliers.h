@@ -71,10 +71,16 @@ class MultiplierContainer : public Saveable {
   float getTemporaryMultiplier(MultiplierType type) const { return m_multipliers[slot(type)].temporary; }
   /// Base times temporary: what a statistic's static value is scaled by.
   float getMultiplier(MultiplierType type) const {
+    // Most ships carry no factor at all: their answer (1 times 1) needs no read of the table,
+    // whose lines lie apart from what the step reads of the ship.
+    if (m_allOne) return 1.0f;
     const Pair& p = m_multipliers[slot(type)];
     return p.base * p.temporary;
   }
-  void setBaseMultiplier(MultiplierType type, float value) { m_multipliers[slot(type)].base = value; }
+  void setBaseMultiplier(MultiplierType type, float value) {
+    m_multipliers[slot(type)].base = value;
+    if (value != 1.0f) m_allOne = false;
+  }
 
   /// Multiplies the temporary factor and caps the product from above by the statistic's cap of
   /// the tuning table "MultiplierCap" (no cap while no tuning is loaded); a factor below 1 is
@@ -101,6 +107,9 @@ class MultiplierContainer : public Saveable {
   /// Lists the container for the next reset, as its temporary factors are about to change.
   void markTemporaries();
 
+  // Every factor, base and temporary, is 1 (false may also mean "not known": a base set back
+  // to 1 is noticed at the next reset of a marked container). First, beside the object's head.
+  bool m_allOne = true;
   std::array<Pair, NUMBER_MultiplierTypes> m_multipliers{};
   // The container's place in the list of containers the next reset visits; kUnmarked while its
   // temporary factors are all 1.

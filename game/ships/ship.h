@@ -343,9 +343,17 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   bool isVisHyperspacing();
 
   // ---- state the other subsystems read and write -----------------------------------------
+  // The weapon pass reads these alone of the ship (and the hardpoints' list just after), so
+  // they lie together, on the lines the ship's own step has just read.
+  bool m_weaponsFiredLastTurn = false;
   /// The ship's weapons in the order of its type's list; owned, created and deleted by the
   /// weapons' layer (ShipsUpCalls::setupWeapons and removeWeapons).
   std::vector<Weapon*> m_weapons;
+
+ private:
+  HardPointManager m_hardPointManager{this};
+
+ public:
   float m_attackingTime = 0.0f;
   std::vector<float> m_firedAtPlayerTime;
   float m_sensorsHiddenTime = 0.0f;
@@ -355,11 +363,9 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   float m_recentHealthChanges = 0.0f;
   float m_damageDone = 0.0f;
   bool m_doingSpecialDeath = false;
-  Selection m_shipsAttacking;
   float m_shipsAttackingUpdateTime = 0.0f;
   uint8_t m_latchPathID = 0;
   float m_disabledTime = 0.0f;
-  bool m_weaponsFiredLastTurn = false;
   float m_harvestIdleTime = 0.0f;
   uint32_t m_numberOfBlockedShots = 0;
   bool m_overrideDock = false;
@@ -401,7 +407,12 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   std::array<bool, NUMBER_AbilityTypes> m_abilityActive{};
   std::array<bool, NUMBER_AbilityTypes> m_tempAbilityActive{};
   std::array<bool, NUMBER_AbilityTypes> m_tempAbilityDisabled{};
-  ModifierTargetCache m_modifierTargets;
+  // The factors' head (whether any differs from 1) shares a line with the ability marks that
+  // the step reads anyway; the target cache, read by a few types only, comes after.
   MultiplierContainer m_multiplierContainer;
-  HardPointManager m_hardPointManager{this};
+  ModifierTargetCache m_modifierTargets;
+
+ public:
+  // Its members are read only while the ship is attacked: kept apart from the step's timers.
+  Selection m_shipsAttacking;
 };

@@ -151,6 +151,7 @@ HierarchyDynamic::~HierarchyDynamic() {
 void HierarchyDynamic::mirrorStatic(const HierarchyStatic* hierarchy) {
   while (m_animators.size() > 1) removeAnimator(m_animators.back());
   m_animators.clear();
+  noteWhetherOnlyTheHold();
   m_stacks.clear();
   m_holds.reset();
   m_static = hierarchy;
@@ -159,6 +160,7 @@ void HierarchyDynamic::mirrorStatic(const HierarchyStatic* hierarchy) {
   m_holds = std::make_unique<AnimJointHold[]>(n);
   m_stacks.assign(n, JointAnimStack());
   m_animators.push_back(AnimatorHold::instance());
+  noteWhetherOnlyTheHold();
   if (hierarchy->getRoot() != nullptr) hierarchy->getRoot()->walkToMirror(m_holds.get(), m_stacks.data());
   updateJointTxfm(true);
 }
@@ -245,7 +247,14 @@ void HierarchyDynamic::setJointVisible(const HierarchyJoint* joint, bool visible
   walk(setVisibilityIfSubTreeOf, &request);
 }
 
-void HierarchyDynamic::addAnimator(MeshAnimator* animator) { m_animators.push_back(animator); }
+void HierarchyDynamic::addAnimator(MeshAnimator* animator) {
+  m_animators.push_back(animator);
+  noteWhetherOnlyTheHold();
+}
+
+void HierarchyDynamic::noteWhetherOnlyTheHold() {
+  m_onlyHold = m_animators.size() == 1 && m_animators[0] == AnimatorHold::instance();
+}
 
 void HierarchyDynamic::removeJointsOf(MeshAnimator* animator) {
   for (JointAnimStack& s : m_stacks) {
@@ -269,10 +278,14 @@ bool HierarchyDynamic::removeAnimator(MeshAnimator* animator) {
   if (animator != AnimatorHold::instance()) delete animator;
   *it = m_animators.back();
   m_animators.pop_back();
+  noteWhetherOnlyTheHold();
   return true;
 }
 
 void HierarchyDynamic::updateAnimators(float dt) {
+  // The hold's update answers "running" and changes nothing: with it alone there is nothing
+  // to do (a call from inside an update still clears the flag, as the walk would).
+  if (m_onlyHold && !m_updating) return;
   m_updating = true;
   for (std::size_t j = 0; j < m_animators.size();) {
     MeshAnimator* animator = m_animators[j];
@@ -286,6 +299,7 @@ void HierarchyDynamic::updateAnimators(float dt) {
     m_animators.pop_back();
   }
   m_updating = false;
+  noteWhetherOnlyTheHold();
 }
 
 bool HierarchyDynamic::DetectCollision(const matrix3& orientation, const vector3& position,

@@ -98,13 +98,21 @@ class HierarchyDynamic {
   const HierarchyStatic* getStatic() const { return m_static; }
   const std::vector<JointAnimStack>& getStacks() const { return m_stacks; }
   const std::vector<MeshAnimator*>& getAnimators() const { return m_animators; }
+  /// Whether the hold animator, which changes nothing, is the only one.
+  bool playsOnlyTheHold() const { return m_onlyHold; }
 
  private:
   void removeJointsOf(MeshAnimator* animator);
+  // After each change of the list.
+  void noteWhetherOnlyTheHold();
 
   const HierarchyStatic* m_static = nullptr;
   std::unique_ptr<AnimJointHold[]> m_holds;
   std::vector<MeshAnimator*> m_animators;
-  std::vector<JointAnimStack> m_stacks;
+  // Written around each update of the animators: beside their list, not on a line of its
+  // own.
   bool m_updating = false;
+  // The list is the hold alone: its update does nothing, so the step need not read the list.
+  bool m_onlyHold = false;
+  std::vector<JointAnimStack> m_stacks;
 };

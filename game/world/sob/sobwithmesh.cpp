@@ -116,11 +116,12 @@ int SobWithMesh::update(float dt) {
   // what is already here; for other kinds they start now.
   prefetchStep();
   // A ship's joint tree is here by now, so the tree's list of animators, read after the body's
-  // step, is asked for in turn. Other kinds leave it: reading their tree now would wait for it.
+  // step, is asked for in turn (unless the hold alone plays: then the list is not read). Other
+  // kinds leave it: reading their tree now would wait for it.
   const void* animatorList = this;
   if (getShipPtr() != nullptr) {
     const std::vector<MeshAnimator*>& animators = m_hierarchy->getAnimators();
-    if (!animators.empty()) animatorList = animators.data();
+    if (!animators.empty() && !m_hierarchy->playsOnlyTheHold()) animatorList = animators.data();
   }
   __builtin_prefetch(animatorList);
   const int result = SobRigidBody::update(dt);

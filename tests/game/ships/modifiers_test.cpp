@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,49 @@ TEST_F(Modifiers, TheResetLeavesEveryLiveContainerAtOneWhicheverWereTouched) {
       ASSERT_EQ(held.factors->getBaseMultiplier(MT_MaxSpeed), held.base) << round;
     }
   }
+}
+
+// A container whose factors are all 1 answers 1 without its table: over random sequences of
+// base changes (back to 1 as well, and NaN), temporary factors (1 too, and products that come
+// back to 1) and resets, each answer is bit for bit the product of its two factors.
+TEST_F(Modifiers, TheProductIsTheFactorsProductWhicheverWereSet) {
+  Tuning("MultiplierCap = { default = 4 }\n");
+  std::vector<std::unique_ptr<MultiplierContainer>> live;
+  for (int i = 0; i < 6; ++i) live.push_back(std::make_unique<MultiplierContainer>());
+  const float kBases[] = {1.0f, 0.5f, 2.0f, 1.0f, 0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f};
+  const float kFactors[] = {1.0f, 0.5f, 2.0f, 8.0f, 0.0f};
+  uint32_t state = 23;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  const auto bits = [](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof(u));
+    return u;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    MultiplierContainer& c = *live[next() % live.size()];
+    const auto type = static_cast<MultiplierType>(next() % (NUMBER_MultiplierTypes + 2));
+    switch (next() % 6) {
+      case 0: c.setBaseMultiplier(type, kBases[next() % 8]); break;
+      case 1:
+      case 2: c.addTemporaryMultiplier(type, kFactors[next() % 5]); break;
+      case 3: MultiplierContainer::cleanAllTemporaryMultipliers(); break;
+      case 4:
+        // Every base back to 1, the reset's next visit may find the container clean again.
+        for (int t = 0; t < NUMBER_MultiplierTypes; ++t) c.setBaseMultiplier(static_cast<MultiplierType>(t), 1.0f);
+        break;
+      default: live[next() % live.size()] = std::make_unique<MultiplierContainer>(); break;
+    }
+    for (std::size_t k = 0; k < live.size(); ++k)
+      for (int t = -1; t <= NUMBER_MultiplierTypes; ++t) {
+        const auto asked = static_cast<MultiplierType>(t);
+        const float expected = live[k]->getBaseMultiplier(asked) * live[k]->getTemporaryMultiplier(asked);
+        ASSERT_EQ(bits(live[k]->getMultiplier(asked)), bits(expected)) << round << " " << k << " " << t;
+      }
+  }
+  MultiplierContainer::cleanAllTemporaryMultipliers();
 }
 
 TEST_F(Modifiers, InfluenceTypesReachTheirShips) {

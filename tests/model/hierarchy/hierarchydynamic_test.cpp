@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -122,6 +124,88 @@ TEST_F(Dynamic, AnimatedJointsMoveTheirSubtreeUntilTheirAnimatorEnds) {
   dynamic.updateJointTxfm(false);
   EXPECT_EQ(At("A"), vector3(1, 2, 0));
   EXPECT_EQ(At("A1"), vector3(1, 2, 3));
+}
+
+// The update skips a list that holds the hold alone. Over random additions, removals (the
+// hold's too, and its return), rebinds and updates, every animator other than the hold is
+// updated exactly as the walk over the whole list does it: same ones, same order, same list.
+TEST_F(Dynamic, TheHoldAloneSkipsNothingTheWalkWouldDo) {
+  struct Entry {
+    MeshAnimator* animator;
+    int id;
+    int left;  // updates before it ends; the hold never ends
+  };
+  MeshAnimator* const hold = AnimatorHold::instance();
+  std::vector<Entry> model{{hold, -1, 0}};
+  std::vector<int> log, expected;
+  uint32_t state = 5;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  int ids = 0;
+  for (int round = 0; round < 3000; ++round) {
+    switch (next() % 7) {
+      case 0:
+      case 1: {
+        const int id = ids++;
+        const int left = 1 + static_cast<int>(next() % 4);
+        auto* animator = new FakeAnimator(left);
+        animator->onUpdate = [&log, id] { log.push_back(id); };
+        dynamic.addAnimator(animator);
+        model.push_back({animator, id, left});
+        break;
+      }
+      case 2:
+        if (!model.empty()) {
+          const std::size_t k = next() % model.size();
+          ASSERT_TRUE(dynamic.removeAnimator(model[k].animator));
+          model[k] = model.back();
+          model.pop_back();
+        }
+        break;
+      case 3: {
+        const bool held = std::any_of(model.begin(), model.end(), [&](const Entry& e) { return e.animator == hold; });
+        if (!held) {
+          dynamic.addAnimator(hold);
+          model.push_back({hold, -1, 0});
+        }
+        break;
+      }
+      case 4:
+        // A rebind deletes all but the first, which it takes for the hold.
+        if (!model.empty() && model[0].animator == hold && next() % 8 == 0) {
+          dynamic.mirrorStatic(tree.hierarchy.get());
+          model.assign(1, {hold, -1, 0});
+        }
+        break;
+      default: {
+        // The walk: each in turn, an ended one replaced by the last.
+        for (std::size_t j = 0; j < model.size();) {
+          Entry& e = model[j];
+          if (e.animator == hold) {
+            ++j;
+            continue;
+          }
+          expected.push_back(e.id);
+          if (--e.left > 0) {
+            ++j;
+            continue;
+          }
+          model[j] = model.back();
+          model.pop_back();
+        }
+        dynamic.updateAnimators(0.1f);
+        break;
+      }
+    }
+    ASSERT_EQ(log, expected) << round;
+    const std::vector<MeshAnimator*>& list = dynamic.getAnimators();
+    ASSERT_EQ(list.size(), model.size()) << round;
+    for (std::size_t k = 0; k < model.size(); ++k) ASSERT_EQ(list[k], model[k].animator) << round << " " << k;
+    ASSERT_EQ(dynamic.playsOnlyTheHold(), model.size() == 1 && model[0].animator == hold) << round;
+  }
+  for (const Entry& e : model) dynamic.removeAnimator(e.animator);
 }
 
 TEST_F(Dynamic, RemovingDuringTheUpdateOnlyFlags) {
