@@ -154,7 +154,12 @@ class Span {
   static constexpr int32_t kWalksAfterPoorBands = 32;
 
  public:
-  class Proxy : public Collision::Proxy {
+  // One line of 64 bytes holds a whole proxy: its update and the sweep read nothing else of it.
+  class alignas(64) Proxy : public Collision::Proxy {
+    friend class Span;
+    // Declared first, so that it fills the base's tail padding.
+    uint32_t m_slot = 0;
+
    public:
     /// Takes the proxy out of both lists of its span.
     ~Proxy() override;
@@ -169,15 +174,6 @@ class Span {
     Proxy* nextZ() const { return span->Neighbour<1>(this, 1); }
 
     Span* span = nullptr;
-
-   private:
-    friend class Span;
-    uint32_t m_slot = 0;
-    // Neighbours among the proxies of the same extent class.
-    Proxy* m_classPrev = nullptr;
-    Proxy* m_classNext = nullptr;
-    int m_extentClass = -1;
-    bool m_unorderedKey = false;
   };
 
   Span() = default;
@@ -450,10 +446,21 @@ class Span {
   bool m_sorted = true;
   bool m_retrySorted = false;
   int32_t m_unorderedKeys = 0;
-  Proxy* m_classHead[kExtentClasses] = {};
-  int32_t m_classCount[kExtentClasses] = {};
+  // Per slot, its extent class (-1 when none), its place among the class's members and whether a
+  // minimum of its box is not a number; kept by the span, so that a change of class touches no
+  // other proxy.
+  struct SlotClass {
+    uint32_t member;
+    int8_t extentClass;
+    bool unorderedKey;
+  };
+  std::vector<SlotClass> m_slotClasses;
+  // Per class, its members' slots in no particular order (a query takes the least of their minima).
+  std::vector<uint32_t> m_classMembers[kExtentClasses];
   uint64_t m_classesUsed = 0;
 };
+
+static_assert(sizeof(Span::Proxy) == 64);
 
 template <int Axis>
 Span::Proxy* Span::Neighbour(const Proxy* proxy, int step) const {
