@@ -304,9 +304,12 @@ void Span::Remove(Proxy* proxy) {
 
 void Span::Classify(Proxy* proxy) {
   const int cls = ExtentClass(proxy->bounds);
-  SlotClass& at = m_slotClasses[proxy->m_slot];
-  if (cls == at.extentClass) return;
+  if (cls != m_slotClasses[proxy->m_slot].extentClass) Reclassify(proxy, cls);
+}
+
+void Span::Reclassify(Proxy* proxy, int cls) {
   Declassify(proxy);
+  SlotClass& at = m_slotClasses[proxy->m_slot];
   std::vector<uint32_t>& members = m_classMembers[cls];
   at.extentClass = static_cast<int8_t>(cls);
   at.member = static_cast<uint32_t>(members.size());

@@ -371,6 +371,8 @@ class Span {
   uint32_t PartitionPoint(Before before) const;
   void Remove(Proxy* proxy);
   void Classify(Proxy* proxy);
+  // Out of line: most updates keep their class, and their check then saves no registers.
+  [[gnu::noinline]] void Reclassify(Proxy* proxy, int cls);
   void Declassify(Proxy* proxy);
   void NoteKeys(Proxy* proxy, bool unordered);
   void RetrySorted();
