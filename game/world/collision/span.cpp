@@ -276,13 +276,14 @@ std::unique_ptr<Span::Proxy> Span::CreateProxy(const AABB& box, void* user) {
   proxy->span = this;
   if (m_freeSlots.empty()) {
     proxy->m_slot = static_cast<uint32_t>(m_slots.size());
-    m_slots.push_back(Slot{nullptr, {0, 0}, kEnd, {kEnd, kEnd}});
+    m_slots.push_back(Slot{{0, 0}, kEnd, {kEnd, kEnd}});
+    m_proxies.push_back(nullptr);
     m_slotClasses.push_back(SlotClass{0, -1, false});
   } else {
     proxy->m_slot = m_freeSlots.back();
     m_freeSlots.pop_back();
   }
-  m_slots[proxy->m_slot].proxy = proxy.get();
+  m_proxies[proxy->m_slot] = proxy.get();
   Classify(proxy.get());
   NoteKeys(proxy.get(), std::isnan(box.min.x) || std::isnan(box.min.z));
   InsertObject<0>(proxy->m_slot, box);
@@ -296,7 +297,7 @@ void Span::Remove(Proxy* proxy) {
   NoteKeys(proxy, false);
   Erase<0>(m_slots[proxy->m_slot].at[0]);
   Erase<1>(m_slots[proxy->m_slot].at[1]);
-  m_slots[proxy->m_slot].proxy = nullptr;
+  m_proxies[proxy->m_slot] = nullptr;
   m_freeSlots.push_back(proxy->m_slot);
   if (!m_sorted && m_lists[0].chain.empty()) m_retrySorted = true;
   if (m_retrySorted) RetrySorted();
@@ -385,7 +386,7 @@ uint32_t Span::QueryStart(float lo) const {
   const uint64_t checked = bounding < 0 ? m_classesUsed : m_classesUsed & ~((uint64_t{2} << bounding) - 1);
   for (uint64_t left = checked; left != 0; left &= left - 1) {
     for (const uint32_t slot : m_classMembers[std::countr_zero(left)]) {
-      const AABB& box = m_slots[slot].proxy->bounds;
+      const AABB& box = m_proxies[slot]->bounds;
       if (static_cast<double>(box.min.x) < start && !(box.max.x < lo)) start = box.min.x;
     }
   }

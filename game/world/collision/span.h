@@ -116,10 +116,10 @@ class Span {
       return rank == 0 ? kEnd : chain[rank - 1] * kBlock + blocks[chain[rank - 1]].count - 1;
     }
   };
-  // Per proxy: the proxy and its place in each axis list. Slots are reused in the order proxies
+  // Per proxy: its place in each axis list (the proxy itself is in m_proxies, apart, so that the
+  // merges' reads and writes of slots touch fewer lines). Slots are reused in the order proxies
   // leave, never by address.
   struct Slot {
-    Proxy* proxy;
     uint32_t at[2];
     // While the moves settle: its last move in m_moves (kEnd otherwise), and per axis the last
     // move that changed its minimum, times two, plus one when it raised it (kEnd when none did).
@@ -423,6 +423,8 @@ class Span {
   // The X list and the Z list, and the proxies' slots: settled by the readers (Settle).
   mutable List m_lists[2];
   mutable std::vector<Slot> m_slots;
+  // Per slot, its proxy (null while free).
+  std::vector<Proxy*> m_proxies;
   // The waiting moves in the order they were made, and the merge's working lists.
   mutable std::vector<Move> m_moves;
   // A proxy whose minimum moved, by its minimum, then its place among its equals (Rank).
@@ -470,14 +472,14 @@ Span::Proxy* Span::Neighbour(const Proxy* proxy, int step) const {
   const List& list = m_lists[Axis];
   const uint32_t at = m_slots[proxy->m_slot].at[Axis];
   const uint32_t to = step < 0 ? list.Prev(at) : list.Next(at);
-  return to == kEnd ? nullptr : m_slots[list.places[to].slot].proxy;
+  return to == kEnd ? nullptr : m_proxies[list.places[to].slot];
 }
 
 template <int Axis>
 Span::Proxy* Span::Head() const {
   Settle();
   const List& list = m_lists[Axis];
-  return list.chain.empty() ? nullptr : m_slots[list.places[list.Head()].slot].proxy;
+  return list.chain.empty() ? nullptr : m_proxies[list.places[list.Head()].slot];
 }
 
 template <typename Emit>
@@ -515,7 +517,7 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
   if constexpr (Crowded) {
     m_filters.resize(m_slots.size());
     for (std::size_t s = 0; s < m_slots.size(); ++s) {
-      if (const Proxy* p = m_slots[s].proxy) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
+      if (const Proxy* p = m_proxies[s]) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
     }
   }
   if (PrepareColumns(Axis) && m_sorted) {
@@ -594,8 +596,8 @@ void Span::SweepColumns(Emit emit, int32_t& tests) const {
     } else {
       // Few boxes meet: their proxies are read where they lie.
       for (uint32_t k = 0; k < met; ++k) {
-        Proxy* b = m_slots[slots[found[k]]].proxy;
-        Proxy* first = m_slots[slots[i]].proxy;
+        Proxy* b = m_proxies[slots[found[k]]];
+        Proxy* first = m_proxies[slots[i]];
         if (Internal::MayMeet(*b, *first)) emit(b->user, first->user);
       }
     }
@@ -610,7 +612,7 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
   if (!PrepareBands(Axis)) return false;
   m_filters.resize(m_slots.size());
   for (std::size_t s = 0; s < m_slots.size(); ++s) {
-    if (const Proxy* p = m_slots[s].proxy) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
+    if (const Proxy* p = m_proxies[s]) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
   }
   const Filter* filters = m_filters.data();
   const std::size_t n = m_ordered.size();
@@ -720,7 +722,7 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
         if (box.max.x < lo) continue;
       }
       if (!Collision::Intersect(box, shape)) continue;
-      proxy = m_slots[first[off].slot].proxy;
+      proxy = m_proxies[first[off].slot];
       if ((mask & proxy->categoryBits) != 0) break;
     }
     if (off == count) {
