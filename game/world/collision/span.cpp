@@ -276,12 +276,14 @@ std::unique_ptr<Span::Proxy> Span::CreateProxy(const AABB& box, void* user) {
   proxy->span = this;
   if (m_freeSlots.empty()) {
     proxy->m_slot = static_cast<uint32_t>(m_slots.size());
-    m_slots.push_back(Slot{nullptr, {0, 0}, kEnd, {kEnd, kEnd}});
+    m_slots.push_back(Slot{{0, 0}, kEnd, {kEnd, kEnd}});
+    m_proxies.push_back(nullptr);
+    m_slotClasses.push_back(SlotClass{0, -1, false});
   } else {
     proxy->m_slot = m_freeSlots.back();
     m_freeSlots.pop_back();
   }
-  m_slots[proxy->m_slot].proxy = proxy.get();
+  m_proxies[proxy->m_slot] = proxy.get();
   Classify(proxy.get());
   NoteKeys(proxy.get(), std::isnan(box.min.x) || std::isnan(box.min.z));
   InsertObject<0>(proxy->m_slot, box);
@@ -295,7 +297,7 @@ void Span::Remove(Proxy* proxy) {
   NoteKeys(proxy, false);
   Erase<0>(m_slots[proxy->m_slot].at[0]);
   Erase<1>(m_slots[proxy->m_slot].at[1]);
-  m_slots[proxy->m_slot].proxy = nullptr;
+  m_proxies[proxy->m_slot] = nullptr;
   m_freeSlots.push_back(proxy->m_slot);
   if (!m_sorted && m_lists[0].chain.empty()) m_retrySorted = true;
   if (m_retrySorted) RetrySorted();
@@ -303,34 +305,36 @@ void Span::Remove(Proxy* proxy) {
 
 void Span::Classify(Proxy* proxy) {
   const int cls = ExtentClass(proxy->bounds);
-  if (cls == proxy->m_extentClass) return;
+  if (cls != m_slotClasses[proxy->m_slot].extentClass) Reclassify(proxy, cls);
+}
+
+void Span::Reclassify(Proxy* proxy, int cls) {
   Declassify(proxy);
-  proxy->m_extentClass = cls;
-  proxy->m_classPrev = nullptr;
-  proxy->m_classNext = m_classHead[cls];
-  if (m_classHead[cls]) m_classHead[cls]->m_classPrev = proxy;
-  m_classHead[cls] = proxy;
-  ++m_classCount[cls];
+  SlotClass& at = m_slotClasses[proxy->m_slot];
+  std::vector<uint32_t>& members = m_classMembers[cls];
+  at.extentClass = static_cast<int8_t>(cls);
+  at.member = static_cast<uint32_t>(members.size());
+  members.push_back(proxy->m_slot);
   m_classesUsed |= uint64_t{1} << cls;
 }
 
 void Span::Declassify(Proxy* proxy) {
-  const int cls = proxy->m_extentClass;
+  SlotClass& at = m_slotClasses[proxy->m_slot];
+  const int cls = at.extentClass;
   if (cls < 0) return;
-  if (proxy->m_classPrev) {
-    proxy->m_classPrev->m_classNext = proxy->m_classNext;
-  } else {
-    m_classHead[cls] = proxy->m_classNext;
-  }
-  if (proxy->m_classNext) proxy->m_classNext->m_classPrev = proxy->m_classPrev;
-  proxy->m_classPrev = proxy->m_classNext = nullptr;
-  proxy->m_extentClass = -1;
-  if (--m_classCount[cls] == 0) m_classesUsed &= ~(uint64_t{1} << cls);
+  std::vector<uint32_t>& members = m_classMembers[cls];
+  const uint32_t last = members.back();
+  members[at.member] = last;
+  m_slotClasses[last].member = at.member;
+  members.pop_back();
+  at.extentClass = -1;
+  if (members.empty()) m_classesUsed &= ~(uint64_t{1} << cls);
 }
 
 void Span::NoteKeys(Proxy* proxy, bool unordered) {
-  if (unordered == proxy->m_unorderedKey) return;
-  proxy->m_unorderedKey = unordered;
+  bool& noted = m_slotClasses[proxy->m_slot].unorderedKey;
+  if (unordered == noted) return;
+  noted = unordered;
   if (unordered) {
     ++m_unorderedKeys;
     m_sorted = false;
@@ -361,15 +365,16 @@ uint32_t Span::QueryStart(float lo) const {
   // every other box is shorter than the bound of the next class down.
   const uint64_t huge = uint64_t{1} << kHugeClass;
   uint64_t rest = m_classesUsed & ~huge;
-  int32_t few = m_classCount[kHugeClass];
+  auto countOf = [this](int cls) { return static_cast<int32_t>(m_classMembers[cls].size()); };
+  int32_t few = countOf(kHugeClass);
   int bounding = -1;
   while (rest != 0) {
     const int cls = 63 - std::countl_zero(rest);
-    if (few + m_classCount[cls] > kFewLargest) {
+    if (few + countOf(cls) > kFewLargest) {
       bounding = cls;
       break;
     }
-    few += m_classCount[cls];
+    few += countOf(cls);
     rest &= ~(uint64_t{1} << cls);
   }
   // A box of the classes below that reaches lo has an extent below the bound (rounding is monotone
@@ -380,8 +385,9 @@ uint32_t Span::QueryStart(float lo) const {
   if (std::isnan(start)) return m_lists[0].Head();
   const uint64_t checked = bounding < 0 ? m_classesUsed : m_classesUsed & ~((uint64_t{2} << bounding) - 1);
   for (uint64_t left = checked; left != 0; left &= left - 1) {
-    for (const Proxy* q = m_classHead[std::countr_zero(left)]; q; q = q->m_classNext) {
-      if (static_cast<double>(q->bounds.min.x) < start && !(q->bounds.max.x < lo)) start = q->bounds.min.x;
+    for (const uint32_t slot : m_classMembers[std::countr_zero(left)]) {
+      const AABB& box = m_proxies[slot]->bounds;
+      if (static_cast<double>(box.min.x) < start && !(box.max.x < lo)) start = box.min.x;
     }
   }
   return PartitionPoint<0>([start](const Place& p) { return static_cast<double>(p.box.min.x) < start; });

@@ -116,10 +116,10 @@ class Span {
       return rank == 0 ? kEnd : chain[rank - 1] * kBlock + blocks[chain[rank - 1]].count - 1;
     }
   };
-  // Per proxy: the proxy and its place in each axis list. Slots are reused in the order proxies
+  // Per proxy: its place in each axis list (the proxy itself is in m_proxies, apart, so that the
+  // merges' reads and writes of slots touch fewer lines). Slots are reused in the order proxies
   // leave, never by address.
   struct Slot {
-    Proxy* proxy;
     uint32_t at[2];
     // While the moves settle: its last move in m_moves (kEnd otherwise), and per axis the last
     // move that changed its minimum, times two, plus one when it raised it (kEnd when none did).
@@ -154,7 +154,12 @@ class Span {
   static constexpr int32_t kWalksAfterPoorBands = 32;
 
  public:
-  class Proxy : public Collision::Proxy {
+  // One line of 64 bytes holds a whole proxy: its update and the sweep read nothing else of it.
+  class alignas(64) Proxy : public Collision::Proxy {
+    friend class Span;
+    // Declared first, so that it fills the base's tail padding.
+    uint32_t m_slot = 0;
+
    public:
     /// Takes the proxy out of both lists of its span.
     ~Proxy() override;
@@ -169,15 +174,6 @@ class Span {
     Proxy* nextZ() const { return span->Neighbour<1>(this, 1); }
 
     Span* span = nullptr;
-
-   private:
-    friend class Span;
-    uint32_t m_slot = 0;
-    // Neighbours among the proxies of the same extent class.
-    Proxy* m_classPrev = nullptr;
-    Proxy* m_classNext = nullptr;
-    int m_extentClass = -1;
-    bool m_unorderedKey = false;
   };
 
   Span() = default;
@@ -375,6 +371,8 @@ class Span {
   uint32_t PartitionPoint(Before before) const;
   void Remove(Proxy* proxy);
   void Classify(Proxy* proxy);
+  // Out of line: most updates keep their class, and their check then saves no registers.
+  [[gnu::noinline]] void Reclassify(Proxy* proxy, int cls);
   void Declassify(Proxy* proxy);
   void NoteKeys(Proxy* proxy, bool unordered);
   void RetrySorted();
@@ -425,6 +423,8 @@ class Span {
   // The X list and the Z list, and the proxies' slots: settled by the readers (Settle).
   mutable List m_lists[2];
   mutable std::vector<Slot> m_slots;
+  // Per slot, its proxy (null while free).
+  std::vector<Proxy*> m_proxies;
   // The waiting moves in the order they were made, and the merge's working lists.
   mutable std::vector<Move> m_moves;
   // A proxy whose minimum moved, by its minimum, then its place among its equals (Rank).
@@ -450,10 +450,21 @@ class Span {
   bool m_sorted = true;
   bool m_retrySorted = false;
   int32_t m_unorderedKeys = 0;
-  Proxy* m_classHead[kExtentClasses] = {};
-  int32_t m_classCount[kExtentClasses] = {};
+  // Per slot, its extent class (-1 when none), its place among the class's members and whether a
+  // minimum of its box is not a number; kept by the span, so that a change of class touches no
+  // other proxy.
+  struct SlotClass {
+    uint32_t member;
+    int8_t extentClass;
+    bool unorderedKey;
+  };
+  std::vector<SlotClass> m_slotClasses;
+  // Per class, its members' slots in no particular order (a query takes the least of their minima).
+  std::vector<uint32_t> m_classMembers[kExtentClasses];
   uint64_t m_classesUsed = 0;
 };
+
+static_assert(sizeof(Span::Proxy) == 64);
 
 template <int Axis>
 Span::Proxy* Span::Neighbour(const Proxy* proxy, int step) const {
@@ -461,14 +472,14 @@ Span::Proxy* Span::Neighbour(const Proxy* proxy, int step) const {
   const List& list = m_lists[Axis];
   const uint32_t at = m_slots[proxy->m_slot].at[Axis];
   const uint32_t to = step < 0 ? list.Prev(at) : list.Next(at);
-  return to == kEnd ? nullptr : m_slots[list.places[to].slot].proxy;
+  return to == kEnd ? nullptr : m_proxies[list.places[to].slot];
 }
 
 template <int Axis>
 Span::Proxy* Span::Head() const {
   Settle();
   const List& list = m_lists[Axis];
-  return list.chain.empty() ? nullptr : m_slots[list.places[list.Head()].slot].proxy;
+  return list.chain.empty() ? nullptr : m_proxies[list.places[list.Head()].slot];
 }
 
 template <typename Emit>
@@ -506,7 +517,7 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
   if constexpr (Crowded) {
     m_filters.resize(m_slots.size());
     for (std::size_t s = 0; s < m_slots.size(); ++s) {
-      if (const Proxy* p = m_slots[s].proxy) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
+      if (const Proxy* p = m_proxies[s]) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
     }
   }
   if (PrepareColumns(Axis) && m_sorted) {
@@ -585,8 +596,8 @@ void Span::SweepColumns(Emit emit, int32_t& tests) const {
     } else {
       // Few boxes meet: their proxies are read where they lie.
       for (uint32_t k = 0; k < met; ++k) {
-        Proxy* b = m_slots[slots[found[k]]].proxy;
-        Proxy* first = m_slots[slots[i]].proxy;
+        Proxy* b = m_proxies[slots[found[k]]];
+        Proxy* first = m_proxies[slots[i]];
         if (Internal::MayMeet(*b, *first)) emit(b->user, first->user);
       }
     }
@@ -601,7 +612,7 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
   if (!PrepareBands(Axis)) return false;
   m_filters.resize(m_slots.size());
   for (std::size_t s = 0; s < m_slots.size(); ++s) {
-    if (const Proxy* p = m_slots[s].proxy) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
+    if (const Proxy* p = m_proxies[s]) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
   }
   const Filter* filters = m_filters.data();
   const std::size_t n = m_ordered.size();
@@ -711,7 +722,7 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
         if (box.max.x < lo) continue;
       }
       if (!Collision::Intersect(box, shape)) continue;
-      proxy = m_slots[first[off].slot].proxy;
+      proxy = m_proxies[first[off].slot];
       if ((mask & proxy->categoryBits) != 0) break;
     }
     if (off == count) {
