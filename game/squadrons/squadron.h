@@ -413,6 +413,9 @@ class Squadron : public SaveObject, public Selection::Observer {
   bool m_sleeping = false;
   bool m_allowPassiveActionsEvenIfTurnedOff = false;
   bool m_canHyperspace = false;
+  /// The count of players all of whom have spotted the squadron, once they all have (not saved:
+  /// the marks below hold it). Beside the id, which every step reads.
+  uint32_t m_spottedByAllOf = 0;
   std::vector<float> m_everSpottedByPlayer;
   uint32_t m_shipTypeID = 0xFFFFFFFFu;
   std::vector<SquadronList*> m_squadronListsHoldingMe;
