@@ -206,24 +206,19 @@ class Formation : public SobRigidBody, public Selection::Observer {
   /// The ship's slot empties; the others close ranks a few seconds later.
   void Notify_Removal(Sob* sob) override;
 
-  bool m_flightManeuverInProgress = false;
-  bool m_circleStrafing = false;
-  float m_circlestrafeRadius = 0.0f;
-  float m_circlestrafeHeight = 0.0f;
-  float m_circleStrafeAngle = 0.0f;
-  DynamicPoint m_circleStrafeTarget;
-  quat m_circleStrafeAdder;
-  quat m_circleStrafeCurrent;
+  // Every step reads or writes these, and the parts' pointers below: they share a cache line.
   /// Seconds left until a delayed re-slotting; 0 for none.
   float m_currentReinitializeTime = 0.0f;
-  bool m_pointShips = false;
   float m_cosMirrorAngle = 1.0f;
   float m_cosSpecialTurnAngle = 1.0f;
-  /// The frame was turned by a mirror turn: slot x coordinates are mirrored.
-  bool m_inverted = false;
   float m_swayFactor = 0.0f;
   float m_pathRecalculateTime = 0.0f;
+  bool m_pointShips = false;
+  /// The frame was turned by a mirror turn: slot x coordinates are mirrored.
+  bool m_inverted = false;
   bool m_newGoal = false;
+  bool m_flightManeuverInProgress = false;
+  bool m_circleStrafing = false;
 
  private:
   void defaultSettings();
@@ -280,9 +275,10 @@ class Formation : public SobRigidBody, public Selection::Observer {
   void dropController();
   void dropCommand();
 
-  std::string m_patternName;
   FormationPattern* m_pattern = nullptr;
   std::unique_ptr<FormationController> m_formationController;
+  std::unique_ptr<FormationCommand> m_pCommand;
+  Squadron* m_pParentSquadron = nullptr;
   std::vector<Ship*> m_shipsFormationPosition;
   std::vector<float> m_time;
   std::vector<vector3> m_offsets;
@@ -290,13 +286,21 @@ class Formation : public SobRigidBody, public Selection::Observer {
   std::vector<float> m_ups;
   std::vector<float> m_newups;
   Selection m_Ships;
-  Squadron* m_pParentSquadron = nullptr;
-  std::unique_ptr<FormationCommand> m_pCommand;
+  /// updateShips's copy of the ship list, kept between steps (not saved).
+  std::vector<Sob*> m_updateOrder;
   std::list<FormationTargetInfo> m_formationGoals;
   FormationTargetInfo m_originalGoal;
   bool m_observing = false;
-  /// updateShips's copy of the ship list, kept between steps (not saved).
-  std::vector<Sob*> m_updateOrder;
+  std::string m_patternName;
 
   static const SaveData kSaveRows[27];
+
+ public:
+  // Read only while circling a target.
+  float m_circlestrafeRadius = 0.0f;
+  float m_circlestrafeHeight = 0.0f;
+  float m_circleStrafeAngle = 0.0f;
+  DynamicPoint m_circleStrafeTarget;
+  quat m_circleStrafeAdder;
+  quat m_circleStrafeCurrent;
 };

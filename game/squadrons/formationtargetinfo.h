@@ -84,20 +84,22 @@ class FormationTargetInfo : public Saveable {
   bool isDeterministic() override { return true; }
 
  protected:
-  DynamicPoint m_position;
+  // The small fields first, next to the object's head: a formation asks its goal for them every
+  // step, and the two points behind them would push them onto a line of their own.
   float m_minVelocity = 0.0f;
   float m_maxVelocity = 0.0f;
+  float m_angleToTarget = 0.0f;
+  ForceBehaviour m_forceBehaviour = FB_ByDistance;
+  PointToTargetState m_pointToTargetState = PTT_None;
   bool m_slowDownAtGoal = true;
   bool m_infinitelyClose = false;
   bool m_enforceMaximumAngles = true;
-  ForceBehaviour m_forceBehaviour = FB_ByDistance;
-  PointToTargetState m_pointToTargetState = PTT_None;
-  DynamicPoint m_pointToTarget;
-  float m_angleToTarget = 0.0f;
   bool m_matchGoalHeading = false;
   bool m_doPathFinding = true;
   bool m_followStrikeGroup = false;
   bool m_disableFlightManeuvers = false;
+  DynamicPoint m_position;
+  DynamicPoint m_pointToTarget;
 
  private:
   static const SaveData kSaveRows[14];

@@ -500,14 +500,21 @@ Command* Squadron::orderMoveToSobCommand(const SobID& target, const vector3& off
 
 void Squadron::update(float dt) {
   if (m_Ships.empty() || universe == nullptr) return;
-  const Ship* first = getFirstShip();
-  Visibility* seen = first != nullptr ? const_cast<Ship*>(first)->getVisibility() : nullptr;
   const uint32_t players = universe->playerCount();
-  for (uint32_t i = 0; seen != nullptr && i < players && i < seen->getPlayerCount(); ++i) {
-    if (seen->getLevel(i) != 2 || everSpottedBy(i)) continue;
-    publishGameEvent(GameEvent_SquadronSpotted(universe->getPlayer(static_cast<int>(i)), this));
-    if (m_everSpottedByPlayer.size() <= i) m_everSpottedByPlayer.resize(i + 1, 0.0f);
-    m_everSpottedByPlayer[i] = 1.0f;
+  if (m_spottedByAllOf != players) {
+    // Once every player has spotted the squadron there is nothing left to look for: its ship's
+    // view and the marks stay unread from then on.
+    const Ship* first = getFirstShip();
+    Visibility* seen = first != nullptr ? const_cast<Ship*>(first)->getVisibility() : nullptr;
+    for (uint32_t i = 0; seen != nullptr && i < players && i < seen->getPlayerCount(); ++i) {
+      if (seen->getLevel(i) != 2 || everSpottedBy(i)) continue;
+      publishGameEvent(GameEvent_SquadronSpotted(universe->getPlayer(static_cast<int>(i)), this));
+      if (m_everSpottedByPlayer.size() <= i) m_everSpottedByPlayer.resize(i + 1, 0.0f);
+      m_everSpottedByPlayer[i] = 1.0f;
+    }
+    uint32_t spotted = 0;
+    while (spotted < players && everSpottedBy(spotted)) ++spotted;
+    if (spotted == players) m_spottedByAllOf = players;
   }
   const uint32_t frame = universe->getFrameCount();
   if ((m_id & 15u) == (frame & 15u)) checkAgainstWorldBounds();

@@ -398,14 +398,19 @@ class Squadron : public SaveObject, public Selection::Observer {
 
   StrikeGroup* m_strikeGroup = nullptr;
   Selection m_Ships;
+  // The formations, the command slots, the id and the spotting count share the cache line
+  // every step reads.
   std::vector<Formation*> m_Formations;
-  std::string m_name;
   Command* m_pActiveCommand = nullptr;
   Command* m_pInactiveCommand = nullptr;
   Command* m_pFrustratedCommand = nullptr;
   SquadronTactics m_tactics = Defensive;
   SquadronTactics m_displayedTactics = Defensive;  // the interface's copy; not saved
   uint32_t m_id = 0;
+  /// The count of players all of whom have spotted the squadron, once they all have (not saved:
+  /// the marks below hold it).
+  uint32_t m_spottedByAllOf = 0;
+  std::string m_name;
   float m_hyperspaceProgress = 1.0f;
   bool m_hyperspaceEntering = true;
   Squadron* m_squadNotToAvoid = nullptr;

@@ -209,6 +209,56 @@ TEST_F(SquadronTest, StaggeredChecksArePhasedById) {
   second->killAllCommands();  // before its probe goes
 }
 
+// Each player's first sight of a squadron (through its first ship's view) is announced once,
+// however that view changes afterwards; a player who has not seen it yet is still announced
+// after another player has, and after the first ship has changed.
+TEST_F(SquadronTest, EachPlayersFirstSightIsAnnouncedOnce) {
+  DefineFighter("Pair", 2);
+  Squadron* wing = NewSquadron("Pair", 0, 2);
+  ASSERT_EQ(wing->getShips().size(), 2u);
+  struct Sightings : GameEventSys::Listener {
+    Sightings() { GameEventSys::Instance()->RegisterClient(this); }
+    ~Sightings() { GameEventSys::Instance()->UnregisterClient(this); }
+    void OnEvent(const GameEventSys::Event& event) override {
+      if (event.m_type == GE_SquadronSpotted) seen.push_back(event.m_player->getPlayerIndex());
+    }
+    std::vector<int32_t> seen;
+  } log;
+  auto view = [&](std::size_t ship) { return wing->getShips()[ship]->getVisibility(); };
+  auto step = [&] {
+    wing->update(0.1f);
+    universe->incrementFrameCount();
+  };
+  for (std::size_t k = 0; k < 2; ++k) view(k)->clearAll();
+  step();
+  EXPECT_TRUE(log.seen.empty());
+  view(1)->visualSpot(0);  // not the first ship: unseen still
+  step();
+  EXPECT_TRUE(log.seen.empty());
+  view(0)->visualSpot(0);
+  step();
+  step();
+  EXPECT_EQ(log.seen, (std::vector<int32_t>{0}));
+  view(0)->clearVisibilityAndDetectionBy(0);
+  step();
+  view(0)->visualSpot(0);
+  step();
+  EXPECT_EQ(log.seen, (std::vector<int32_t>{0}));
+  // The first ship leaves; the other one, which player 1 sees, leads now.
+  view(1)->visualSpot(1);
+  delete wing->getShips()[0];
+  ASSERT_EQ(wing->getShips().size(), 1u);
+  step();
+  EXPECT_EQ(log.seen, (std::vector<int32_t>{0, 1}));
+  EXPECT_TRUE(wing->everSpottedBy(0));
+  EXPECT_TRUE(wing->everSpottedBy(1));
+  view(0)->clearAll();
+  step();
+  for (unsigned player = 0; player < 2; ++player) view(0)->visualSpot(player);
+  step();
+  EXPECT_EQ(log.seen, (std::vector<int32_t>{0, 1}));
+}
+
 // Retiring refunds ratio × cost × present / size in 22.10 fixed point, cutting the share of
 // ships first, and kills the ships.
 TEST_F(SquadronTest, RetiringRefundsInFixedPoint) {
