@@ -36,6 +36,16 @@
 
 namespace {
 
+static_assert(sizeof(JustShootAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(MoveToTargetAndShootAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(DogFightAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(CircleStrafeAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(FlyRoundAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(FaceTargetAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(KamikazeAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(AttackRunAttackStyle) <= AttackStyle::kMaxObjectBytes,
+              "a style outgrows what its command asks for ahead of its update");
+
 constexpr const char* kStyleNames[AttackStyle::NumAttackStyles] = {
     "JustShoot", "MoveToTargetAndShoot", "DogFight", "CircleStrafe",
     "FlyRound",  "FaceTarget",           "Kamikaze", "AttackRun",

@@ -10,6 +10,7 @@
 // field; a style type that is not built yet is reported and makes no style. Fatal reports are
 // only for broken invariants (an action type in progress that no code knows).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -137,6 +138,9 @@ class AttackStyle : public SaveObject {
     AttackRun = 7,
     NumAttackStyles = 8,
   };
+
+  /// No style object is larger (the command asks for a style's memory ahead of its update).
+  static constexpr std::size_t kMaxObjectBytes = 256;
 
   /// A style of command's formation against targets, chosen for targets of family.
   AttackStyle(FormationAttackCommand* command, Formation* attackers, const Selection& targets, int32_t family);
