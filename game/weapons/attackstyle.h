@@ -191,6 +191,8 @@ class AttackStyle : public SaveObject {
   /// The record of this style: the formation's first ship's attack tuning for the family;
   /// null without a ship or a record.
   const AttackStyleStatic* getStaticInfo() const;
+  /// Asks for the current target's state that the update reads, ahead of it; changes nothing.
+  void prefetchTarget() const;
   /// Refreshes and returns the current target (dropping targets no longer attackable).
   const WeaponTargetInfo& GetAndUpdateCurrentTarget();
   /// The same target, normal and range point with a new aim point.
