@@ -390,8 +390,11 @@ void AttackStyle::prefetchTarget() const {
   // then its body's part, which holds its orientation matrix.
   const char* from = reinterpret_cast<const char*>(&target->getSobID());
   const char* to = reinterpret_cast<const char*>(&target->getWorldOBB() + 1);
-  if (const SobRigidBody* body = const_cast<Sob*>(target)->getSobRigidBodyPtr())
+  if (const SobRigidBody* body = const_cast<Sob*>(target)->getSobRigidBodyPtr()) {
+    // Both ends from the body itself, so the span lies within the one object.
+    from = reinterpret_cast<const char*>(&body->getSobID());
     to = reinterpret_cast<const char*>(body) + sizeof(SobRigidBody);
+  }
   PrefetchBytes(from, static_cast<std::size_t>(to - from));
 }
 
