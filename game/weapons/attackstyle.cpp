@@ -9,6 +9,7 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/math/collision.h"
+#include "core/prefetch.h"
 #include "game/players/gamerandom.h"
 #include "game/commands/attackcommand.h"
 #include "game/defs/upcalls.h"
@@ -30,11 +31,22 @@
 #include "game/weapons/shipweapons.h"
 #include "game/weapons/formationattackcommand.h"
 #include "game/world/itweak.h"
+#include "game/world/sob/sobrigidbody.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 #include "lua/luaconfig.h"
 
 namespace {
+
+static_assert(sizeof(JustShootAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(MoveToTargetAndShootAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(DogFightAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(CircleStrafeAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(FlyRoundAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(FaceTargetAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(KamikazeAttackStyle) <= AttackStyle::kMaxObjectBytes &&
+              sizeof(AttackRunAttackStyle) <= AttackStyle::kMaxObjectBytes,
+              "a style outgrows what its command asks for ahead of its update");
 
 constexpr const char* kStyleNames[AttackStyle::NumAttackStyles] = {
     "JustShoot", "MoveToTargetAndShoot", "DogFight", "CircleStrafe",
@@ -369,6 +381,21 @@ void AttackStyle::pickTarget() {
   }
   m_pAttackers->flushTarget();
   SetStateToStart();
+}
+
+void AttackStyle::prefetchTarget() const {
+  const Sob* target = m_CurrentTarget.m_sobID.getSobPtr();
+  if (target == nullptr) return;
+  // From its handle to its world box: its flags, health, type and the box the range is cut at;
+  // then its body's part, which holds its orientation matrix.
+  const char* from = reinterpret_cast<const char*>(&target->getSobID());
+  const char* to = reinterpret_cast<const char*>(&target->getWorldOBB() + 1);
+  if (const SobRigidBody* body = const_cast<Sob*>(target)->getSobRigidBodyPtr()) {
+    // Both ends from the body itself, so the span lies within the one object.
+    from = reinterpret_cast<const char*>(&body->getSobID());
+    to = reinterpret_cast<const char*>(body) + sizeof(SobRigidBody);
+  }
+  PrefetchBytes(from, static_cast<std::size_t>(to - from));
 }
 
 const WeaponTargetInfo& AttackStyle::GetAndUpdateCurrentTarget() {

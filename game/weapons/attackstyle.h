@@ -10,6 +10,7 @@
 // field; a style type that is not built yet is reported and makes no style. Fatal reports are
 // only for broken invariants (an action type in progress that no code knows).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -138,6 +139,9 @@ class AttackStyle : public SaveObject {
     NumAttackStyles = 8,
   };
 
+  /// No style object is larger (the command asks for a style's memory ahead of its update).
+  static constexpr std::size_t kMaxObjectBytes = 256;
+
   /// A style of command's formation against targets, chosen for targets of family.
   AttackStyle(FormationAttackCommand* command, Formation* attackers, const Selection& targets, int32_t family);
   /// For a load: listed, empty until restore.
@@ -187,6 +191,8 @@ class AttackStyle : public SaveObject {
   /// The record of this style: the formation's first ship's attack tuning for the family;
   /// null without a ship or a record.
   const AttackStyleStatic* getStaticInfo() const;
+  /// Asks for the current target's state that the update reads, ahead of it; changes nothing.
+  void prefetchTarget() const;
   /// Refreshes and returns the current target (dropping targets no longer attackable).
   const WeaponTargetInfo& GetAndUpdateCurrentTarget();
   /// The same target, normal and range point with a new aim point.

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "app/savegame/savegamedata.h"
+#include "core/prefetch.h"
 #include "game/squadrons/formation.h"
 #include "game/weapons/attackstyle.h"
 
@@ -30,6 +31,9 @@ FormationAttackCommand::FormationAttackCommand(SaveGameData* data) : FormationCo
 FormationAttackCommand::~FormationAttackCommand() { delete m_pAttackStyle; }
 
 bool FormationAttackCommand::update(float dt) {
+  // Asked for at once, the style's lines arrive together rather than as its update reaches each.
+  PrefetchBytes(m_pAttackStyle, AttackStyle::kMaxObjectBytes);
+  if (m_pAttackStyle != nullptr) m_pAttackStyle->prefetchTarget();
   if (m_targetList.size() == 0 || m_pFormation == nullptr || m_pFormation->getShips().size() == 0) return true;
   if (m_pAttackStyle == nullptr) {
     m_pAttackStyle = AttackStyle::CreateAttackStyle(this, m_pFormation, m_targetList.get());

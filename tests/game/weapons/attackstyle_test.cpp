@@ -280,6 +280,36 @@ TEST_F(StyleWorld, ANewStyleAttacksOnlyWhatItsFirstUpdateLeavesIn) {
   EXPECT_EQ(attack.getAttackStyle()->getTargets()[0], &enemy);
 }
 
+// The command asks for its style's target ahead of the update: a target deleted, or flagged
+// dead while its object stays, between two updates is read no more, and the style takes the
+// next one or, with none left, the command ends.
+TEST_F(StyleWorld, AStyleWhoseTargetIsDeletedOrDiesTakesTheNextWithoutReadingIt) {
+  UseStyle(AttackStyle::MoveToTargetAndShoot, std::make_shared<MoveToTargetAndShootStatic>());
+  Squadron* wing = Wing();
+  Ship* near = &Hulk({0.0f, 0.0f, 500.0f});
+  Ship& middle = Hulk({0.0f, 0.0f, 800.0f});
+  Ship& far = Hulk({0.0f, 0.0f, 1100.0f});
+  Selection targets;
+  for (Ship* ship : {near, &middle, &far}) targets.push_back(ship);
+  FormationAttackCommand attack(wing->getMainFormation(), targets);
+  EXPECT_FALSE(attack.update(0.1f));
+  ASSERT_EQ(attack.getTargetNonDeterministicSafe(), near);
+  delete near;
+  EXPECT_FALSE(attack.update(0.1f));
+  EXPECT_EQ(attack.getTargetNonDeterministicSafe(), &middle);
+  EXPECT_EQ(attack.getTargets().size(), 2u);
+  middle.setDead(true);
+  EXPECT_FALSE(attack.update(0.1f));
+  EXPECT_EQ(attack.getTargetNonDeterministicSafe(), &far);
+  EXPECT_EQ(attack.getAttackStyle()->getTargets().size(), 1u);
+  far.setDead(true);
+  EXPECT_FALSE(attack.update(0.1f));
+  EXPECT_EQ(attack.getAttackStyle(), nullptr);
+  EXPECT_TRUE(attack.update(0.1f));
+  middle.setDead(false);
+  far.setDead(false);
+}
+
 TEST_F(StyleSaveWorld, AStyleRoundTripsThroughASave) {
   UseStyle(AttackStyle::MoveToTargetAndShoot, std::make_shared<MoveToTargetAndShootStatic>());
   // Guns are left out: their saved kinds are made by the weapons' own tests.
