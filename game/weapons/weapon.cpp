@@ -195,10 +195,11 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
     // positions names the members that test could pass, so the rest are not read. The mount
     // is placed only after a refusal placed it (the owner's frame is cached once a step).
     const float range = m_static->fireParameters.weaponFireRange;
-    // A member ranged at its place, taken as the target when the gun can reach it.
-    auto reaches = [&](const WeaponTargetInfo& record) {
-      if (!canReachTarget(record)) return false;
-      m_ActualTarget = record;
+    // A member ranged at its place, taken as the target when the gun can reach it; once the
+    // weapon promised, without a record for each.
+    auto reaches = [&](Sob* sob, const vector3& at) {
+      if (!reachesAfterRefusal(sob, at)) return false;
+      m_ActualTarget.reset(sob, vector3::zero, vector3::zero, at);
       return true;
     };
     auto tryAll = [&](const Selection& list) {
@@ -210,10 +211,16 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
         Sob* sob = list[i];
         if (sob == wanted) continue;
         const vector3& at = sob->getPosition();
-        if (skipFar && !inRange(at, mount, range, boundIncluded)) continue;
+        if (skipFar) {
+          if (inRange(at, mount, range, boundIncluded) && reaches(sob, at)) return true;
+          continue;
+        }
         const WeaponTargetInfo record(sob, vector3::zero, vector3::zero, at);
-        if (reaches(record)) return true;
-        if (skipFar || !refusesOutOfRange(record, boundIncluded)) continue;
+        if (canReachTarget(record)) {
+          m_ActualTarget = record;
+          return true;
+        }
+        if (!refusesOutOfRange(record, boundIncluded)) continue;
         skipFar = true;
         mount = getWSPosition();
         if (count - i <= TargetListIndex::kMinMembers ||
@@ -230,7 +237,7 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
           if (member == wanted) continue;
           const vector3& point = member->getPosition();
           if (!inRange(point, mount, range, boundIncluded)) continue;
-          if (reaches(WeaponTargetInfo(member, vector3::zero, vector3::zero, point))) return true;
+          if (reaches(member, point)) return true;
           if (RigidBody::watchedChanges() != bodies) {
             i = j;
             moved = true;

@@ -89,6 +89,11 @@ class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
   /// whether the rest of that choice refuses, with no effect on the weapon, every target whose
   /// range point fails inRange with the boundIncluded this sets. False promises nothing.
   virtual bool refusesOutOfRange(const WeaponTargetInfo& refused, bool& boundIncluded) const { return false; }
+  /// Asked only after refusesOutOfRange promised within one choice of target: canReachTarget of
+  /// the record of sob's centre ranged at at, with the same effects.
+  virtual bool reachesAfterRefusal(Sob* sob, const vector3& at) {
+    return canReachTarget(WeaponTargetInfo(sob, vector3::zero, vector3::zero, at));
+  }
   /// The range test of every aiming kind: point within range of the mount at mount (on the
   /// bound too when boundIncluded).
   static bool inRange(const vector3& point, const vector3& mount, float range, bool boundIncluded) {
