@@ -197,22 +197,23 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
     const float range = m_static->fireParameters.weaponFireRange;
     // A member ranged at its place, taken as the target when the gun can reach it; once the
     // weapon promised, without a record for each.
-    auto reaches = [&](Sob* sob, const vector3& at) {
-      if (!reachesAfterRefusal(sob, at)) return false;
+    auto reaches = [&](Sob* sob, const vector3& at, Refusal& refusal) {
+      if (!reachesAfterRefusal(sob, at, refusal)) return false;
       m_ActualTarget.reset(sob, vector3::zero, vector3::zero, at);
       return true;
     };
     auto tryAll = [&](const Selection& list) {
       bool skipFar = false;
       bool boundIncluded = false;
-      vector3 mount;
+      Refusal refusal;
+      const vector3& mount = refusal.mount;
       const uint32_t count = list.size();
       for (uint32_t i = 0; i < count; ++i) {
         Sob* sob = list[i];
         if (sob == wanted) continue;
         const vector3& at = sob->getPosition();
         if (skipFar) {
-          if (inRange(at, mount, range, boundIncluded) && reaches(sob, at)) return true;
+          if (inRange(at, mount, range, boundIncluded) && reaches(sob, at, refusal)) return true;
           continue;
         }
         const WeaponTargetInfo record(sob, vector3::zero, vector3::zero, at);
@@ -222,7 +223,7 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
         }
         if (!refusesOutOfRange(record, boundIncluded)) continue;
         skipFar = true;
-        mount = getWSPosition();
+        refusal.mount = getWSPosition();
         if (count - i <= TargetListIndex::kMinMembers ||
             !TargetListIndex::candidates(list, i, mount, range, s_candidates))
           continue;
@@ -237,7 +238,7 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
           if (member == wanted) continue;
           const vector3& point = member->getPosition();
           if (!inRange(point, mount, range, boundIncluded)) continue;
-          if (reaches(member, point)) return true;
+          if (reaches(member, point, refusal)) return true;
           if (RigidBody::watchedChanges() != bodies) {
             i = j;
             moved = true;

@@ -89,9 +89,18 @@ class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
   /// whether the rest of that choice refuses, with no effect on the weapon, every target whose
   /// range point fails inRange with the boundIncluded this sets. False promises nothing.
   virtual bool refusesOutOfRange(const WeaponTargetInfo& refused, bool& boundIncluded) const { return false; }
+  /// What a walk among other targets keeps once refusesOutOfRange promised: the mount placed
+  /// then (getWSPosition()), and the last attack family a test asked the accuracy of, with the
+  /// answer.
+  struct Refusal {
+    vector3 mount;
+    int32_t family = 0;
+    bool familyKnown = false;
+    bool mayHit = false;
+  };
   /// Asked only after refusesOutOfRange promised within one choice of target: canReachTarget of
   /// the record of sob's centre ranged at at, with the same effects.
-  virtual bool reachesAfterRefusal(Sob* sob, const vector3& at) {
+  virtual bool reachesAfterRefusal(Sob* sob, const vector3& at, Refusal& refusal) {
     return canReachTarget(WeaponTargetInfo(sob, vector3::zero, vector3::zero, at));
   }
   /// The range test of every aiming kind: point within range of the mount at mount (on the

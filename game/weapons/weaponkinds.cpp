@@ -25,11 +25,13 @@ float WrapAngle(float a) {
   return a;
 }
 
-// Whether the weapon may hit the live object.
-bool MayHit(const Weapon& weapon, const Sob& sob) {
+int32_t AttackFamily(const Sob& sob) {
   const SobStatic* s = sob.getStatic();
-  return weapon.getAccuracy(s != nullptr ? s->GetAttackFamilyIndex() : -1) != 0.0f;
+  return s != nullptr ? s->GetAttackFamilyIndex() : -1;
 }
+
+// Whether the weapon may hit the live object.
+bool MayHit(const Weapon& weapon, const Sob& sob) { return weapon.getAccuracy(AttackFamily(sob)) != 0.0f; }
 
 // The checks every kind makes first: a live target the weapon may hit.
 bool MayTarget(const Weapon& weapon, const WeaponTargetInfo& target) {
@@ -98,11 +100,19 @@ bool WeaponFixed::refusesOutOfRange(const WeaponTargetInfo& refused, bool& bound
 }
 
 // The refusal found the gun not loading, and so it stays (refusesOutOfRange): MayTarget and
-// inCone on the object itself, read once.
-bool WeaponFixed::reachesAfterRefusal(Sob* sob, const vector3& at) {
+// inCone on the object itself, read once, from the mount placed at the refusal, the accuracy
+// asked again only for another family (no test changes the owner).
+bool WeaponFixed::reachesAfterRefusal(Sob* sob, const vector3& at, Refusal& refusal) {
   const Sob* alive = sob->getSobID().getAliveSobPtr();
-  if (alive == nullptr || !MayHit(*this, *alive)) return false;
-  const vector3 mount = getWSPosition();
+  if (alive == nullptr) return false;
+  const int32_t family = AttackFamily(*alive);
+  if (!refusal.familyKnown || refusal.family != family) {
+    refusal.family = family;
+    refusal.familyKnown = true;
+    refusal.mayHit = getAccuracy(family) != 0.0f;
+  }
+  if (!refusal.mayHit) return false;
+  const vector3& mount = refusal.mount;
   if (!inRange(at, mount, m_static->fireParameters.weaponFireRange, false)) return false;
   return WithinCone(*m_static, getPointInGunRestCoords(WeaponTargetInfo::leadPoint(*alive, vector3::zero, *this, mount)),
                     nullptr);

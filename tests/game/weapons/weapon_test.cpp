@@ -576,9 +576,9 @@ class MovingGun : public WeaponFixed {
     meet(target.getTarget());
     return WeaponFixed::canReachTarget(target);
   }
-  bool reachesAfterRefusal(Sob* sob, const vector3& at) override {
+  bool reachesAfterRefusal(Sob* sob, const vector3& at, Refusal& refusal) override {
     meet(sob);
-    return WeaponFixed::reachesAfterRefusal(sob, at);
+    return WeaponFixed::reachesAfterRefusal(sob, at, refusal);
   }
   void meet(const Sob* sob) {
     if (trigger == nullptr || sob != trigger) return;
@@ -635,8 +635,9 @@ TEST_F(WeaponTest, AMemberMovedDuringTheWalkIsMetWhereItNowIs) {
 
 // Past a refusal the walk asks each member without a record: the answer is canReachTarget's on
 // the member's record, for guns leading their targets or not, aimed along their rest direction or
-// on a gimbal, turned with their ship, of no accuracy, against members moving and turning, dead,
-// on the range's bound and the cone's edge to the last units of precision.
+// on a gimbal, turned with their ship, of no accuracy against one family or the other, against
+// members of both families in turn, moving and turning, dead, on the range's bound and the
+// cone's edge to the last units of precision.
 TEST_F(WeaponTest, AMemberAskedWithoutARecordIsAnsweredAsItsRecordIs) {
   Player us(0, 1), them(1, 1);
   std::mt19937 random(6605);
@@ -658,8 +659,17 @@ TEST_F(WeaponTest, AMemberAskedWithoutARecordIsAnsweredAsItsRecordIs) {
       {"no accuracy", WK_Fixed, WeaponFireType::InstantHit, false, 0.0f},
       {"turret", WK_AnimatedTurret, WeaponFireType::Bullet, true, 1.0f},
   };
+  DefineShip("Scout", "");
+  ShipStatic* scout = Type("Scout");
+  ASSERT_NE(scout, nullptr);
+  scout->m_attackFamily = 1;
+  scout->m_localBox = Collision::OBB({-5.0f, -5.0f, -5.0f}, {5.0f, 5.0f, 5.0f});
   std::vector<Ship*> members;
-  for (int i = 0; i < 60; ++i) members.push_back(&Gunship(&them, {}));
+  for (int i = 0; i < 60; ++i) {
+    Ship& member = i % 3 == 0 ? Gunship(&them, {}) : WorldShip("Scout", &them);
+    member.setAbilityActive(AB_Targeting, true);
+    members.push_back(&member);
+  }
   int reached = 0, refused = 0;
   for (const Case& c : kCases) {
     Ship& ship = Gunship(&us, {unit(random) * 3000.0f, unit(random) * 3000.0f, unit(random) * 3000.0f});
@@ -669,7 +679,7 @@ TEST_F(WeaponTest, AMemberAskedWithoutARecordIsAnsweredAsItsRecordIs) {
     WeaponStatic& type = NewType(c.kind);
     type.weaponFireType = c.fire;
     type.useVelocityPred = c.lead;
-    type.accuracy.assign(1, c.accuracy);
+    type.accuracy = {c.accuracy, c.accuracy == 0.0f ? 1.0f : 0.5f};
     Weapon& gun = Mount(ship, type);
     const float range = type.fireParameters.weaponFireRange;
     for (int round = 0; round < 40; ++round) {
@@ -700,19 +710,22 @@ TEST_F(WeaponTest, AMemberAskedWithoutARecordIsAnsweredAsItsRecordIs) {
         member->setCoordSys(quat(unit(random) * 3.0f, axis));
         member->setDead(kind >= 95);
       }
+      std::shuffle(members.begin(), members.end(), random);
+      Weapon::Refusal refusal;
+      refusal.mount = mount;
       for (Ship* member : members) {
         gun.m_timeTillNextFire = 0.0f;  // loaded: the state a refusal leaves a projectile gun in
         gun.m_pauseBeforeFiring = 0.0f;
         const vector3& at = member->getPosition();
         const bool expected = gun.canReachTarget(WeaponTargetInfo(member, vector3::zero, vector3::zero, at));
-        EXPECT_EQ(gun.reachesAfterRefusal(member, at), expected) << c.name << " round " << round;
+        EXPECT_EQ(gun.reachesAfterRefusal(member, at, refusal), expected) << c.name << " round " << round;
         ++(expected ? reached : refused);
       }
       for (Ship* member : members) member->setDead(false);
     }
   }
-  EXPECT_GT(reached, 1500);
-  EXPECT_GT(refused, 3000);
+  EXPECT_GT(reached, 1500) << refused;
+  EXPECT_GT(refused, 3000) << reached;
 }
 
 TEST_F(WeaponTest, LeadingATargetUsesTwoEstimatesOfTheFlightTime) {
