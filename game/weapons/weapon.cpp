@@ -145,8 +145,11 @@ vector3 Weapon::getTargetInGunRestCoords(const WeaponTargetInfo& target) const {
 }
 
 vector3 Weapon::getPointInGunRestCoords(const vector3& world) const {
-  const matrix3& m = m_owner->getCoordSys();
-  const vector3 d = world - m_owner->getPosition();
+  return getPointInGunRestCoords(world, m_owner->getPosition(), m_owner->getCoordSys());
+}
+
+vector3 Weapon::getPointInGunRestCoords(const vector3& world, const vector3& owner, const matrix3& m) const {
+  const vector3 d = world - owner;
   const vector3 body{dot(d, m.GetRow(0)), dot(d, m.GetRow(1)), dot(d, m.GetRow(2))};
   const vector3 fromMount = body - (m_mount != nullptr ? m_mount->position : vector3::zero);
   if (m_mount == nullptr) return fromMount;
@@ -224,6 +227,8 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
         if (!refusesOutOfRange(record, boundIncluded)) continue;
         skipFar = true;
         refusal.mount = getWSPosition();
+        refusal.owner = m_owner->getPosition();
+        refusal.frame = m_owner->getCoordSys();
         if (count - i <= TargetListIndex::kMinMembers ||
             !TargetListIndex::candidates(list, i, mount, range, s_candidates))
           continue;

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "app/savegame/saveobject.h"
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
@@ -90,10 +91,12 @@ class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
   /// range point fails inRange with the boundIncluded this sets. False promises nothing.
   virtual bool refusesOutOfRange(const WeaponTargetInfo& refused, bool& boundIncluded) const { return false; }
   /// What a walk among other targets keeps once refusesOutOfRange promised: the mount placed
-  /// then (getWSPosition()), and the last attack family a test asked the accuracy of, with the
-  /// answer.
+  /// then (getWSPosition()), the owner's position and frame read then, and the last attack
+  /// family a test asked the accuracy of, with the answer.
   struct Refusal {
     vector3 mount;
+    vector3 owner;
+    matrix3 frame;
     int32_t family = 0;
     bool familyKnown = false;
     bool mayHit = false;
@@ -144,6 +147,8 @@ class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
   vector3 getTargetInGunRestCoords() const { return getTargetInGunRestCoords(m_ActualTarget); }
   /// A world point in the gun's rest frame.
   vector3 getPointInGunRestCoords(const vector3& world) const;
+  /// The same with the owner's position and frame read already.
+  vector3 getPointInGunRestCoords(const vector3& world, const vector3& owner, const matrix3& frame) const;
   /// A rest-frame point or vector carried to the world.
   vector3 restToWorldPoint(const vector3& p) const;
   vector3 restToWorldVector(const vector3& v) const;

@@ -100,8 +100,8 @@ bool WeaponFixed::refusesOutOfRange(const WeaponTargetInfo& refused, bool& bound
 }
 
 // The refusal found the gun not loading, and so it stays (refusesOutOfRange): MayTarget and
-// inCone on the object itself, read once, from the mount placed at the refusal, the accuracy
-// asked again only for another family (no test changes the owner).
+// inCone on the object itself, read once, from the mount and the owner's place read at the
+// refusal, the accuracy asked again only for another family (no test changes the owner).
 bool WeaponFixed::reachesAfterRefusal(Sob* sob, const vector3& at, Refusal& refusal) {
   const Sob* alive = sob->getSobID().getAliveSobPtr();
   if (alive == nullptr) return false;
@@ -114,8 +114,8 @@ bool WeaponFixed::reachesAfterRefusal(Sob* sob, const vector3& at, Refusal& refu
   if (!refusal.mayHit) return false;
   const vector3& mount = refusal.mount;
   if (!inRange(at, mount, m_static->fireParameters.weaponFireRange, false)) return false;
-  return WithinCone(*m_static, getPointInGunRestCoords(WeaponTargetInfo::leadPoint(*alive, vector3::zero, *this, mount)),
-                    nullptr);
+  const vector3 point = WeaponTargetInfo::leadPoint(*alive, vector3::zero, *this, mount);
+  return WithinCone(*m_static, getPointInGunRestCoords(point, refusal.owner, refusal.frame), nullptr);
 }
 
 void WeaponFixed::aimAtCurrentTarget() {

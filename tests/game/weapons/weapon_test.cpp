@@ -430,11 +430,11 @@ Sob* PlainWalk(Weapon& gun, const Selection& list, const Sob* wanted) {
   return nullptr;
 }
 
-// Long lists go through the index of their positions. Many guns of every kind walk the same
-// list again and again, as an attack order's squadrons do within a step, while between the
-// walks members move (into range, onto the range's bound, onto each other, to places that
-// are not numbers, infinite or huge), leave, or come back elsewhere in the list or twice;
-// some members have no body. Up to three lists at once hold the same ships in other orders
+// Long lists go through the index of their positions. Many guns of every kind, turned with
+// their ships or not, walk the same list again and again, as an attack order's squadrons do
+// within a step, while between the walks members move (into range, onto the range's bound,
+// onto each other, to places that are not numbers, infinite or huge), leave, or come back
+// elsewhere in the list or twice; some members have no body. Up to three lists at once hold the same ships in other orders
 // and numbers, walked in turn, as the attack orders of one step are; the plain walk is the
 // reference for the choice and the cadence state.
 TEST_F(WeaponTest, TheChoiceAmongLongListsThroughTheIndexIsThePlainWalks) {
@@ -452,9 +452,17 @@ TEST_F(WeaponTest, TheChoiceAmongLongListsThroughTheIndexIsThePlainWalks) {
     const FallbackGun* kind;
   };
   std::vector<Armed> guns;
+  // The guns' ships turned every way but the first copy's, from a stream of their own.
+  std::mt19937 turning(6606);
+  std::uniform_real_distribution<float> turn(-3.0f, 3.0f);
   for (int copy = 0; copy < 3; ++copy) {
     for (const auto& c : kFallbackGuns) {
       Ship& ship = Gunship(&us, {coordinate(random), coordinate(random), coordinate(random)});
+      if (copy > 0) {
+        vector3 axis{turn(turning), turn(turning), turn(turning)};
+        axis.Normalize();
+        ship.setCoordSys(quat(turn(turning), axis));
+      }
       guns.push_back({&ship, &MountFallbackGun(ship, c), &c});
     }
   }
@@ -713,6 +721,8 @@ TEST_F(WeaponTest, AMemberAskedWithoutARecordIsAnsweredAsItsRecordIs) {
       std::shuffle(members.begin(), members.end(), random);
       Weapon::Refusal refusal;
       refusal.mount = mount;
+      refusal.owner = ship.getPosition();
+      refusal.frame = ship.getCoordSys();
       for (Ship* member : members) {
         gun.m_timeTillNextFire = 0.0f;  // loaded: the state a refusal leaves a projectile gun in
         gun.m_pauseBeforeFiring = 0.0f;
