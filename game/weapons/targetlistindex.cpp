@@ -5,12 +5,16 @@
 #include <climits>
 #include <cmath>
 
+#include "core/math/lanes.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobrigidbody.h"
 
 namespace {
+
+// The positions a range test takes at once.
+constexpr uint32_t kLanes = 4;
 
 // A battle's attack orders each keep a list of their own; more lists than this take turns.
 constexpr size_t kSlots = 64;
@@ -28,7 +32,8 @@ struct Grid {
   int64_t dims[3] = {};
   std::vector<uint32_t> start;  // per cell (x major, z minor), then the end
   std::vector<uint32_t> index;  // list indices, cell by cell
-  std::vector<vector3> at;      // their positions, beside them
+  // Their positions beside them, an axis a row, each row padded for a whole last group of four.
+  std::vector<float> at[3];
 };
 
 struct Entry {
@@ -156,13 +161,13 @@ void BuildGrid(Grid& grid, const Entry& entry, int exponent) {
   }
   for (size_t c = 0; c < cells; ++c) grid.start[c + 1] += grid.start[c];
   grid.index.resize(count);
-  grid.at.resize(count);
+  for (std::vector<float>& row : grid.at) row.assign(count + kLanes - 1, 0.0f);
   std::vector<uint32_t>& fill = TheCache().fill;
   fill.assign(grid.start.begin(), grid.start.end() - 1);
   for (size_t k = 0; k < count; ++k) {
     const uint32_t slot = fill[cellOf[k]]++;
     grid.index[slot] = entry.placed[k];
-    grid.at[slot] = entry.positions[k];
+    for (int a = 0; a < 3; ++a) grid.at[a][slot] = entry.positions[k].*kAxes[a];
   }
 }
 
@@ -186,8 +191,7 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
   const double reach = std::fabs(static_cast<double>(range));
   if (!std::isfinite(reach) || !Finite(mount)) return false;
   // Any point the single-precision range test accepts lies within a few units in the last
-  // place beyond range of the mount; the widening is far beyond that, and the test of the
-  // kept positions against it in double precision passes every such point.
+  // place beyond range of the mount; the cells the widening touches hold every such point.
   const double widened = reach * (1.0 + 1e-4) + 1.0;
   int exponent = 0;
   std::frexp(widened, &exponent);
@@ -251,15 +255,25 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
   bool any = grid->dims[0] > 0;
   for (int a = 0; a < 3 && any; ++a) any = CellSpan(*grid, a, m[a] - widened, m[a] + widened, first[a], last[a]);
   if (any) {
-    const double reachSquared = widened * widened;
+    // Four kept positions at a time through the range test's own operations, on the bound
+    // included: what it accepts on either bound.
+    const Lanes mx = Lanes{} + mount.x, my = Lanes{} + mount.y, mz = Lanes{} + mount.z;
+    const Lanes bound = Lanes{} + range * range;
+    const float* const xs = grid->at[0].data();
+    const float* const ys = grid->at[1].data();
+    const float* const zs = grid->at[2].data();
     for (int64_t x = first[0]; x <= last[0]; ++x) {
       for (int64_t y = first[1]; y <= last[1]; ++y) {
         const int64_t column = (x * grid->dims[1] + y) * grid->dims[2];
         const uint32_t end = grid->start[static_cast<size_t>(column + last[2] + 1)];
-        for (uint32_t k = grid->start[static_cast<size_t>(column + first[2])]; k < end; ++k) {
-          const vector3& p = grid->at[k];
-          const double dx = p.x - m[0], dy = p.y - m[1], dz = p.z - m[2];
-          if (grid->index[k] > after && dx * dx + dy * dy + dz * dz <= reachSquared) mark(grid->index[k]);
+        for (uint32_t k = grid->start[static_cast<size_t>(column + first[2])]; k < end; k += kLanes) {
+          const Lanes dx = LoadLanes(xs + k) - mx, dy = LoadLanes(ys + k) - my, dz = LoadLanes(zs + k) - mz;
+          uint32_t bits = LaneBits(dx * dx + dy * dy + dz * dz <= bound);
+          if (end - k < kLanes) bits &= (1u << (end - k)) - 1;
+          for (; bits != 0; bits &= bits - 1) {
+            const uint32_t i = grid->index[k + static_cast<uint32_t>(std::countr_zero(bits))];
+            if (i > after) mark(i);
+          }
         }
       }
     }

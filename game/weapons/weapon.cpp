@@ -145,8 +145,11 @@ vector3 Weapon::getTargetInGunRestCoords(const WeaponTargetInfo& target) const {
 }
 
 vector3 Weapon::getPointInGunRestCoords(const vector3& world) const {
-  const matrix3& m = m_owner->getCoordSys();
-  const vector3 d = world - m_owner->getPosition();
+  return getPointInGunRestCoords(world, m_owner->getPosition(), m_owner->getCoordSys());
+}
+
+vector3 Weapon::getPointInGunRestCoords(const vector3& world, const vector3& owner, const matrix3& m) const {
+  const vector3 d = world - owner;
   const vector3 body{dot(d, m.GetRow(0)), dot(d, m.GetRow(1)), dot(d, m.GetRow(2))};
   const vector3 fromMount = body - (m_mount != nullptr ? m_mount->position : vector3::zero);
   if (m_mount == nullptr) return fromMount;
@@ -195,27 +198,37 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
     // positions names the members that test could pass, so the rest are not read. The mount
     // is placed only after a refusal placed it (the owner's frame is cached once a step).
     const float range = m_static->fireParameters.weaponFireRange;
-    // A member ranged at its place, taken as the target when the gun can reach it.
-    auto reaches = [&](const WeaponTargetInfo& record) {
-      if (!canReachTarget(record)) return false;
-      m_ActualTarget = record;
+    // A member ranged at its place, taken as the target when the gun can reach it; once the
+    // weapon promised, without a record for each.
+    auto reaches = [&](Sob* sob, const vector3& at, Refusal& refusal) {
+      if (!reachesAfterRefusal(sob, at, refusal)) return false;
+      m_ActualTarget.reset(sob, vector3::zero, vector3::zero, at);
       return true;
     };
     auto tryAll = [&](const Selection& list) {
       bool skipFar = false;
       bool boundIncluded = false;
-      vector3 mount;
+      Refusal refusal;
+      const vector3& mount = refusal.mount;
       const uint32_t count = list.size();
       for (uint32_t i = 0; i < count; ++i) {
         Sob* sob = list[i];
         if (sob == wanted) continue;
         const vector3& at = sob->getPosition();
-        if (skipFar && !inRange(at, mount, range, boundIncluded)) continue;
+        if (skipFar) {
+          if (inRange(at, mount, range, boundIncluded) && reaches(sob, at, refusal)) return true;
+          continue;
+        }
         const WeaponTargetInfo record(sob, vector3::zero, vector3::zero, at);
-        if (reaches(record)) return true;
-        if (skipFar || !refusesOutOfRange(record, boundIncluded)) continue;
+        if (canReachTarget(record)) {
+          m_ActualTarget = record;
+          return true;
+        }
+        if (!refusesOutOfRange(record, boundIncluded)) continue;
         skipFar = true;
-        mount = getWSPosition();
+        refusal.mount = getWSPosition();
+        refusal.owner = m_owner->getPosition();
+        refusal.frame = m_owner->getCoordSys();
         if (count - i <= TargetListIndex::kMinMembers ||
             !TargetListIndex::candidates(list, i, mount, range, s_candidates))
           continue;
@@ -230,7 +243,7 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
           if (member == wanted) continue;
           const vector3& point = member->getPosition();
           if (!inRange(point, mount, range, boundIncluded)) continue;
-          if (reaches(WeaponTargetInfo(member, vector3::zero, vector3::zero, point))) return true;
+          if (reaches(member, point, refusal)) return true;
           if (RigidBody::watchedChanges() != bodies) {
             i = j;
             moved = true;

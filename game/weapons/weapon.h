@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "app/savegame/saveobject.h"
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
@@ -89,6 +90,22 @@ class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
   /// whether the rest of that choice refuses, with no effect on the weapon, every target whose
   /// range point fails inRange with the boundIncluded this sets. False promises nothing.
   virtual bool refusesOutOfRange(const WeaponTargetInfo& refused, bool& boundIncluded) const { return false; }
+  /// What a walk among other targets keeps once refusesOutOfRange promised: the mount placed
+  /// then (getWSPosition()), the owner's position and frame read then, and the last attack
+  /// family a test asked the accuracy of, with the answer.
+  struct Refusal {
+    vector3 mount;
+    vector3 owner;
+    matrix3 frame;
+    int32_t family = 0;
+    bool familyKnown = false;
+    bool mayHit = false;
+  };
+  /// Asked only after refusesOutOfRange promised within one choice of target: canReachTarget of
+  /// the record of sob's centre ranged at at, with the same effects.
+  virtual bool reachesAfterRefusal(Sob* sob, const vector3& at, Refusal& refusal) {
+    return canReachTarget(WeaponTargetInfo(sob, vector3::zero, vector3::zero, at));
+  }
   /// The range test of every aiming kind: point within range of the mount at mount (on the
   /// bound too when boundIncluded).
   static bool inRange(const vector3& point, const vector3& mount, float range, bool boundIncluded) {
@@ -130,6 +147,8 @@ class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
   vector3 getTargetInGunRestCoords() const { return getTargetInGunRestCoords(m_ActualTarget); }
   /// A world point in the gun's rest frame.
   vector3 getPointInGunRestCoords(const vector3& world) const;
+  /// The same with the owner's position and frame read already.
+  vector3 getPointInGunRestCoords(const vector3& world, const vector3& owner, const matrix3& frame) const;
   /// A rest-frame point or vector carried to the world.
   vector3 restToWorldPoint(const vector3& p) const;
   vector3 restToWorldVector(const vector3& v) const;

@@ -25,12 +25,25 @@ float WrapAngle(float a) {
   return a;
 }
 
+int32_t AttackFamily(const Sob& sob) {
+  const SobStatic* s = sob.getStatic();
+  return s != nullptr ? s->GetAttackFamilyIndex() : -1;
+}
+
+// Whether the weapon may hit the live object.
+bool MayHit(const Weapon& weapon, const Sob& sob) { return weapon.getAccuracy(AttackFamily(sob)) != 0.0f; }
+
 // The checks every kind makes first: a live target the weapon may hit.
 bool MayTarget(const Weapon& weapon, const WeaponTargetInfo& target) {
   const Sob* sob = target.getTarget();
-  if (sob == nullptr) return false;
-  const SobStatic* s = sob->getStatic();
-  return weapon.getAccuracy(s != nullptr ? s->GetAttackFamilyIndex() : -1) != 0.0f;
+  return sob != nullptr && MayHit(weapon, *sob);
+}
+
+// The cone test on the target's point t in the rest frame; the unit direction to it.
+bool WithinCone(const WeaponStatic& type, vector3 t, vector3* direction) {
+  t.Normalize();
+  if (direction != nullptr) *direction = t;
+  return t.z >= type.cosMaxAngleFromNorm;
 }
 
 bool InRangeOf(const Weapon& weapon, const WeaponTargetInfo& target, const vector3& mount, bool boundIncluded) {
@@ -67,10 +80,7 @@ void WeaponFixed::getWorldSpaceMuzzle(vector3& position, vector3& direction, vec
 bool WeaponFixed::inCone(const WeaponTargetInfo& target, vector3* direction) const {
   const vector3 mount = getWSPosition();
   if (!InRangeOf(*this, target, mount, false)) return false;
-  vector3 t = RestCoords(*this, target, mount);
-  t.Normalize();
-  if (direction != nullptr) *direction = t;
-  return t.z >= m_static->cosMaxAngleFromNorm;
+  return WithinCone(*m_static, RestCoords(*this, target, mount), direction);
 }
 
 bool WeaponFixed::canReachTarget(const WeaponTargetInfo& target) {
@@ -87,6 +97,25 @@ bool WeaponFixed::refusesOutOfRange(const WeaponTargetInfo& refused, bool& bound
   boundIncluded = false;
   if (!MayTarget(*this, refused)) return false;
   return m_static->weaponFireType == WeaponFireType::InstantHit || m_static->burstFireTime >= 0.0f;
+}
+
+// The refusal found the gun not loading, and so it stays (refusesOutOfRange): MayTarget and
+// inCone on the object itself, read once, from the mount and the owner's place read at the
+// refusal, the accuracy asked again only for another family (no test changes the owner).
+bool WeaponFixed::reachesAfterRefusal(Sob* sob, const vector3& at, Refusal& refusal) {
+  const Sob* alive = sob->getSobID().getAliveSobPtr();
+  if (alive == nullptr) return false;
+  const int32_t family = AttackFamily(*alive);
+  if (!refusal.familyKnown || refusal.family != family) {
+    refusal.family = family;
+    refusal.familyKnown = true;
+    refusal.mayHit = getAccuracy(family) != 0.0f;
+  }
+  if (!refusal.mayHit) return false;
+  const vector3& mount = refusal.mount;
+  if (!inRange(at, mount, m_static->fireParameters.weaponFireRange, false)) return false;
+  const vector3 point = WeaponTargetInfo::leadPoint(*alive, vector3::zero, *this, mount);
+  return WithinCone(*m_static, getPointInGunRestCoords(point, refusal.owner, refusal.frame), nullptr);
 }
 
 void WeaponFixed::aimAtCurrentTarget() {

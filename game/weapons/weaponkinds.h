@@ -26,6 +26,8 @@ class WeaponFixed : public Weapon {
   bool canReachTarget(const WeaponTargetInfo& target) override;
   /// Once a target the weapon may hit was refused: the gun is not loading, and stays so.
   bool refusesOutOfRange(const WeaponTargetInfo& refused, bool& boundIncluded) const override;
+  /// The test of canReachTarget without the record: the gun is not loading.
+  bool reachesAfterRefusal(Sob* sob, const vector3& at, Refusal& refusal) override;
   void aimAtCurrentTarget() override;
   void findNewPointOnTarget(WeaponTargetInfo&) override {}
 

@@ -54,13 +54,13 @@ namespace {
 // The point on the live sob as the weapon leads it; the mount is placed (gun()) only when the
 // prediction needs it.
 template <class Gun>
-vector3 LeadPoint(const WeaponTargetInfo& info, const Sob& sob, const Weapon& weapon, Gun gun) {
-  const vector3 p = sob.getPosition() + info.m_localPoint * sob.getCoordSys();
+vector3 LeadPoint(const vector3& localPoint, const Sob& sob, const Weapon& weapon, Gun gun) {
+  const vector3 p = sob.getPosition() + localPoint * sob.getCoordSys();
   if (!weapon.usesVelocityPrediction()) return p;
   // Two estimates of the flight time, no more; the shooter's own motion is left out.
   const vector3 at = gun();
   const float speed = weapon.getStatic()->fireParameters.weaponFireSpeed;
-  const vector3 v = sob.getVelocityOfBSPosition(info.m_localPoint);
+  const vector3 v = sob.getVelocityOfBSPosition(localPoint);
   const float t1 = (p - at).length() / speed;
   const vector3 p1 = p + v * t1;
   const float t2 = (p1 - at).length() / speed;
@@ -72,13 +72,18 @@ vector3 LeadPoint(const WeaponTargetInfo& info, const Sob& sob, const Weapon& we
 vector3 WeaponTargetInfo::getWSTargetPosition(const Weapon& weapon) const {
   const Sob* sob = getTarget();
   if (sob == nullptr) return vector3::zero;
-  return LeadPoint(*this, *sob, weapon, [&] { return weapon.getWSPosition(); });
+  return LeadPoint(m_localPoint, *sob, weapon, [&] { return weapon.getWSPosition(); });
 }
 
 vector3 WeaponTargetInfo::getWSTargetPosition(const Weapon& weapon, const vector3& gun) const {
   const Sob* sob = getTarget();
   if (sob == nullptr) return vector3::zero;
-  return LeadPoint(*this, *sob, weapon, [&] { return gun; });
+  return LeadPoint(m_localPoint, *sob, weapon, [&] { return gun; });
+}
+
+vector3 WeaponTargetInfo::leadPoint(const Sob& sob, const vector3& localPoint, const Weapon& weapon,
+                                    const vector3& gun) {
+  return LeadPoint(localPoint, sob, weapon, [&] { return gun; });
 }
 
 const SaveData WeaponTargetInfo::kSaveRows[] = {

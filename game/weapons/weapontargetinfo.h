@@ -43,6 +43,10 @@ class WeaponTargetInfo : public Saveable {
   /// that place it themselves.
   vector3 getWSTargetPosition(const Weapon& weapon, const vector3& gun) const;
 
+  /// The point at localPoint on the live object sob as weapon leads it from its mount placed at
+  /// gun: what getWSTargetPosition(weapon, gun) answers for a record of sob with that point.
+  static vector3 leadPoint(const Sob& sob, const vector3& localPoint, const Weapon& weapon, const vector3& gun);
+
   /// The object while it lives, else null.
   Sob* getTarget() const { return m_sobID.getAliveSobPtr(); }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
@@ -429,11 +430,11 @@ Sob* PlainWalk(Weapon& gun, const Selection& list, const Sob* wanted) {
   return nullptr;
 }
 
-// Long lists go through the index of their positions. Many guns of every kind walk the same
-// list again and again, as an attack order's squadrons do within a step, while between the
-// walks members move (into range, onto the range's bound, onto each other, to places that
-// are not numbers, infinite or huge), leave, or come back elsewhere in the list or twice;
-// some members have no body. Up to three lists at once hold the same ships in other orders
+// Long lists go through the index of their positions. Many guns of every kind, turned with
+// their ships or not, walk the same list again and again, as an attack order's squadrons do
+// within a step, while between the walks members move (into range, onto the range's bound,
+// onto each other, to places that are not numbers, infinite or huge), leave, or come back
+// elsewhere in the list or twice; some members have no body. Up to three lists at once hold the same ships in other orders
 // and numbers, walked in turn, as the attack orders of one step are; the plain walk is the
 // reference for the choice and the cadence state.
 TEST_F(WeaponTest, TheChoiceAmongLongListsThroughTheIndexIsThePlainWalks) {
@@ -451,9 +452,17 @@ TEST_F(WeaponTest, TheChoiceAmongLongListsThroughTheIndexIsThePlainWalks) {
     const FallbackGun* kind;
   };
   std::vector<Armed> guns;
+  // The guns' ships turned every way but the first copy's, from a stream of their own.
+  std::mt19937 turning(6606);
+  std::uniform_real_distribution<float> turn(-3.0f, 3.0f);
   for (int copy = 0; copy < 3; ++copy) {
     for (const auto& c : kFallbackGuns) {
       Ship& ship = Gunship(&us, {coordinate(random), coordinate(random), coordinate(random)});
+      if (copy > 0) {
+        vector3 axis{turn(turning), turn(turning), turn(turning)};
+        axis.Normalize();
+        ship.setCoordSys(quat(turn(turning), axis));
+      }
       guns.push_back({&ship, &MountFallbackGun(ship, c), &c});
     }
   }
@@ -572,11 +581,17 @@ class MovingGun : public WeaponFixed {
  public:
   using WeaponFixed::WeaponFixed;
   bool canReachTarget(const WeaponTargetInfo& target) override {
-    if (trigger != nullptr && target.getTarget() == trigger) {
-      moved->setPosition(to);
-      moved->changedPosition();
-    }
+    meet(target.getTarget());
     return WeaponFixed::canReachTarget(target);
+  }
+  bool reachesAfterRefusal(Sob* sob, const vector3& at, Refusal& refusal) override {
+    meet(sob);
+    return WeaponFixed::reachesAfterRefusal(sob, at, refusal);
+  }
+  void meet(const Sob* sob) {
+    if (trigger == nullptr || sob != trigger) return;
+    moved->setPosition(to);
+    moved->changedPosition();
   }
   Sob* trigger = nullptr;
   Ship* moved = nullptr;
@@ -624,6 +639,103 @@ TEST_F(WeaponTest, AMemberMovedDuringTheWalkIsMetWhereItNowIs) {
   later.changedPosition();
   gun->resetTarget();
   EXPECT_EQ(PlainWalk(*gun, list, nullptr), &later);
+}
+
+// Past a refusal the walk asks each member without a record: the answer is canReachTarget's on
+// the member's record, for guns leading their targets or not, aimed along their rest direction or
+// on a gimbal, turned with their ship, of no accuracy against one family or the other, against
+// members of both families in turn, moving and turning, dead, on the range's bound and the
+// cone's edge to the last units of precision.
+TEST_F(WeaponTest, AMemberAskedWithoutARecordIsAnsweredAsItsRecordIs) {
+  Player us(0, 1), them(1, 1);
+  std::mt19937 random(6605);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> pick(0, 99);
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    WeaponKind kind;
+    WeaponFireType fire;
+    bool lead;
+    float accuracy;
+  };
+  const Case kCases[] = {
+      {"fixed beam", WK_Fixed, WeaponFireType::InstantHit, false, 1.0f},
+      {"fixed shells leading", WK_Fixed, WeaponFireType::Bullet, true, 1.0f},
+      {"gimbal shells leading", WK_Gimble, WeaponFireType::Bullet, true, 1.0f},
+      {"gimbal beam", WK_Gimble, WeaponFireType::InstantHit, true, 1.0f},
+      {"no accuracy", WK_Fixed, WeaponFireType::InstantHit, false, 0.0f},
+      {"turret", WK_AnimatedTurret, WeaponFireType::Bullet, true, 1.0f},
+  };
+  DefineShip("Scout", "");
+  ShipStatic* scout = Type("Scout");
+  ASSERT_NE(scout, nullptr);
+  scout->m_attackFamily = 1;
+  scout->m_localBox = Collision::OBB({-5.0f, -5.0f, -5.0f}, {5.0f, 5.0f, 5.0f});
+  std::vector<Ship*> members;
+  for (int i = 0; i < 60; ++i) {
+    Ship& member = i % 3 == 0 ? Gunship(&them, {}) : WorldShip("Scout", &them);
+    member.setAbilityActive(AB_Targeting, true);
+    members.push_back(&member);
+  }
+  int reached = 0, refused = 0;
+  for (const Case& c : kCases) {
+    Ship& ship = Gunship(&us, {unit(random) * 3000.0f, unit(random) * 3000.0f, unit(random) * 3000.0f});
+    vector3 axis{unit(random), unit(random), unit(random)};
+    axis.Normalize();
+    ship.setCoordSys(quat(unit(random) * 3.0f, axis));
+    WeaponStatic& type = NewType(c.kind);
+    type.weaponFireType = c.fire;
+    type.useVelocityPred = c.lead;
+    type.accuracy = {c.accuracy, c.accuracy == 0.0f ? 1.0f : 0.5f};
+    Weapon& gun = Mount(ship, type);
+    const float range = type.fireParameters.weaponFireRange;
+    for (int round = 0; round < 40; ++round) {
+      const vector3 mount = gun.getWSPosition();
+      const vector3 ahead = gun.restToWorldVector({0.0f, 0.0f, 1.0f});
+      for (Ship* member : members) {
+        const int kind = pick(random);
+        vector3 direction{unit(random), unit(random), unit(random)};
+        direction.Normalize();
+        float distance = range * (0.05f + std::fabs(unit(random)));
+        if (kind < 30) direction = ahead;  // in the cone, or on the range's bound
+        if (kind < 20) {
+          // Near the cone's edge: the rest direction turned by about the cone's half angle.
+          vector3 side = cross(ahead, direction);
+          side.Normalize();
+          const float angle = std::acos(type.cosMaxAngleFromNorm) * (1.0f + 0.01f * unit(random));
+          direction = ahead * std::cos(angle) + side * std::sin(angle);
+        }
+        if (kind >= 20 && kind < 30) distance = range;
+        vector3 at = mount + direction * distance;
+        if (kind >= 20 && kind < 30)
+          for (int steps = pick(random) % 7 - 3; steps != 0; steps += steps > 0 ? -1 : 1)
+            at.x = std::nextafter(at.x, steps > 0 ? inf : -inf);
+        member->setPosition(at);
+        member->changedPosition();
+        member->setVelocity({unit(random) * 300.0f, unit(random) * 300.0f, unit(random) * 300.0f});
+        member->setAngularVelocity({unit(random), unit(random), unit(random)});
+        member->setCoordSys(quat(unit(random) * 3.0f, axis));
+        member->setDead(kind >= 95);
+      }
+      std::shuffle(members.begin(), members.end(), random);
+      Weapon::Refusal refusal;
+      refusal.mount = mount;
+      refusal.owner = ship.getPosition();
+      refusal.frame = ship.getCoordSys();
+      for (Ship* member : members) {
+        gun.m_timeTillNextFire = 0.0f;  // loaded: the state a refusal leaves a projectile gun in
+        gun.m_pauseBeforeFiring = 0.0f;
+        const vector3& at = member->getPosition();
+        const bool expected = gun.canReachTarget(WeaponTargetInfo(member, vector3::zero, vector3::zero, at));
+        EXPECT_EQ(gun.reachesAfterRefusal(member, at, refusal), expected) << c.name << " round " << round;
+        ++(expected ? reached : refused);
+      }
+      for (Ship* member : members) member->setDead(false);
+    }
+  }
+  EXPECT_GT(reached, 1500) << refused;
+  EXPECT_GT(refused, 3000) << reached;
 }
 
 TEST_F(WeaponTest, LeadingATargetUsesTwoEstimatesOfTheFlightTime) {
