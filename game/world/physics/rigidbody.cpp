@@ -41,11 +41,14 @@ const SaveData RigidBody::kSaveRows[9] = {
 };
 
 bool RigidBody::save(SaveGameData* data, SaveType type) {
-  return saveDescribed(data, type, "RigidBody", kSaveRows, 9) && PhysicsObject::save(data, type);
+  return m_states.withRecordsInOrder([&] { return saveDescribed(data, type, "RigidBody", kSaveRows, 9); }) &&
+         PhysicsObject::save(data, type);
 }
 
 bool RigidBody::restore(SaveGameData* data) {
-  if (!restoreDescribed(data, "RigidBody", kSaveRows, 9)) {
+  const bool restored = restoreDescribed(data, "RigidBody", kSaveRows, 9);
+  m_states.recordsLoaded();
+  if (!restored) {
     m_controllers.clear();  // may hold what the damaged image named
     controllersChanged();
     positionChanged();
