@@ -12,6 +12,7 @@
 // velocity, force, torque; 32-bit floats), both records are saved with which one is current.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -165,6 +166,9 @@ class RigidBody : public PhysicsObject {
   /// it was and still exists.
   static uint64_t watchedChanges() { return s_watchedChanges; }
 
+  /// The bytes from the body's start that hold everything its step reads or writes.
+  static constexpr std::size_t stepBytes();
+
  private:
   void positionChanged() {
     if (m_watched) ++s_watchedChanges;
@@ -196,18 +200,25 @@ class RigidBody : public PhysicsObject {
   vector3 m_additionalAngularVelocity;
   std::list<RigidBodyController*> m_controllers;
   bool m_inStep = false;
-  std::string m_name;
   bool m_linearDamping = false;
   bool m_angularDamping = false;
-  // Last: the members a step reads keep their places in the first lines.
   /// The quaternion m_matrix was converted from, valid while m_matrixConverted.
   mutable bool m_matrixConverted = false;
   mutable quat m_matrixQuat;
   mutable matrix3 m_matrix;
+  // Last, after every member a step reads or writes: the step's lines end before it.
+  std::string m_name;
 
   static const SaveData kSaveRows[9];
   inline static uint64_t s_watchedChanges = 0;
 };
+
+constexpr std::size_t RigidBody::stepBytes() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  return offsetof(RigidBody, m_name);
+#pragma GCC diagnostic pop
+}
 
 // Inline: every body's step calls both, and the zero-mass bodies' steps too.
 
