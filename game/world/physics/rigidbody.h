@@ -182,10 +182,12 @@ class RigidBody : public PhysicsObject {
     const BodyState& old = m_states.previous();
     m_moved = !(cur.position == old.position) || !(cur.orientation == old.orientation);
   }
-  /// The controller list changed: the step reads its first entry, then its first controller.
+  /// The controller list changed: the step reaches the first controller through the copy
+  /// of it here, and the list's first entry only when more follow.
   void controllersChanged() {
-    m_stepReadsFirst = m_controllers.empty() ? nullptr : m_controllers.front();
-    m_stepReadsBefore = m_controllers.empty() ? nullptr : &m_controllers.front();
+    m_firstController = m_controllers.empty() ? nullptr : m_controllers.front();
+    m_stepReadsFirst = m_firstController;
+    m_stepReadsBefore = m_controllers.size() > 1 ? &m_controllers.front() : nullptr;
   }
 
   // First, so that it sits beside the simulation switch.
@@ -198,6 +200,8 @@ class RigidBody : public PhysicsObject {
   vector3 m_controllerTorque;
   vector3 m_additionalVelocity;
   vector3 m_additionalAngularVelocity;
+  /// The list's first entry, null when it is empty.
+  RigidBodyController* m_firstController = nullptr;
   std::list<RigidBodyController*> m_controllers;
   bool m_inStep = false;
   bool m_linearDamping = false;
