@@ -143,6 +143,8 @@ class RigidBody : public PhysicsObject {
   void simulateTimeStep(float dt) override;
 
   const BodyState& getCurrentState() const { return m_states.current(); }
+  /// Changes whenever the current position or orientation may have changed, and only then.
+  uint64_t statesStamp() const { return m_statesStamp; }
   /// The current orientation as a matrix. The conversion is a function of the quaternion's
   /// bits alone, so the matrix is kept with the bits it came from and converted again only
   /// when they changed: the steering controller and the object's askers share one a step.
@@ -181,6 +183,7 @@ class RigidBody : public PhysicsObject {
     const BodyState& cur = m_states.current();
     const BodyState& old = m_states.previous();
     m_moved = !(cur.position == old.position) || !(cur.orientation == old.orientation);
+    ++m_statesStamp;
   }
   /// The controller list changed: the step reaches the first controller through the copy
   /// of it here, and the list's first entry only when more follow.
@@ -193,6 +196,9 @@ class RigidBody : public PhysicsObject {
   // First, so that it sits beside the simulation switch.
   bool m_moved = false;
   bool m_watched = false;
+  /// Counts the calls of statesChanged: while it stays the same, so does the current state's
+  /// position and orientation. In the first line, which the step writes anyway.
+  uint64_t m_statesStamp = 0;
   BodyStatePair<BodyState> m_states;
   vector3 m_force;
   vector3 m_torque;
