@@ -75,9 +75,9 @@ namespace {
 // The bodies and their controllers lie apart in memory, and a step waits for each in turn:
 // asked for a few bodies ahead, they are there when their turn comes. Only the caches see it.
 constexpr std::size_t kBodiesAhead = 4;
-// All of a rigid body's lines: its kept orientation matrix lies in the last, and its
-// controller reads it during the step.
-constexpr std::size_t kBodyLines = (sizeof(RigidBody) + 63) / 64;
+// A rigid body up to its name: its kept orientation matrix lies last, and its controller
+// reads it during the step.
+constexpr std::size_t kBodyBytes = RigidBody::stepBytes();
 // A ship controller's step reads its behaviour state first, in its tenth line.
 constexpr std::size_t kControllerLines = 10;
 
@@ -87,7 +87,7 @@ void PhysicsEngine::solve(float dt) {
   for (auto* list : {&m_deterministicObjects, &m_nonDetermObjects, &m_unlistedObjects}) {
     // By index: a body's step may register another body, which would move the storage.
     for (std::size_t k = 0; k < list->size(); ++k) {
-      if (k + kBodiesAhead < list->size()) PrefetchBytes((*list)[k + kBodiesAhead], 64 * kBodyLines);
+      if (k + kBodiesAhead < list->size()) PrefetchBytes((*list)[k + kBodiesAhead], kBodyBytes);
       if (k + kBodiesAhead / 2 < list->size()) {
         const PhysicsObject* ahead = (*list)[k + kBodiesAhead / 2];
         if (const void* before = ahead->m_stepReadsBefore) PrefetchBytes(before, 64);

@@ -1,6 +1,7 @@
 #include "game/world/physics/rigidbody.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "app/savegame/savegamedata.h"
 
@@ -41,11 +42,14 @@ const SaveData RigidBody::kSaveRows[9] = {
 };
 
 bool RigidBody::save(SaveGameData* data, SaveType type) {
-  return saveDescribed(data, type, "RigidBody", kSaveRows, 9) && PhysicsObject::save(data, type);
+  return m_states.withRecordsInOrder([&] { return saveDescribed(data, type, "RigidBody", kSaveRows, 9); }) &&
+         PhysicsObject::save(data, type);
 }
 
 bool RigidBody::restore(SaveGameData* data) {
-  if (!restoreDescribed(data, "RigidBody", kSaveRows, 9)) {
+  const bool restored = restoreDescribed(data, "RigidBody", kSaveRows, 9);
+  m_states.recordsLoaded();
+  if (!restored) {
     m_controllers.clear();  // may hold what the damaged image named
     controllersChanged();
     positionChanged();
@@ -57,7 +61,9 @@ bool RigidBody::restore(SaveGameData* data) {
   SaveNormaliseBool(m_angularDamping);
   positionChanged();
   statesChanged();
-  return data->keepRefsOf<RigidBodyController>(m_controllers, "RigidBody", "a controller") && PhysicsObject::restore(data);
+  const bool kept = data->keepRefsOf<RigidBodyController>(m_controllers, "RigidBody", "a controller");
+  controllersChanged();
+  return kept && PhysicsObject::restore(data);
 }
 
 void RigidBody::postRestore() {
@@ -145,8 +151,14 @@ void RigidBody::applyForcesAndTorques(float dt) {
   nxt.torque = m_torque;
   m_controllerForce = vector3::zero;
   m_controllerTorque = vector3::zero;
-  for (RigidBodyController* controller : m_controllers) {
-    if (controller->isControllingRigidBody()) controller->applyForcesAndTorques(dt);
+  // In list order; a controller appended during the step still runs in it.
+  if (RigidBodyController* first = m_firstController) {
+    if (first->isControllingRigidBody()) first->applyForcesAndTorques(dt);
+    if (m_controllers.size() > 1) {
+      for (auto at = std::next(m_controllers.begin()); at != m_controllers.end(); ++at) {
+        if ((*at)->isControllingRigidBody()) (*at)->applyForcesAndTorques(dt);
+      }
+    }
   }
   // Damping only where no controller steered this step: any non-zero component turns it off.
   if (m_linearDamping && m_controllerForce == vector3::zero) m_controllerForce += (-cur.velocity) * 0.2f;

@@ -12,6 +12,7 @@
 // velocity, force, torque; 32-bit floats), both records are saved with which one is current.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -142,6 +143,8 @@ class RigidBody : public PhysicsObject {
   void simulateTimeStep(float dt) override;
 
   const BodyState& getCurrentState() const { return m_states.current(); }
+  /// Changes whenever the current position or orientation may have changed, and only then.
+  uint64_t statesStamp() const { return m_statesStamp; }
   /// The current orientation as a matrix. The conversion is a function of the quaternion's
   /// bits alone, so the matrix is kept with the bits it came from and converted again only
   /// when they changed: the steering controller and the object's askers share one a step.
@@ -165,6 +168,9 @@ class RigidBody : public PhysicsObject {
   /// it was and still exists.
   static uint64_t watchedChanges() { return s_watchedChanges; }
 
+  /// The bytes from the body's start that hold everything its step reads or writes.
+  static constexpr std::size_t stepBytes();
+
  private:
   void positionChanged() {
     if (m_watched) ++s_watchedChanges;
@@ -177,16 +183,22 @@ class RigidBody : public PhysicsObject {
     const BodyState& cur = m_states.current();
     const BodyState& old = m_states.previous();
     m_moved = !(cur.position == old.position) || !(cur.orientation == old.orientation);
+    ++m_statesStamp;
   }
-  /// The controller list changed: the step reads its first entry, then its first controller.
+  /// The controller list changed: the step reaches the first controller through the copy
+  /// of it here, and the list's first entry only when more follow.
   void controllersChanged() {
-    m_stepReadsFirst = m_controllers.empty() ? nullptr : m_controllers.front();
-    m_stepReadsBefore = m_controllers.empty() ? nullptr : &m_controllers.front();
+    m_firstController = m_controllers.empty() ? nullptr : m_controllers.front();
+    m_stepReadsFirst = m_firstController;
+    m_stepReadsBefore = m_controllers.size() > 1 ? &m_controllers.front() : nullptr;
   }
 
   // First, so that it sits beside the simulation switch.
   bool m_moved = false;
   bool m_watched = false;
+  /// Counts the calls of statesChanged: while it stays the same, so does the current state's
+  /// position and orientation. In the first line, which the step writes anyway.
+  uint64_t m_statesStamp = 0;
   BodyStatePair<BodyState> m_states;
   vector3 m_force;
   vector3 m_torque;
@@ -194,20 +206,29 @@ class RigidBody : public PhysicsObject {
   vector3 m_controllerTorque;
   vector3 m_additionalVelocity;
   vector3 m_additionalAngularVelocity;
+  /// The list's first entry, null when it is empty.
+  RigidBodyController* m_firstController = nullptr;
   std::list<RigidBodyController*> m_controllers;
   bool m_inStep = false;
-  std::string m_name;
   bool m_linearDamping = false;
   bool m_angularDamping = false;
-  // Last: the members a step reads keep their places in the first lines.
   /// The quaternion m_matrix was converted from, valid while m_matrixConverted.
   mutable bool m_matrixConverted = false;
   mutable quat m_matrixQuat;
   mutable matrix3 m_matrix;
+  // Last, after every member a step reads or writes: the step's lines end before it.
+  std::string m_name;
 
   static const SaveData kSaveRows[9];
   inline static uint64_t s_watchedChanges = 0;
 };
+
+constexpr std::size_t RigidBody::stepBytes() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  return offsetof(RigidBody, m_name);
+#pragma GCC diagnostic pop
+}
 
 // Inline: every body's step calls both, and the zero-mass bodies' steps too.
 

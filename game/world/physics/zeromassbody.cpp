@@ -66,11 +66,14 @@ const SaveData ZeroMassBody::kSaveRows[2] = {
 };
 
 bool ZeroMassBody::save(SaveGameData* data, SaveType type) {
-  return saveDescribed(data, type, "ZeroMassBody", kSaveRows, 2) && PhysicsObject::save(data, type);
+  return m_states.withRecordsInOrder([&] { return saveDescribed(data, type, "ZeroMassBody", kSaveRows, 2); }) &&
+         PhysicsObject::save(data, type);
 }
 
 bool ZeroMassBody::restore(SaveGameData* data) {
-  if (!restoreDescribed(data, "ZeroMassBody", kSaveRows, 2)) return false;
+  const bool restored = restoreDescribed(data, "ZeroMassBody", kSaveRows, 2);
+  m_states.recordsLoaded();
+  if (!restored) return false;
   SaveNormaliseBool(m_states.savedCurrentIsZero());
   return PhysicsObject::restore(data);
 }
@@ -87,11 +90,14 @@ const SaveData PointMass::kSaveRows[4] = {
 };
 
 bool PointMass::save(SaveGameData* data, SaveType type) {
-  return saveDescribed(data, type, "PointMass", kSaveRows, 4) && PhysicsObject::save(data, type);
+  return m_states.withRecordsInOrder([&] { return saveDescribed(data, type, "PointMass", kSaveRows, 4); }) &&
+         PhysicsObject::save(data, type);
 }
 
 bool PointMass::restore(SaveGameData* data) {
-  if (!restoreDescribed(data, "PointMass", kSaveRows, 4)) {
+  const bool restored = restoreDescribed(data, "PointMass", kSaveRows, 4);
+  m_states.recordsLoaded();
+  if (!restored) {
     m_controllers.clear();  // may hold what the damaged image named
     return false;
   }

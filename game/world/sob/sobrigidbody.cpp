@@ -37,23 +37,33 @@ SobRigidBody::~SobRigidBody() {
 // The conversion is a function of the quaternion's bits alone, so the matrix kept beside
 // the bits it came from is the one a fresh conversion would give.
 const matrix3& SobRigidBody::getCoordSys() const {
-  const quat& q = getCoordSysQuat();
   if (s_frameSource == nullptr) {
-    if (!m_coordSysConverted || std::memcmp(&m_coordSysQuat, &q, sizeof(quat)) != 0) {
-      // Kept here for the many asks between changes, and handed to the body for its
-      // steering controller's next step: only written there, so no wait for its lines.
-      if (m_rigidBody)
+    if (m_rigidBody) {
+      // The body's stamp answers whether its quaternion may have changed from its first line,
+      // without a wait for the line of the quaternion.
+      const uint64_t stamp = m_rigidBody->statesStamp();
+      if (!m_coordSysConverted || m_coordSysStamp != stamp) {
+        // Kept here for the many asks between changes, and handed to the body for its
+        // steering controller's next step: only written there, so no wait for its lines.
         m_cachedCoordSys = m_rigidBody->convertOrientationMatrix();
-      else
+        m_coordSysStamp = stamp;
+        m_coordSysConverted = true;
+      }
+    } else {
+      const quat& q = m_leftPlace.orientation;
+      if (!m_coordSysConverted || std::memcmp(&m_coordSysQuat, &q, sizeof(quat)) != 0) {
         q.quatToMatrix3(&m_cachedCoordSys);
-      m_coordSysQuat = q;
-      m_coordSysConverted = true;
+        m_coordSysQuat = q;
+        m_coordSysConverted = true;
+      }
     }
   } else {
+    const quat& q = getCoordSysQuat();
     const uint32_t frame = s_frameSource();
     if (m_coordSysFrame != frame) {
       q.quatToMatrix3(&m_cachedCoordSys);
       m_coordSysQuat = q;
+      if (m_rigidBody) m_coordSysStamp = m_rigidBody->statesStamp();
       m_coordSysConverted = true;
       m_coordSysFrame = frame;
     }
@@ -124,6 +134,8 @@ void SobRigidBody::RemoveFromSimulation() {
     PhysicsEngine::i().removePhysicsObject(m_rigidBody.get());
     releaseOwnedPart(m_rigidBody.get());
     m_rigidBody.reset();
+    // The kept matrix was checked by the body's stamp; from here on by the quaternion.
+    m_coordSysConverted = false;
   }
   Sob::RemoveFromSimulation();
 }

@@ -152,15 +152,19 @@ class SobRigidBody : public Sob {
   bool collisionProxySwept() const;
 
   std::unique_ptr<RigidBody> m_rigidBody;
-  // Beside the body's pointer, which every question of the orientation reads first.
-  /// The quaternion m_cachedCoordSys was converted from, valid while m_coordSysConverted.
+  // In one line with the body's pointer, which every question of the orientation reads first,
+  // and with the latch flag every update reads.
+  /// With a body: the body's states stamp m_cachedCoordSys was converted at, valid while
+  /// m_coordSysConverted.
+  mutable uint64_t m_coordSysStamp = 0;
+  mutable matrix3 m_cachedCoordSys;
+  mutable bool m_coordSysConverted = false;
+  bool m_bLatched = false;
+  /// Without a body: the quaternion m_cachedCoordSys was converted from.
   mutable quat m_coordSysQuat;
   mutable uint32_t m_coordSysFrame = 0xFFFFFFFFu;
-  mutable bool m_coordSysConverted = false;
-  mutable matrix3 m_cachedCoordSys;
   SobLeftPlace m_leftPlace;
   SobID m_latchedObjectID;
-  bool m_bLatched = false;
 
   static const SaveData kSaveRows[3];
 };

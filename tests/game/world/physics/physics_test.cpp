@@ -82,6 +82,66 @@ TEST_F(PhysicsTest, ForcesBetweenStepsActOnceControllerForcesDoNotOutliveTheStep
   EXPECT_EQ(body.getCurrentState().position, vector3(7.0f, 0.0f, 0.0f));  // 3 + (3 + 1)
 }
 
+// Pushes by its own force; the first time it runs it may append another controller to its body.
+class AppendingController : public RigidBodyController {
+ public:
+  void applyForcesAndTorques(float) override {
+    ran.push_back(this);
+    m_rigidBody->addForce(push);
+    if (append != nullptr) {
+      RigidBodyController* other = append;
+      append = nullptr;
+      m_rigidBody->addController(other);
+    }
+  }
+  vector3 push;
+  RigidBodyController* append = nullptr;
+  static inline std::vector<const RigidBodyController*> ran;
+};
+
+// The controllers run in list order (their forces' sum depends on it) through additions,
+// duplicates, removals and appends during the step: against a walk of the list as it is
+// before the step, with what the step appends at its end.
+TEST_F(PhysicsTest, ControllersRunInListOrderThroughChanges) {
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    SeededRandom next(seed);
+    AppendingController pool[6];
+    const float magnitudes[] = {1e8f, 1.0f, -1e8f, 3.3f, 0.1f, -7.0f};
+    for (int i = 0; i < 6; ++i) pool[i].push = {magnitudes[i], magnitudes[(i + 1) % 6], 0.5f * magnitudes[i]};
+    RigidBody body("controlled", true);
+    for (int op = 0; op < 60; ++op) {
+      AppendingController& c = pool[next(6)];
+      switch (next(6)) {
+        case 0: body.addController(&c); break;
+        case 1: body.removeController(&c); break;
+        case 2: if (next(4) == 0) body.removeAllControllers(); break;
+        case 3: if (next(2) == 0) c.append = &pool[next(6)]; break;
+        default: {
+          std::vector<const RigidBodyController*> order(body.getControllers().begin(), body.getControllers().end());
+          RigidBodyController* pending[6];
+          for (int i = 0; i < 6; ++i) pending[i] = pool[i].append;
+          vector3 sum = vector3::zero;
+          for (std::size_t k = 0; k < order.size(); ++k) {
+            const auto* run = static_cast<const AppendingController*>(order[k]);
+            sum += run->push;
+            if (RigidBodyController*& appended = pending[run - pool]) {
+              order.push_back(appended);
+              appended = nullptr;
+            }
+          }
+          AppendingController::ran.clear();
+          body.simulateTimeStep(0.5f);
+          ASSERT_EQ(AppendingController::ran, order) << "seed " << seed << " op " << op;
+          const vector3 force = body.getCurrentState().force;
+          ASSERT_EQ(std::memcmp(&force, &sum, sizeof(vector3)), 0) << "seed " << seed << " op " << op;
+          ASSERT_EQ(body.getControllers().size(), order.size());
+        }
+      }
+    }
+    body.removeAllControllers();
+  }
+}
+
 TEST_F(PhysicsTest, OrientationIntegratesAndDegenerateBecomesIdentity) {
   RigidBody body("spinner", true);
   body.setAngularVelocity({0.0f, 0.0f, 1.0f});

@@ -85,7 +85,8 @@ TEST_F(MovingObjects, TheOrientationConvertsOncePerFrame) {
 
 // Without a frame counter every answer is the matrix a fresh conversion of the present
 // quaternion gives, bit for bit, however the quaternion changed: through the object, behind
-// its back, by a step, or only in the sign of a zero or to a NaN.
+// its back, by a step or a change of the records' roles, or only in the sign of a zero or to
+// a NaN; and once the body is gone.
 TEST_F(MovingObjects, WithoutAFrameCounterTheOrientationFollowsTheQuaternionsBits) {
   SobRigidBody::setFrameSourceForTests(nullptr);
   Ship ship;
@@ -105,6 +106,11 @@ TEST_F(MovingObjects, WithoutAFrameCounterTheOrientationFollowsTheQuaternionsBit
          body.setAngularVelocity(vector3(0.3f, -0.2f, 0.1f));
          PhysicsEngine::i().solve(0.1f);
        }},
+      {"the roles swapped", [&] { body.swapBodyStates(); }},
+      {"swapped back", [&] { body.swapBodyStates(); }},
+      {"the current state copied over the previous", [&] { body.copyBodyStates(); }},
+      {"another step", [&] { PhysicsEngine::i().solve(0.1f); }},
+      {"only the position", [&] { body.setPosition(vector3(1.0f, 2.0f, 3.0f)); }},
       {"a zero", [&] { body.setOrientation(quat{0.0f, 0.0f, 0.0f, 1.0f}); }},
       {"a negative zero", [&] { body.setOrientation(quat{-0.0f, 0.0f, -0.0f, 1.0f}); }},
       {"the zero back", [&] { body.setOrientation(quat{0.0f, 0.0f, 0.0f, 1.0f}); }},
