@@ -155,17 +155,16 @@ void ShipController::avoid(const Sob* other) {
     m_turnedFrom = m_avoidExtent;
   }
   const vector3& extent = m_turned;
-  // The record is built in its slot from the other's own box and motion: an empty record
-  // filled afterwards was cleared first, and one built beside it and copied over waits for
-  // its own stores. The path finder is given the records when the next step asks it.
+  // The list keeps the other's box and motion as they are now (shared with the pass's other
+  // registrations of it); the path finder is given them when the next step asks it.
   m_avoided.add(*other, extent, extraShipAvoidanceDistance());
 }
 
 bool ShipController::avoidingForALongTime() const { return m_avoidanceTurnsCount > longAvoidanceTurns(); }
 
 void ShipController::doAvoidance() {
-  // The records were written a step ago and have left the cache: ask for all of them at once
-  // rather than line by line as the obstacles are built.
+  // The list was written a step ago and has left the cache: ask for all of it at once rather
+  // than line by line as the obstacles are built.
   m_avoided.prefetch();
   m_steeringGoal = m_finalGoal;
   const vector3& goal = m_finalGoal.getPosition();

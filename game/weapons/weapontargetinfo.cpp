@@ -78,7 +78,7 @@ vector3 WeaponTargetInfo::getWSTargetPosition(const Weapon& weapon) const {
 vector3 WeaponTargetInfo::getWSTargetPosition(const Weapon& weapon, const vector3& gun) const {
   const Sob* sob = getTarget();
   if (sob == nullptr) return vector3::zero;
-  return LeadPoint(m_localPoint, *sob, weapon, [&] { return gun; });
+  return leadPoint(*sob, m_localPoint, weapon, gun);
 }
 
 vector3 WeaponTargetInfo::leadPoint(const Sob& sob, const vector3& localPoint, const Weapon& weapon,
