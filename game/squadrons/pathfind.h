@@ -79,16 +79,13 @@ class PathFinderObstacleOBB {
 
   /// p in box-local coordinates: its offset from the centre along each axis.
   vector3 toLocal(const vector3& p) const {
-    const vector3 d = p - m_centre;
-    // Lane i is dot(axis i, d), with the dot product's operations in its order.
-    const Lanes l = LoadLanes(m_byAxis[0]) * d.x + LoadLanes(m_byAxis[1]) * d.y + LoadLanes(m_byAxis[2]) * d.z;
+    const Lanes l = localLanes(p);
     return {l[0], l[1], l[2]};
   }
   /// toLocal(p) into local, and whether the box holds it (isLocalPointInsideOrOnEdge), the
   /// bounds compared side by side.
   bool toLocalInside(const vector3& p, vector3& local) const {
-    const vector3 d = p - m_centre;
-    const Lanes l = LoadLanes(m_byAxis[0]) * d.x + LoadLanes(m_byAxis[1]) * d.y + LoadLanes(m_byAxis[2]) * d.z;
+    const Lanes l = localLanes(p);
     local = {l[0], l[1], l[2]};
     const Lanes e = LoadLanes(m_extents);
     return (LaneBits((l < -e) | (l > e)) & 7u) == 0;
@@ -96,6 +93,11 @@ class PathFinderObstacleOBB {
 
  private:
   vector3 toWorld(const vector3& l) const;
+  // Lane i is dot(axis i, p - centre), with the dot product's operations in its order.
+  Lanes localLanes(const vector3& p) const {
+    const vector3 d = p - m_centre;
+    return LoadLanes(m_byAxis[0]) * d.x + LoadLanes(m_byAxis[1]) * d.y + LoadLanes(m_byAxis[2]) * d.z;
+  }
 
   // The three extents and a fourth lane (the extra room), so that four boxes' extents load as
   // four lanes each.
