@@ -341,8 +341,10 @@ uint32_t leastPriority(const AttackCommandStaticInfo* info) {
 // The members' positions of the long lists searched again and again in one step (every
 // formation of a battle whose target died ranks the same fleet-sized list). The positions are
 // recorded at a list's second search while no watched body moved (RigidBody::watchedChanges) and
-// its members stayed the same, and read from the record while that holds: the same bits the
-// members' bodies hold. A member whose position no body of its own holds is read each time.
+// its stamp stood, and read from the record while that holds: the same bits the members' bodies
+// hold. A member whose position no body of its own holds is read each time. The stamp alone
+// tells that the members stayed: a copy of a fleet-sized list for each list searched, most of
+// them only once a step, wrote more than the searches read.
 class PlacedMembers {
  public:
   // Lists shorter than this are read plainly.
@@ -351,7 +353,7 @@ class PlacedMembers {
   struct Record {
     const Selection* list = nullptr;  // identity only: never read through
     uint64_t bodies = 0;
-    SelectionMembersRecord members;
+    uint64_t stamp = 0;  // no selection has stamp 0
     bool gathered = false;
     uint64_t lastUse = 0;
     std::vector<vector3> at;
@@ -368,7 +370,7 @@ class PlacedMembers {
     Record* oldest = &cache.m_slots[0];
     for (Record& record : cache.m_slots) {
       if (record.list == &list) {
-        if (record.bodies != bodies || !record.members.matches(list)) {
+        if (record.bodies != bodies || record.stamp != list.stamp()) {
           remember(record, list, bodies);
         } else if (!record.gathered) {
           gather(record, list);
@@ -393,7 +395,7 @@ class PlacedMembers {
   static void remember(Record& record, const Selection& list, uint64_t bodies) {
     record.list = &list;
     record.bodies = bodies;
-    record.members.take(list);
+    record.stamp = list.stamp();
     record.gathered = false;
   }
   static void gather(Record& record, const Selection& list) {
