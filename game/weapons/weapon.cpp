@@ -369,7 +369,7 @@ bool Weapon::shoot(float dt) {
   }
   m_burstTimer += dt;
   if (!m_bLockedOn) {
-    if (m_moveToHomeTimer <= 0.0f) MoveToHomePosition();
+    if (m_moveToHomeTimer <= 0.0f && m_turnsHome) MoveToHomePosition();
     return false;
   }
   m_moveToHomeTimer = kMoveToHomeDelay;

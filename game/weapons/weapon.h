@@ -175,6 +175,9 @@ class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
   // Every weapon's shoot reads these and the timers above each step, and most stop there:
   // kept together, ahead of the target it reads only when locked on.
   bool m_bLockedOn = false;
+  // Whether the kind turns back home when idle: an idle step of the others then does not read
+  // the object's first line for the call.
+  bool m_turnsHome = false;
   float m_moveToHomeTimer = 0.0f;
 
  protected:

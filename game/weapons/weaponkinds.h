@@ -52,7 +52,8 @@ class WeaponGimble : public WeaponFixed {
 
 class WeaponAnimatedTurret : public Weapon {
  public:
-  using Weapon::Weapon;
+  explicit WeaponAnimatedTurret(Sob* owner) : Weapon(owner) { m_turnsHome = true; }
+  explicit WeaponAnimatedTurret(SaveGameData* data) : Weapon(data) { m_turnsHome = true; }
   /// Removes the turning sound.
   ~WeaponAnimatedTurret() override;
   bool save(SaveGameData* data, SaveType type) override;

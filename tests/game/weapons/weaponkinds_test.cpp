@@ -91,6 +91,22 @@ TEST_F(WeaponKindsTest, AnIdleTurretReturnsHomeAtHalfSpeed) {
   EXPECT_NEAR(turret.m_azimuthOffset, 0.0f, 1e-6f);
 }
 
+// The weapon's idle step turns a turret home, whether the turret was made for a ship or by a
+// load (whose object is made before its chunk is read).
+TEST_F(WeaponKindsTest, AnIdleStepTurnsATurretHomeHoweverItWasMade) {
+  Ship& ship = Gunship(nullptr, {});
+  WeaponStatic& type = NewType(WK_AnimatedTurret);
+  auto& made = Mount<WeaponAnimatedTurret>(ship, type);
+  WeaponAnimatedTurret loaded(static_cast<SaveGameData*>(nullptr));
+  loaded.m_owner = &ship;
+  loaded.bindStatics(&type, mounts.back().get());
+  for (WeaponAnimatedTurret* turret : {&made, &loaded}) {
+    turret->m_azimuthOffset = 30.0f * kDegrees;
+    EXPECT_FALSE(turret->shoot(0.1f));
+    EXPECT_NEAR(turret->m_azimuthOffset, 25.0f * kDegrees, 1e-5f) << (turret == &made ? "made" : "loaded");
+  }
+}
+
 TEST_F(WeaponKindsTest, FixedAndGimballedGunsFireInsideTheirCone) {
   Player us(0, 1), them(1, 1);
   Ship& ship = Gunship(&us, {});
