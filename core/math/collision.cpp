@@ -16,20 +16,31 @@ void AABB::Add(const AABB& other) {
   max.maximum(other.max);
 }
 
+namespace {
+
+// A vector's coordinates in the first three lanes (the fourth unused).
+Lanes LanesOf(const vector3& v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
+
+// Per lane, taken where take holds, else kept: with take a comparison of the two, as minimum and
+// maximum choose (a lane of not a number compares false and is kept, or not taken).
+Lanes SelectLanes(Masks take, Lanes taken, Lanes kept) {
+  return reinterpret_cast<Lanes>((take & reinterpret_cast<Masks>(taken)) | (~take & reinterpret_cast<Masks>(kept)));
+}
+
+}  // namespace
+
 void Sphere::ComputeAABB(AABB& out) const {
   const vector3 r{radius, radius, radius};
   out = AABB(center - r, center + r);
 }
 
 void Capsule::ComputeAABB(AABB& out) const {
-  const vector3 a = segment.origin;
-  const vector3 b = segment.origin + segment.direction;
-  vector3 lo = a;
-  vector3 hi = a;
-  lo.minimum(b);
-  hi.maximum(b);
-  const vector3 r{radius, radius, radius};
-  out = AABB(lo - r, hi + r);
+  // The ends' least and greatest coordinates, as minimum and maximum take them, widened by the radius.
+  const Lanes a = LanesOf(segment.origin);
+  const Lanes b = a + LanesOf(segment.direction);
+  const Lanes lo = SelectLanes(b < a, b, a) - radius;
+  const Lanes hi = SelectLanes(b > a, b, a) + radius;
+  out = AABB({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]});
 }
 
 void OBB::Set(const vector3& min, const vector3& max) {
@@ -57,13 +68,22 @@ void OBB::ComputeVertices(vector3 out[8]) const {
 }
 
 void OBB::ComputeAABB(AABB& out) const {
-  vector3 corners[8];
-  ComputeVertices(corners);
-  out = AABB(corners[0], corners[0]);
+  // The corners of ComputeVertices in that order, x, y and z side by side (the fourth lane unused),
+  // each with the same sums; a coordinate is taken where it lies below the least so far (above the
+  // greatest), as minimum and maximum take it.
+  const Lanes a0 = LanesOf(axis[0]) * extents.x;
+  const Lanes a1 = LanesOf(axis[1]) * extents.y;
+  const Lanes a2 = LanesOf(axis[2]) * extents.z;
+  const Lanes c = LanesOf(center);
+  const Lanes corners[8] = {c - a0 - a1 - a2, c + a0 - a1 - a2, c + a0 + a1 - a2, c - a0 + a1 - a2,
+                            c - a0 - a1 + a2, c + a0 - a1 + a2, c + a0 + a1 + a2, c - a0 + a1 + a2};
+  Lanes lo = corners[0];
+  Lanes hi = corners[0];
   for (int i = 1; i < 8; ++i) {
-    out.min.minimum(corners[i]);
-    out.max.maximum(corners[i]);
+    lo = SelectLanes(corners[i] < lo, corners[i], lo);
+    hi = SelectLanes(corners[i] > hi, corners[i], hi);
   }
+  out = AABB({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]});
 }
 
 Mesh::Mesh(const std::vector<vector3>& vertices_, const std::vector<uint16_t>& indices_, const OBB& bounds_)

@@ -152,7 +152,16 @@ void Span::SettleMoves() const {
   // Each proxy's last move, and along each axis its last move that changed its minimum and which
   // way, and how many proxies' minima changed. Both places of a proxy hold its box.
   std::size_t moved[2] = {0, 0};
+  // The slots and their X places lie in no order of the moves: each is asked for some moves ahead,
+  // the place once its slot has come.
+  constexpr std::size_t kSlotsAhead = 16;
+  constexpr std::size_t kPlacesAhead = 8;
   for (std::size_t i = 0; i < m_moves.size(); ++i) {
+    if (i + kSlotsAhead < m_moves.size()) PrefetchBytes<1>(&m_slots[m_moves[i + kSlotsAhead].slot], sizeof(Slot));
+    if (i + kPlacesAhead < m_moves.size()) {
+      const Slot& ahead = m_slots[m_moves[i + kPlacesAhead].slot];
+      if (ahead.move == kEnd) PrefetchBytes(&m_lists[0].places[ahead.at[0]], sizeof(Place));
+    }
     const Move& move = m_moves[i];
     Slot& slot = m_slots[move.slot];
     if (slot.move == kEnd) slot.change[0] = slot.change[1] = kEnd;
@@ -220,7 +229,11 @@ void Span::MergeMoves() const {
   m_moved.clear();
   m_unmoved.clear();
   m_unmovedKeys.clear();
-  for (const uint32_t block : list.chain) {
+  for (std::size_t rank = 0; rank < list.chain.size(); ++rank) {
+    const uint32_t block = list.chain[rank];
+    // The list no other pass reads since the last merge comes from memory: each block asks for the
+    // next while its own places are read.
+    if (rank + 1 < list.chain.size()) PrefetchBlock(list, list.chain[rank + 1]);
     const Place* first = &list.places[std::size_t{block} * kBlock];
     const uint32_t count = list.blocks[block].count;
     for (uint32_t k = 0; k < count; ++k) {

@@ -25,6 +25,7 @@
 
 #include "core/math/collision.h"
 #include "core/math/lanes.h"
+#include "core/prefetch.h"
 
 namespace Collision {
 
@@ -116,6 +117,10 @@ class Span {
       return rank == 0 ? kEnd : chain[rank - 1] * kBlock + blocks[chain[rank - 1]].count - 1;
     }
   };
+  /// Asks the caches for the places of a block of the list.
+  static void PrefetchBlock(const List& list, uint32_t block) {
+    PrefetchBytes(&list.places[std::size_t{block} * kBlock], list.blocks[block].count * sizeof(Place));
+  }
   // Per proxy: its place in each axis list (the proxy itself is in m_proxies, apart, so that the
   // merges' reads and writes of slots touch fewer lines). Slots are reused in the order proxies
   // leave, never by address.

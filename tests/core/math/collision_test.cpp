@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -262,6 +264,74 @@ TEST(CollisionShapes, ConstructorsAndBoxes) {
   Capsule({{1.0f, 0.0f, 0.0f}, 0.5f}, {-2.0f, 1.0f, 0.0f}).ComputeAABB(around);
   EXPECT_EQ(around.min, vector3(-1.5f, -0.5f, -0.5f));
   EXPECT_EQ(around.max, vector3(1.5f, 1.5f, 0.5f));
+}
+
+// The boxes around an oriented box and around a capsule equal, bit for bit, the least and greatest
+// of the corners (of the ends) taken one by one, for boxes turned any way, flat, far out, with both
+// zeros, infinities and numbers that are not a number in any field.
+TEST(CollisionShapes, TheBoxesAroundOrientedBoxesAndCapsulesAreTheirCornersLeastAndGreatest) {
+  std::mt19937 random(29);
+  auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random() % 1000001) / 1000000.0f; };
+  auto point = [&](float half) { return vector3(uniform(-half, half), uniform(-half, half), uniform(-half, half)); };
+  const auto bits = [](const vector3& v) {
+    std::array<uint32_t, 3> out;
+    std::memcpy(out.data(), &v, sizeof out);
+    return out;
+  };
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (int round = 0; round < 20000; ++round) {
+    OBB box;
+    box.center = point(random() % 4 == 0 ? 40000.0f : 100.0f);
+    for (vector3& a : box.axis) a = point(1.0f);
+    box.extents = point(30.0f);
+    float* fields[] = {&box.center.x, &box.center.z, &box.axis[0].y, &box.axis[2].x, &box.extents.x, &box.extents.z};
+    switch (round % 6) {
+      case 1:  // upright, as a ship at rest, with corners on equal coordinates
+        box.axis[0] = {1.0f, 0.0f, 0.0f};
+        box.axis[1] = {0.0f, 1.0f, 0.0f};
+        box.axis[2] = {0.0f, 0.0f, 1.0f};
+        break;
+      case 2:  // flat or of no size about a zero of either sign: corners of both zeros
+        box.extents.y = 0.0f;
+        if (random() % 2) box.extents = {};
+        if (random() % 2) box.axis[1] = {-0.0f, 0.0f, -0.0f};
+        box.center = random() % 2 ? vector3(-0.0f, 0.0f, -0.0f) : vector3(0.0f, -0.0f, 0.0f);
+        break;
+      case 3:
+        *fields[random() % 6] = random() % 2 ? -0.0f : 0.0f;
+        break;
+      case 4:  // one or two fields not a number or infinite: some corners then are, others not
+        for (int k = 1 + static_cast<int>(random() % 2); k > 0; --k) {
+          *fields[random() % 6] = random() % 3 == 0 ? kNan : (random() % 2 ? kInf : -kInf);
+        }
+        break;
+      default:
+        break;
+    }
+    vector3 corners[8];
+    box.ComputeVertices(corners);
+    AABB want(corners[0], corners[0]);
+    for (int i = 1; i < 8; ++i) {
+      want.min.minimum(corners[i]);
+      want.max.maximum(corners[i]);
+    }
+    AABB got;
+    box.ComputeAABB(got);
+    ASSERT_EQ(bits(got.min), bits(want.min)) << "round " << round;
+    ASSERT_EQ(bits(got.max), bits(want.max)) << "round " << round;
+    // A capsule from the box's centre along its first axis, the extents' y as its radius.
+    const Capsule capsule(Sphere(box.center, box.extents.y), box.axis[0] * box.extents.x);
+    const vector3 end = capsule.segment.origin + capsule.segment.direction;
+    vector3 lo = capsule.segment.origin;
+    vector3 hi = capsule.segment.origin;
+    lo.minimum(end);
+    hi.maximum(end);
+    const vector3 r{capsule.radius, capsule.radius, capsule.radius};
+    capsule.ComputeAABB(got);
+    ASSERT_EQ(bits(got.min), bits(lo - r)) << "capsule round " << round;
+    ASSERT_EQ(bits(got.max), bits(hi + r)) << "capsule round " << round;
+  }
 }
 
 TEST(CollisionMeshes, NearestAndEntryExitHits) {
