@@ -313,24 +313,52 @@ bool needsToAvoid(Ship& ship, Sob* other, Ship* otherShip, AvoidanceRanks& ranks
 // The pairs' objects lie all over memory, and each test waits on a chain of reads: the object,
 // its ship's squadron, formation and body, the squadron's command and the body's state. The
 // chain of the objects of a pair a few pairs ahead is asked for one link at a time, each link
-// once the one before it has come in. Only reads: the objects of the pass's pairs all live.
+// once the one before it has come in; each link's lines are the ones the test reads, found
+// from members the link shows (a member's address, or where a base's members end), not
+// read. Only reads: the objects of the pass's pairs all live.
 constexpr std::size_t kHeadsAhead = 12;
 constexpr std::size_t kPartsAhead = 7;
 constexpr std::size_t kEndsAhead = 3;
 
+// The object's head (its kind), its flags beside its id, and its body's pointer and latch
+// flag, the first members after the object's own.
+void fetchHead(const Sob* sob) {
+  const char* object = reinterpret_cast<const char*>(sob);
+  __builtin_prefetch(object);
+  __builtin_prefetch(&sob->getSobID());
+  __builtin_prefetch(object + sizeof(Sob));
+}
+
 void fetchParts(Sob* sob) {
   const Ship* ship = sob->getShipPtr();
   if (ship == nullptr) return;
-  __builtin_prefetch(ship->getSquadron());
-  __builtin_prefetch(ship->getFormation());
-  __builtin_prefetch(ship->getRigidBody());
+  // The frozen flag and the type; the controller's head.
+  __builtin_prefetch(&ship->m_frozen);
+  __builtin_prefetch(ship->getShipController());
+  // The squadron's command slots (beside its formations) and the squadron not to avoid
+  // (beside its name).
+  if (const Squadron* squadron = ship->getSquadron()) {
+    __builtin_prefetch(&squadron->getFormations());
+    __builtin_prefetch(&squadron->getName());
+  }
+  // The formation's body pointer and its command, the first members after its bases'.
+  if (const Formation* formation = ship->getFormation()) {
+    const char* object = reinterpret_cast<const char*>(static_cast<const SobRigidBody*>(formation));
+    __builtin_prefetch(object + sizeof(Sob));
+    __builtin_prefetch(object + sizeof(SobRigidBody));
+  }
+  if (const RigidBody* body = ship->getRigidBody()) __builtin_prefetch(&body->getCurrentState());
 }
 
 void fetchEnds(Sob* sob) {
   const Ship* ship = sob->getShipPtr();
   if (ship == nullptr) return;
   if (const Squadron* squadron = ship->getSquadron()) __builtin_prefetch(squadron->getActiveCommand());
-  if (const RigidBody* body = ship->getRigidBody()) __builtin_prefetch(&body->getCurrentState());
+  if (const Formation* formation = ship->getFormation()) {
+    __builtin_prefetch(formation->getCommand());
+    if (const RigidBody* body = formation->getRigidBody()) __builtin_prefetch(&body->getCurrentState());
+  }
+  if (const ShipController* controller = ShipSteering::controller(*ship)) __builtin_prefetch(&controller->m_avoidExtent);
 }
 
 void respond(Sob* a, Sob* b, AvoidanceRanks& ranks) {
@@ -357,8 +385,8 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
   AvoidedObstacles::beginPass();
   for (std::size_t k = 0; k < count; ++k) {
     if (k + kHeadsAhead < count) {
-      __builtin_prefetch(pairs[k + kHeadsAhead].first);
-      __builtin_prefetch(pairs[k + kHeadsAhead].second);
+      fetchHead(pairs[k + kHeadsAhead].first);
+      fetchHead(pairs[k + kHeadsAhead].second);
     }
     if (k + kPartsAhead < count) {
       fetchParts(pairs[k + kPartsAhead].first);
