@@ -166,7 +166,9 @@ void ShipController::doAvoidance() {
   // The list was written a step ago and has left the cache: ask for all of it at once rather
   // than line by line as the obstacles are built.
   m_avoided.prefetch();
-  m_steeringGoal = m_finalGoal;
+  // The steering goal's lines have left the cache as well, and the copy below writes all of
+  // them: asked for now, they arrive while the query runs, which reads none of them.
+  PrefetchBytes<1>(&m_steeringGoal, sizeof m_steeringGoal);
   const vector3& goal = m_finalGoal.getPosition();
   const vector3 predicted = goal + m_finalGoal.getVelocity() * lookAheadTime();
   vector3 detour = predicted;
@@ -178,7 +180,9 @@ void ShipController::doAvoidance() {
     m_avoided.forEach([this](const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) {
       m_pathFinder->addObject(box, extent, motion, extra);
     });
-  if (m_pathFinder == nullptr || !m_pathFinder->findPathForShipAvoidance(bodyPosition(), predicted, detour)) {
+  const bool detoured = m_pathFinder != nullptr && m_pathFinder->findPathForShipAvoidance(bodyPosition(), predicted, detour);
+  m_steeringGoal = m_finalGoal;
+  if (!detoured) {
     m_avoidanceTurnsCount = 0;
     return;
   }
