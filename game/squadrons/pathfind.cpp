@@ -666,20 +666,68 @@ std::size_t PathFinder::farthestSeen(const PathRoute& route, std::size_t p) cons
 namespace {
 
 // A ship controller's planner: the controller lives in a lower layer and sees only its side.
+// A ship's planner holds obstacles only from its avoidance query to the end of its step, and
+// ships step one after another, so the planners share one working finder for their obstacles:
+// its list is written by every ship and stays in the cache, where a list of each planner's own
+// has left it since the ship's last step. A planner filled while another holds the working
+// finder uses a finder of its own instead; either way a query sees the planner's obstacles
+// alone, in the order added.
 class ShipAvoidancePlanner final : public ShipPathFinder {
  public:
-  ShipAvoidancePlanner(float margin, bool optimize, bool flag) : m_planner(margin, optimize, flag) {}
+  ShipAvoidancePlanner(float margin, bool optimize, bool flag) : m_margin(margin), m_optimize(optimize), m_flag(flag) {}
+  ~ShipAvoidancePlanner() override { clearObjects(); }
+  ShipAvoidancePlanner(const ShipAvoidancePlanner&) = delete;
+  ShipAvoidancePlanner& operator=(const ShipAvoidancePlanner&) = delete;
+
   void addObject(const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) override {
-    m_planner.addObject(box, extent, motion, extra);
+    if (m_holding == nullptr) return addFirst(box, extent, motion, extra);
+    m_holding->addObject(box, extent, motion, extra);
   }
-  void clearObjects() override { m_planner.clearObjects(); }
+  void clearObjects() override {
+    if (m_holding == nullptr) return;
+    m_holding->clearObjects();
+    if (m_holding == s_working[m_optimize ? 1 : 0]) s_held[m_optimize ? 1 : 0] = false;
+    m_holding = nullptr;
+  }
   bool findPathForShipAvoidance(const vector3& from, const vector3& to, vector3& next) override {
-    return m_planner.findPathForShipAvoidance(from, to, next);
+    if (m_holding == nullptr) {
+      // What a finder without obstacles answers.
+      next = to;
+      return false;
+    }
+    return m_holding->findPathForShipAvoidance(from, to, next);
   }
 
  private:
-  PathFinder m_planner;
+  // Takes the finder to hold this planner's obstacles, the working one when free, else its
+  // own, and adds the first. Out of line, so that adding the others is a plain jump.
+  [[gnu::noinline]] void addFirst(const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) {
+    const int kind = m_optimize ? 1 : 0;
+    if (!s_held[kind]) {
+      s_held[kind] = true;
+      s_working[kind]->setMargin(m_margin);
+      m_holding = s_working[kind];
+    } else {
+      if (m_own == nullptr) m_own = std::make_unique<PathFinder>(m_margin, m_optimize, m_flag);
+      m_holding = m_own.get();
+    }
+    m_holding->addObject(box, extent, motion, extra);
+  }
+
+  // The working finders, without and with shortening, made with the program's static objects
+  // and never destroyed, like the obstacles' pool; and whether a planner holds each.
+  static PathFinder* const s_working[2];
+  static bool s_held[2];
+  // The finder holding the obstacles added since the last clear, or null when none were added.
+  PathFinder* m_holding = nullptr;
+  std::unique_ptr<PathFinder> m_own;
+  float m_margin;
+  bool m_optimize;
+  bool m_flag;
 };
+
+PathFinder* const ShipAvoidancePlanner::s_working[2] = {new PathFinder(0.0f, false), new PathFinder(0.0f, true)};
+bool ShipAvoidancePlanner::s_held[2] = {false, false};
 
 ShipPathFinder* makeShipPlanner(float margin, bool optimize, bool flag) {
   return new ShipAvoidancePlanner(margin, optimize, flag);
