@@ -164,14 +164,12 @@ bool ShipController::avoidingForALongTime() const { return m_avoidanceTurnsCount
 
 void ShipController::doAvoidance() {
   // The list was written a step ago and has left the cache: ask for all of it at once rather
-  // than line by line as the obstacles are built.
+  // than line by line as the obstacles are built. The goals' lines have left it as well: the
+  // final goal is read once the obstacles are built, and the steering goal, which the copy
+  // below writes in full, once the query has run, which reads neither.
   m_avoided.prefetch();
-  // The steering goal's lines have left the cache as well, and the copy below writes all of
-  // them: asked for now, they arrive while the query runs, which reads none of them.
+  PrefetchBytes(&m_finalGoal, sizeof m_finalGoal);
   PrefetchBytes<1>(&m_steeringGoal, sizeof m_steeringGoal);
-  const vector3& goal = m_finalGoal.getPosition();
-  const vector3 predicted = goal + m_finalGoal.getVelocity() * lookAheadTime();
-  vector3 detour = predicted;
   // The obstacles are built from the records just before they are read, and freed at the
   // step's end (doFrameCleanup): the pool hands out the slots last freed first, so every
   // ship's query works on the same few slots, still in the cache, rather than on slots
@@ -180,6 +178,9 @@ void ShipController::doAvoidance() {
     m_avoided.forEach([this](const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) {
       m_pathFinder->addObject(box, extent, motion, extra);
     });
+  const vector3& goal = m_finalGoal.getPosition();
+  const vector3 predicted = goal + m_finalGoal.getVelocity() * lookAheadTime();
+  vector3 detour = predicted;
   const bool detoured = m_pathFinder != nullptr && m_pathFinder->findPathForShipAvoidance(bodyPosition(), predicted, detour);
   m_steeringGoal = m_finalGoal;
   if (!detoured) {
