@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "core/fixedalloc.h"
 #include "core/math/lanes.h"
@@ -424,7 +425,10 @@ void PathFinder::addObject(const Collision::OBB& box, const vector3& travellerHa
 }
 
 void PathFinder::clearObjects() {
-  for (PathFinderObstacleOBB* obstacle : m_obstacles) delete obstacle;
+  // The obstacles need no destruction: their slots go back to the pool all at once, as their
+  // operator delete would give them back one by one.
+  static_assert(std::is_trivially_destructible_v<PathFinderObstacleOBB>);
+  s_obstaclePool.DeallocateAll(m_obstacles.data(), m_obstacles.size());
   m_obstacles.clear();
 }
 
