@@ -34,8 +34,10 @@ using ObstacleAllocator = FixedSizeObjAllocator<PathFinderObstacleOBB, 500>;
 ObstacleAllocator& s_obstaclePool = *new ObstacleAllocator;
 bool s_failAllocations = false;
 
-float& at(vector3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
-float at(const vector3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+// Coordinate i of v, the vector read as three floats: detours pick their axes at run time.
+static_assert(sizeof(vector3) == 3 * sizeof(float));
+float& at(vector3& v, int i) { return reinterpret_cast<float*>(&v)[i]; }
+float at(const vector3& v, int i) { return reinterpret_cast<const float*>(&v)[i]; }
 
 // The outward unit normal of a face, in box-local coordinates.
 vector3 faceNormal(int face) {
@@ -47,14 +49,14 @@ vector3 faceNormal(int face) {
 vector3 normalised(vector3 v) { return v.Normalize(); }
 
 // The distance between p and q measured on two axes only.
-float planeDistance(const vector3& p, const vector3& q, int axisA, int axisB) {
+[[gnu::always_inline]] inline float planeDistance(const vector3& p, const vector3& q, int axisA, int axisB) {
   const float da = at(p, axisA) - at(q, axisA);
   const float db = at(p, axisB) - at(q, axisB);
   return std::sqrt(da * da + db * db);
 }
 
 // The point on the edge between two faces (face coordinates on their axes, 0 on the third).
-vector3 edgeBase(const float* extents, int faceA, int faceB) {
+[[gnu::always_inline]] inline vector3 edgeBase(const float* extents, int faceA, int faceB) {
   vector3 e;
   at(e, OBB_Axis[faceA]) = OBB_Signs[faceA] * extents[OBB_Axis[faceA]];
   at(e, OBB_Axis[faceB]) = OBB_Signs[faceB] * extents[OBB_Axis[faceB]];
@@ -285,7 +287,7 @@ int32_t PathFinderObstacleOBB::LiveCount() { return s_obstaclePool.GetLiveCount(
 
 void PathFinderObstacleOBB::FailAllocationsForTest(bool on) { s_failAllocations = on; }
 
-vector3 PathFinderObstacleOBB::toWorld(const vector3& l) const {
+[[gnu::always_inline]] inline vector3 PathFinderObstacleOBB::toWorld(const vector3& l) const {
   return m_centre + getAxis(0) * l.x + getAxis(1) * l.y + getAxis(2) * l.z;
 }
 
