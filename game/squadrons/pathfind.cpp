@@ -224,7 +224,7 @@ struct RouteFrames {
     knownFrom = knownTo = UINT32_MAX;
   }
   // A slot with every obstacle still to do.
-  uint32_t newSlot() {
+  [[gnu::always_inline]] uint32_t newSlot() {
     const auto slot = static_cast<uint32_t>(pending.size());
     pending.push_back(count);
     inside.push_back(0);
