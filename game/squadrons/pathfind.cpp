@@ -325,11 +325,18 @@ bool PathFinderObstacleOBB::getHitDist(const vector3& a, const vector3& b, OBB_F
   const vector3 d = b - a;
   const float* e = m_extents;
   static_assert(kFaceAxis[0] == 0 && kFaceAxis[2] == 2 && kFaceAxis[4] == 1);
-  // One axis a lane: 0, 2 and 1, as the faces go; a last lane of no leg, never on a face.
+  // One axis a lane: 0, 2 and 1, as the faces go; a last lane of no leg, never on a face. Each
+  // order of the coordinates is a shuffle of them in x, y, z order, made once (the leg's run
+  // lane by lane, as the scalar difference).
+  const Lanes la{a.x, a.y, a.z, 0.0f};
+  const Lanes ld = Lanes{b.x, b.y, b.z, 0.0f} - la;
+  const Lanes le = __builtin_shufflevector(LoadLanes(e), Lanes{}, 0, 1, 2, 4);
   unsigned onFace = 0, past = 0, plus = 0;
-  axisLanes(Lanes{a.x, a.z, a.y, 0.0f}, Lanes{d.x, d.z, d.y, 0.0f}, Lanes{e[0], e[2], e[1], 0.0f},
-            Lanes{a.y, a.x, a.z, 0.0f}, Lanes{d.y, d.x, d.z, 0.0f}, Lanes{e[1], e[0], e[2], 0.0f},
-            Lanes{a.z, a.y, a.x, 0.0f}, Lanes{d.z, d.y, d.x, 0.0f}, Lanes{e[2], e[1], e[0], 0.0f}, onFace, past, plus);
+  axisLanes(__builtin_shufflevector(la, la, 0, 2, 1, 3), __builtin_shufflevector(ld, ld, 0, 2, 1, 3),
+            __builtin_shufflevector(le, le, 0, 2, 1, 3), __builtin_shufflevector(la, la, 1, 0, 2, 3),
+            __builtin_shufflevector(ld, ld, 1, 0, 2, 3), __builtin_shufflevector(le, le, 1, 0, 2, 3),
+            __builtin_shufflevector(la, la, 2, 1, 0, 3), __builtin_shufflevector(ld, ld, 2, 1, 0, 3),
+            __builtin_shufflevector(le, le, 2, 1, 0, 3), onFace, past, plus);
   if (onFace == 0) return false;
   const int p = __builtin_ctz(onFace);
   if ((past >> p) & 1u) return false;
