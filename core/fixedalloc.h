@@ -68,14 +68,17 @@ class FixedSizeObjAllocator {
   /// Takes a slot back; null does nothing.
   void Deallocate(void* slot) {
     if (!slot) return;
-#ifndef NDEBUG
-    std::size_t index = SlotIndex(slot);
-    if (!m_inUse[index]) dbFatalf("FixedSizeObjAllocator: slot %p freed twice", slot);
-    m_inUse[index] = false;
-#endif
-    Poison(slot, sizeof(T));
+    Retire(slot);
     m_free.push_back(slot);
     --m_live;
+  }
+
+  /// Takes back count slots (none of them null) as Deallocate would one by one in their order,
+  /// with one append to the free list: a holder freeing all its objects at once.
+  void DeallocateAll(T* const* slots, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Retire(slots[i]);
+    m_free.insert(m_free.end(), slots, slots + count);
+    m_live -= static_cast<int32_t>(count);
   }
 
   /// Slots handed out and not yet returned.
@@ -97,6 +100,16 @@ class FixedSizeObjAllocator {
 #else
     (void)address, (void)size;
 #endif
+  }
+
+  // A slot coming back: marked free (debug builds) and poisoned.
+  void Retire(void* slot) {
+#ifndef NDEBUG
+    std::size_t index = SlotIndex(slot);
+    if (!m_inUse[index]) dbFatalf("FixedSizeObjAllocator: slot %p freed twice", slot);
+    m_inUse[index] = false;
+#endif
+    Poison(slot, sizeof(T));
   }
 
 #ifndef NDEBUG

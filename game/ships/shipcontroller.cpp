@@ -164,12 +164,12 @@ bool ShipController::avoidingForALongTime() const { return m_avoidanceTurnsCount
 
 void ShipController::doAvoidance() {
   // The list was written a step ago and has left the cache: ask for all of it at once rather
-  // than line by line as the obstacles are built.
+  // than line by line as the obstacles are built. The goals' lines have left it as well: the
+  // final goal is read once the obstacles are built, and the steering goal, which the copy
+  // below writes in full, once the query has run, which reads neither.
   m_avoided.prefetch();
-  m_steeringGoal = m_finalGoal;
-  const vector3& goal = m_finalGoal.getPosition();
-  const vector3 predicted = goal + m_finalGoal.getVelocity() * lookAheadTime();
-  vector3 detour = predicted;
+  PrefetchBytes(&m_finalGoal, sizeof m_finalGoal);
+  PrefetchBytes<1>(&m_steeringGoal, sizeof m_steeringGoal);
   // The obstacles are built from the records just before they are read, and freed at the
   // step's end (doFrameCleanup): the pool hands out the slots last freed first, so every
   // ship's query works on the same few slots, still in the cache, rather than on slots
@@ -178,7 +178,12 @@ void ShipController::doAvoidance() {
     m_avoided.forEach([this](const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) {
       m_pathFinder->addObject(box, extent, motion, extra);
     });
-  if (m_pathFinder == nullptr || !m_pathFinder->findPathForShipAvoidance(bodyPosition(), predicted, detour)) {
+  const vector3& goal = m_finalGoal.getPosition();
+  const vector3 predicted = goal + m_finalGoal.getVelocity() * lookAheadTime();
+  vector3 detour = predicted;
+  const bool detoured = m_pathFinder != nullptr && m_pathFinder->findPathForShipAvoidance(bodyPosition(), predicted, detour);
+  m_steeringGoal = m_finalGoal;
+  if (!detoured) {
     m_avoidanceTurnsCount = 0;
     return;
   }

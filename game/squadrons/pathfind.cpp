@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "core/fixedalloc.h"
 #include "core/math/lanes.h"
@@ -33,8 +34,10 @@ using ObstacleAllocator = FixedSizeObjAllocator<PathFinderObstacleOBB, 500>;
 ObstacleAllocator& s_obstaclePool = *new ObstacleAllocator;
 bool s_failAllocations = false;
 
-float& at(vector3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
-float at(const vector3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+// Coordinate i of v, the vector read as three floats: detours pick their axes at run time.
+static_assert(sizeof(vector3) == 3 * sizeof(float));
+float& at(vector3& v, int i) { return reinterpret_cast<float*>(&v)[i]; }
+float at(const vector3& v, int i) { return reinterpret_cast<const float*>(&v)[i]; }
 
 // The outward unit normal of a face, in box-local coordinates.
 vector3 faceNormal(int face) {
@@ -46,14 +49,14 @@ vector3 faceNormal(int face) {
 vector3 normalised(vector3 v) { return v.Normalize(); }
 
 // The distance between p and q measured on two axes only.
-float planeDistance(const vector3& p, const vector3& q, int axisA, int axisB) {
+[[gnu::always_inline]] inline float planeDistance(const vector3& p, const vector3& q, int axisA, int axisB) {
   const float da = at(p, axisA) - at(q, axisA);
   const float db = at(p, axisB) - at(q, axisB);
   return std::sqrt(da * da + db * db);
 }
 
 // The point on the edge between two faces (face coordinates on their axes, 0 on the third).
-vector3 edgeBase(const float* extents, int faceA, int faceB) {
+[[gnu::always_inline]] inline vector3 edgeBase(const float* extents, int faceA, int faceB) {
   vector3 e;
   at(e, OBB_Axis[faceA]) = OBB_Signs[faceA] * extents[OBB_Axis[faceA]];
   at(e, OBB_Axis[faceB]) = OBB_Signs[faceB] * extents[OBB_Axis[faceB]];
@@ -221,7 +224,7 @@ struct RouteFrames {
     knownFrom = knownTo = UINT32_MAX;
   }
   // A slot with every obstacle still to do.
-  uint32_t newSlot() {
+  [[gnu::always_inline]] uint32_t newSlot() {
     const auto slot = static_cast<uint32_t>(pending.size());
     pending.push_back(count);
     inside.push_back(0);
@@ -284,7 +287,7 @@ int32_t PathFinderObstacleOBB::LiveCount() { return s_obstaclePool.GetLiveCount(
 
 void PathFinderObstacleOBB::FailAllocationsForTest(bool on) { s_failAllocations = on; }
 
-vector3 PathFinderObstacleOBB::toWorld(const vector3& l) const {
+[[gnu::always_inline]] inline vector3 PathFinderObstacleOBB::toWorld(const vector3& l) const {
   return m_centre + getAxis(0) * l.x + getAxis(1) * l.y + getAxis(2) * l.z;
 }
 
@@ -322,11 +325,18 @@ bool PathFinderObstacleOBB::getHitDist(const vector3& a, const vector3& b, OBB_F
   const vector3 d = b - a;
   const float* e = m_extents;
   static_assert(kFaceAxis[0] == 0 && kFaceAxis[2] == 2 && kFaceAxis[4] == 1);
-  // One axis a lane: 0, 2 and 1, as the faces go; a last lane of no leg, never on a face.
+  // One axis a lane: 0, 2 and 1, as the faces go; a last lane of no leg, never on a face. Each
+  // order of the coordinates is a shuffle of them in x, y, z order, made once (the leg's run
+  // lane by lane, as the scalar difference).
+  const Lanes la{a.x, a.y, a.z, 0.0f};
+  const Lanes ld = Lanes{b.x, b.y, b.z, 0.0f} - la;
+  const Lanes le = __builtin_shufflevector(LoadLanes(e), Lanes{}, 0, 1, 2, 4);
   unsigned onFace = 0, past = 0, plus = 0;
-  axisLanes(Lanes{a.x, a.z, a.y, 0.0f}, Lanes{d.x, d.z, d.y, 0.0f}, Lanes{e[0], e[2], e[1], 0.0f},
-            Lanes{a.y, a.x, a.z, 0.0f}, Lanes{d.y, d.x, d.z, 0.0f}, Lanes{e[1], e[0], e[2], 0.0f},
-            Lanes{a.z, a.y, a.x, 0.0f}, Lanes{d.z, d.y, d.x, 0.0f}, Lanes{e[2], e[1], e[0], 0.0f}, onFace, past, plus);
+  axisLanes(__builtin_shufflevector(la, la, 0, 2, 1, 3), __builtin_shufflevector(ld, ld, 0, 2, 1, 3),
+            __builtin_shufflevector(le, le, 0, 2, 1, 3), __builtin_shufflevector(la, la, 1, 0, 2, 3),
+            __builtin_shufflevector(ld, ld, 1, 0, 2, 3), __builtin_shufflevector(le, le, 1, 0, 2, 3),
+            __builtin_shufflevector(la, la, 2, 1, 0, 3), __builtin_shufflevector(ld, ld, 2, 1, 0, 3),
+            __builtin_shufflevector(le, le, 2, 1, 0, 3), onFace, past, plus);
   if (onFace == 0) return false;
   const int p = __builtin_ctz(onFace);
   if ((past >> p) & 1u) return false;
@@ -424,7 +434,10 @@ void PathFinder::addObject(const Collision::OBB& box, const vector3& travellerHa
 }
 
 void PathFinder::clearObjects() {
-  for (PathFinderObstacleOBB* obstacle : m_obstacles) delete obstacle;
+  // The obstacles need no destruction: their slots go back to the pool all at once, as their
+  // operator delete would give them back one by one.
+  static_assert(std::is_trivially_destructible_v<PathFinderObstacleOBB>);
+  s_obstaclePool.DeallocateAll(m_obstacles.data(), m_obstacles.size());
   m_obstacles.clear();
 }
 
@@ -666,20 +679,68 @@ std::size_t PathFinder::farthestSeen(const PathRoute& route, std::size_t p) cons
 namespace {
 
 // A ship controller's planner: the controller lives in a lower layer and sees only its side.
+// A ship's planner holds obstacles only from its avoidance query to the end of its step, and
+// ships step one after another, so the planners share one working finder for their obstacles:
+// its list is written by every ship and stays in the cache, where a list of each planner's own
+// has left it since the ship's last step. A planner filled while another holds the working
+// finder uses a finder of its own instead; either way a query sees the planner's obstacles
+// alone, in the order added.
 class ShipAvoidancePlanner final : public ShipPathFinder {
  public:
-  ShipAvoidancePlanner(float margin, bool optimize, bool flag) : m_planner(margin, optimize, flag) {}
+  ShipAvoidancePlanner(float margin, bool optimize, bool flag) : m_margin(margin), m_optimize(optimize), m_flag(flag) {}
+  ~ShipAvoidancePlanner() override { clearObjects(); }
+  ShipAvoidancePlanner(const ShipAvoidancePlanner&) = delete;
+  ShipAvoidancePlanner& operator=(const ShipAvoidancePlanner&) = delete;
+
   void addObject(const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) override {
-    m_planner.addObject(box, extent, motion, extra);
+    if (m_holding == nullptr) return addFirst(box, extent, motion, extra);
+    m_holding->addObject(box, extent, motion, extra);
   }
-  void clearObjects() override { m_planner.clearObjects(); }
+  void clearObjects() override {
+    if (m_holding == nullptr) return;
+    m_holding->clearObjects();
+    if (m_holding == s_working[m_optimize ? 1 : 0]) s_held[m_optimize ? 1 : 0] = false;
+    m_holding = nullptr;
+  }
   bool findPathForShipAvoidance(const vector3& from, const vector3& to, vector3& next) override {
-    return m_planner.findPathForShipAvoidance(from, to, next);
+    if (m_holding == nullptr) {
+      // What a finder without obstacles answers.
+      next = to;
+      return false;
+    }
+    return m_holding->findPathForShipAvoidance(from, to, next);
   }
 
  private:
-  PathFinder m_planner;
+  // Takes the finder to hold this planner's obstacles, the working one when free, else its
+  // own, and adds the first. Out of line, so that adding the others is a plain jump.
+  [[gnu::noinline]] void addFirst(const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) {
+    const int kind = m_optimize ? 1 : 0;
+    if (!s_held[kind]) {
+      s_held[kind] = true;
+      s_working[kind]->setMargin(m_margin);
+      m_holding = s_working[kind];
+    } else {
+      if (m_own == nullptr) m_own = std::make_unique<PathFinder>(m_margin, m_optimize, m_flag);
+      m_holding = m_own.get();
+    }
+    m_holding->addObject(box, extent, motion, extra);
+  }
+
+  // The working finders, without and with shortening, made with the program's static objects
+  // and never destroyed, like the obstacles' pool; and whether a planner holds each.
+  static PathFinder* const s_working[2];
+  static bool s_held[2];
+  // The finder holding the obstacles added since the last clear, or null when none were added.
+  PathFinder* m_holding = nullptr;
+  std::unique_ptr<PathFinder> m_own;
+  float m_margin;
+  bool m_optimize;
+  bool m_flag;
 };
+
+PathFinder* const ShipAvoidancePlanner::s_working[2] = {new PathFinder(0.0f, false), new PathFinder(0.0f, true)};
+bool ShipAvoidancePlanner::s_held[2] = {false, false};
 
 ShipPathFinder* makeShipPlanner(float margin, bool optimize, bool flag) {
   return new ShipAvoidancePlanner(margin, optimize, flag);

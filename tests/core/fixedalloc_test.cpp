@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -47,6 +48,54 @@ TEST(FixedSizeObjAllocator, LastFreedIsFirstServedAndLiveCountFollows) {
   allocator.Deallocate(b);
   allocator.Deallocate(c);
   EXPECT_EQ(allocator.GetLiveCount(), 0);
+}
+
+// Freeing a batch at once leaves the pool as freeing its slots one by one in order does: the
+// same slots are handed out next, in the same order, and the live count follows.
+TEST(FixedSizeObjAllocator, ABatchFreedAtOnceIsServedAsSlotsFreedOneByOne) {
+  FixedSizeObjAllocator<Record, 8> single, batch;
+  // Slot k of either allocator: the k-th distinct slot it handed out; in use or not.
+  std::vector<Record*> singleSlots, batchSlots;
+  std::vector<bool> used;
+  auto allocate = [&] {
+    auto* a = static_cast<Record*>(single.Allocate());
+    auto* b = static_cast<Record*>(batch.Allocate());
+    const auto known = std::find(singleSlots.begin(), singleSlots.end(), a);
+    if (known == singleSlots.end()) {
+      // A slot of a new block in both.
+      EXPECT_EQ(std::find(batchSlots.begin(), batchSlots.end(), b), batchSlots.end());
+      singleSlots.push_back(a);
+      batchSlots.push_back(b);
+      used.push_back(true);
+      return;
+    }
+    const auto k = static_cast<std::size_t>(known - singleSlots.begin());
+    EXPECT_EQ(batchSlots[k], b) << k;
+    EXPECT_FALSE(used[k]) << k;
+    used[k] = true;
+  };
+  for (int i = 0; i < 20; ++i) allocate();
+  // Batches of every size from none to more than a block, in a scrambled order, between
+  // allocations.
+  unsigned state = 7;
+  for (int round = 0; round < 60; ++round) {
+    std::vector<Record*> freedSingle, freedBatch;
+    const int count = round % 13;
+    for (int k = 0; k < count; ++k) {
+      state = state * 1103515245u + 12345u;
+      const std::size_t at = (state >> 8) % singleSlots.size();
+      if (!used[at]) continue;
+      used[at] = false;
+      freedSingle.push_back(singleSlots[at]);
+      freedBatch.push_back(batchSlots[at]);
+    }
+    for (Record* slot : freedSingle) single.Deallocate(slot);
+    batch.DeallocateAll(freedBatch.data(), freedBatch.size());
+    ASSERT_EQ(single.GetLiveCount(), batch.GetLiveCount()) << round;
+    for (int k = 0; k < round % 9; ++k) allocate();
+    ASSERT_EQ(single.GetLiveCount(), batch.GetLiveCount()) << round;
+  }
+  EXPECT_GT(singleSlots.size(), 32u);  // blocks were added between the rounds
 }
 
 TEST(FixedSizeObjAllocator, SlotsAreDistinctAndZeroFilledOnFirstUse) {

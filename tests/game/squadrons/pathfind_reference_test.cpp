@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "core/math/collision.h"
+#include "game/ships/shipcontroller.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/pathfind.h"
 #include "support/allocation_count.h"
 #include "support/lcg_random.h"
@@ -241,8 +244,10 @@ void Axes(Random& r, Collision::OBB& box) {
 }
 
 // A field of obstacles about the leg from a to b: turned boxes of all sizes (flat and empty
-// ones too), some with a traveller, a motion and extra room, some holding an end.
-void Field(Random& r, PathFinder& finder, int count, const vector3& a, const vector3& b) {
+// ones too), some with a traveller, a motion and extra room, some holding an end. Into a path
+// finder or a ship's planner.
+template <typename Finder>
+void Field(Random& r, Finder& finder, int count, const vector3& a, const vector3& b) {
   for (int k = 0; k < count; ++k) {
     Collision::OBB box;
     Axes(r, box);
@@ -640,6 +645,64 @@ TEST(PathFinderReferenceTest, PlannersTakingTurnsAnswerAsAlone) {
       ASSERT_TRUE(SameBits(refNext, next)) << k;
     }
   }
+}
+
+// Ships' planners share one working finder while one at a time holds obstacles. Planners
+// filled together, cleared in any order, and made or dropped while others hold obstacles each
+// answer as a finder of their own with the same settings and obstacles.
+TEST(PathFinderReferenceTest, ShipPlannersAnswerAsFindersOfTheirOwn) {
+  ShipsUpCalls ships;
+  PathFinder::fillUpCalls(ships);
+  constexpr int kPlanners = 5;
+  const float margins[kPlanners] = {1.0f, 0.1f, 2.5f, 1.0f, 0.1f};
+  const bool optimize[kPlanners] = {true, true, false, false, true};
+  struct Planner {
+    std::unique_ptr<ShipPathFinder> planner;
+    std::unique_ptr<PathFinder> alone;
+    vector3 a, b;
+  };
+  Planner planners[kPlanners];
+  Random r(131);
+  auto make = [&](int i) {
+    planners[i].planner.reset(ships.makePathFinder(margins[i], optimize[i], true));
+    planners[i].alone = std::make_unique<PathFinder>(margins[i], optimize[i]);
+    planners[i].a = vector3(r.uniform(-100, 100), r.uniform(-100, 100), r.uniform(-100, 100));
+    planners[i].b = vector3(r.uniform(-100, 100), r.uniform(-100, 100), r.uniform(-100, 100));
+  };
+  for (int i = 0; i < kPlanners; ++i) make(i);
+  int detours = 0, clear = 0;
+  for (int k = 0; k < 30000; ++k) {
+    const int i = static_cast<int>(r.below(kPlanners));
+    Planner& p = planners[i];
+    switch (r.below(8)) {
+      case 0:
+        p.planner->clearObjects();
+        p.alone->clearObjects();
+        break;
+      case 1:
+        if (r.chance(25)) make(i);
+        break;
+      case 2:
+      case 3: {
+        const int count = static_cast<int>(r.below(6));
+        Random same = r;
+        Field(same, *p.alone, count, p.a, p.b);
+        Field(r, *p.planner, count, p.a, p.b);
+        break;
+      }
+      default: {
+        const vector3 from = p.a + vector3(r.uniform(-5, 5), r.uniform(-5, 5), r.uniform(-5, 5));
+        vector3 expected(7, 8, 9), next(7, 8, 9);
+        const bool detoured = p.alone->findPathForShipAvoidance(from, p.b, expected);
+        ASSERT_EQ(detoured, p.planner->findPathForShipAvoidance(from, p.b, next)) << k;
+        ASSERT_TRUE(SameBits(expected, next)) << k;
+        detours += detoured ? 1 : 0;
+        clear += !detoured && p.alone->getObstacleCount() > 0 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(detours, 3000);
+  EXPECT_GT(clear, 300);
 }
 
 // Ships ask every step: once the working route and frames have grown to the size of a query,
