@@ -456,6 +456,14 @@ int Formation::update(float dt) {
   return SobRigidBody::update(dt);
 }
 
+void Formation::prefetchUpdate() const {
+  __builtin_prefetch(&m_deterministicFlags);
+  // The per-step fields and the parts' pointers through the ship lists and the update's copy.
+  const auto* from = reinterpret_cast<const char*>(&m_currentReinitializeTime);
+  const auto* to = reinterpret_cast<const char*>(&m_formationGoals);
+  PrefetchBytes(from, static_cast<std::size_t>(to - from));
+}
+
 // The formation's parts lie apart in memory and are first read late in its step, one waiting
 // for the other: asked for together now, they arrive while the ships update.
 void Formation::prefetchParts() const {

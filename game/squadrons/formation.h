@@ -99,6 +99,8 @@ class Formation : public SobRigidBody, public Selection::Observer {
   /// One step: nothing without a controller; otherwise ships, properties, goals, command and
   /// the ships' goals, then the rigid body's update (its result).
   int update(float dt) override;
+  /// Asks the caches for the formation's own lines that update reads first (a hint only).
+  void prefetchUpdate() const;
 
   // ---- ships --------------------------------------------------------------------------------
   /// The ship of the lowest-numbered occupied slot, or null.

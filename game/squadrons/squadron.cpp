@@ -8,6 +8,7 @@
 #include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "core/prefetch.h"
 #include "game/commands/attackcommand.h"
 #include "game/commands/idlecommand.h"
 #include "game/commands/attackmovecommand.h"
@@ -527,6 +528,17 @@ void Squadron::update(float dt) {
   if (!m_Formations.empty()) updateCommand(dt);
 }
 
+void Squadron::prefetchUpdate(bool formations) const {
+  if (!formations) {
+    // The head with the ships' list, and the line of the formations, command slots and id.
+    PrefetchBytes(this, 128);
+    PrefetchBytes(&m_Formations, sizeof(m_Formations));
+    return;
+  }
+  for (const Formation* formation : m_Formations) formation->prefetchUpdate();
+  PrefetchBytes(m_pActiveCommand, 64);
+}
+
 bool Squadron::everSpottedBy(uint32_t player) const {
   return player < m_everSpottedByPlayer.size() && m_everSpottedByPlayer[player] > 0.0f;
 }
@@ -808,6 +820,7 @@ Squadron* SquadronOf(const Ship& ship) { return ship.getSquadron(); }
 void Squadron::fillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships, PlayersUpCalls& players) {
   world.setSquadronID = [](Squadron* squadron, uint32_t id) { squadron->setID(id); };
   world.updateSquadron = [](Squadron* squadron) { squadron->update(universe ? universe->getTimeDelta() : 0.1f); };
+  world.prefetchSquadron = [](const Squadron* squadron, bool formations) { squadron->prefetchUpdate(formations); };
   world.squadronHasShips = [](const Squadron* squadron) { return !squadron->getShips().empty(); };
   world.deleteSquadron = [](Squadron* squadron) {
     // A squadron still answered for by a load is the teardown of a load that failed: its

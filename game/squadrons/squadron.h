@@ -263,6 +263,9 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// One world step of dt seconds: spotting, the staggered bounds and hyperspace checks, the
   /// formations, then the command. Nothing without ships.
   void update(float dt);
+  /// Asks the caches for what update reads first (a hint only): without formations, the
+  /// squadron's own lines; with, its formations' and its command's, whose pointers those bring.
+  void prefetchUpdate(bool formations) const;
   void updateHyperspace(float dt);
   void checkAgainstWorldBounds();
   bool inWorldBoundOuter() const;

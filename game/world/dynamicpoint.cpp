@@ -17,16 +17,16 @@ constexpr float kLookAhead = 100.0f;
 
 DynamicPoint::DynamicPoint(const DynamicPoint& other)
     : Saveable(other),
+      m_Type(other.m_Type),
       m_Position(other.m_Position),
-      m_Offset(other.m_Offset),
-      m_orientation(other.m_orientation),
+      m_forceZeroVelocity(other.m_forceZeroVelocity),
+      m_OffsetInBodySpace(other.m_OffsetInBodySpace),
       m_velocity(other.m_velocity),
       m_SobID(other.m_SobID),
+      m_Offset(other.m_Offset),
+      m_orientation(other.m_orientation),
       m_SobIDForTracking(other.m_SobIDForTracking),
-      m_squadronID(other.m_squadronID),
-      m_Type(other.m_Type),
-      m_forceZeroVelocity(other.m_forceZeroVelocity),
-      m_OffsetInBodySpace(other.m_OffsetInBodySpace) {}
+      m_squadronID(other.m_squadronID) {}
 
 DynamicPoint& DynamicPoint::operator=(const DynamicPoint& other) {
   if (this == &other) return *this;

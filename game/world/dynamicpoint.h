@@ -88,23 +88,24 @@ class DynamicPoint : public Saveable {
   // The squadron's frame of travel (rows right, up, forward).
   static matrix3 squadronFrame(const Squadron* squadron, const Sob* lead);
 
-  vector3 m_Position;
-  vector3 m_Offset;
-  matrix3 m_orientation;
-  vector3 m_velocity;
-  SobID m_SobID;
-  SobID m_SobIDForTracking;
-  uint32_t m_squadronID = 0;
+  // Each ask's fields lie together, the stamp first: a Fixed point's position ask reads one
+  // line, and the asks of a point that follows an object reach its id and offset next.
+  mutable uint32_t m_positionStamp = kStale;
   int32_t m_Type = Fixed;
+  mutable vector3 m_cachedPosition;
+  vector3 m_Position;
+  mutable uint32_t m_velocityStamp = kStale;
   bool m_forceZeroVelocity = false;
   bool m_OffsetInBodySpace = true;
-
-  mutable vector3 m_cachedPosition;
-  mutable matrix3 m_cachedMatrix;
   mutable vector3 m_cachedVelocity;
-  mutable uint32_t m_positionStamp = kStale;
+  vector3 m_velocity;
+  SobID m_SobID;
+  vector3 m_Offset;
   mutable uint32_t m_matrixStamp = kStale;
-  mutable uint32_t m_velocityStamp = kStale;
+  mutable matrix3 m_cachedMatrix;
+  matrix3 m_orientation;
+  SobID m_SobIDForTracking;
+  uint32_t m_squadronID = 0;
 
   static const SaveData kSaveRows[12];
 };

@@ -1005,7 +1005,21 @@ void Universe::updateStrikeGroups() {
 void Universe::UpdateSquadrons() {
   std::vector<Squadron *> empty;
   const WorldUpCalls &calls = worldUpCalls();
-  for (auto &[id, squadron] : m_squadronIDMap) {
+  const bool hint = calls.prefetchSquadron.filled();
+  for (auto it = m_squadronIDMap.begin(); it != m_squadronIDMap.end(); ++it) {
+    Squadron *squadron = it->second;
+    // The squadrons lie apart in memory and each update first waits for the squadron's lines,
+    // then for its formations' through them: the one after next is asked for its own lines,
+    // the next (asked for a squadron ago) for its formations'. Looked up afresh each time, as
+    // an update may add squadrons.
+    if (hint) {
+      const auto next = std::next(it);
+      if (next != m_squadronIDMap.end()) {
+        calls.prefetchSquadron(next->second, true);
+        const auto after = std::next(next);
+        if (after != m_squadronIDMap.end()) calls.prefetchSquadron(after->second, false);
+      }
+    }
     calls.updateSquadron(squadron);
     if (!calls.squadronHasShips(squadron)) empty.push_back(squadron);
   }

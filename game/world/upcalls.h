@@ -68,6 +68,9 @@ struct WorldUpCalls {
   // ---- squadrons and strike groups ----------------------------------------------------------
   UpCall<void(Squadron* squadron, uint32_t id)> setSquadronID{"WorldUpCalls.setSquadronID"};
   UpCall<void(Squadron* squadron)> updateSquadron{"WorldUpCalls.updateSquadron"};
+  /// Asks the caches for what updateSquadron reads first: with formations false the
+  /// squadron's own lines, with true the parts they point at (a hint only).
+  UpCall<void(const Squadron* squadron, bool formations)> prefetchSquadron{"WorldUpCalls.prefetchSquadron"};
   /// Unfilled: a squadron keeps its ships, so the world never deletes it.
   UpCall<bool(const Squadron* squadron)> squadronHasShips{"WorldUpCalls.squadronHasShips", true};
   /// Cleans the squadron up and deletes it (its destructor calls removeSquadron).

@@ -672,6 +672,35 @@ TEST_F(UniverseTest, EmptySquadronsGoAfterEveryUpdate) {
   FakeCommand::log.clear();
 }
 
+// The walk asks for the next squadron's parts and the one after's own lines ahead of each
+// update; an update that adds squadrons or removes the ones ahead changes neither what is
+// updated nor the order, and nothing gone is asked for.
+TEST_F(UniverseTest, SquadronsAheadAreAskedForWhileUpdatesAddAndRemoveThem) {
+  FakeCommand::log.clear();
+  FakeCommand::empty.clear();
+  WorldUpCalls calls = worldUpCalls();
+  calls.updateSquadron = [](Squadron *s) {
+    FakeCommand::log.push_back("update " + FakeCommand::Name(s));
+    const uintptr_t id = reinterpret_cast<uintptr_t>(s);
+    if (id == 1) universe->addSquadron(reinterpret_cast<Squadron *>(5));
+    if (id == 2) {
+      universe->removeSquadron(reinterpret_cast<Squadron *>(3));
+      universe->removeSquadron(reinterpret_cast<Squadron *>(4));
+      universe->addSquadron(reinterpret_cast<Squadron *>(6));
+    }
+  };
+  calls.prefetchSquadron = [](const Squadron *s, bool formations) {
+    FakeCommand::log.push_back((formations ? "near " : "far ") + FakeCommand::Name(s));
+  };
+  calls.squadronHasShips = [](const Squadron *) { return true; };
+  setWorldUpCalls(calls);
+  for (uintptr_t id = 1; id <= 4; ++id) universe->addSquadron(reinterpret_cast<Squadron *>(id));
+  universe->simulate();
+  EXPECT_EQ(FakeCommand::log, (std::vector<std::string>{"near 2", "far 3", "update 1", "near 3", "far 4", "update 2",
+                                                         "near 6", "update 5", "update 6"}));
+  FakeCommand::log.clear();
+}
+
 // Speed.
 
 struct FakeClock {
