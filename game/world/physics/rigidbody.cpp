@@ -16,9 +16,11 @@ quat Add(const quat& a, const quat& b) { return {a.w + b.w, a.x + b.x, a.y + b.y
 
 }  // namespace
 
-RigidBody::RigidBody(const char* name, bool listed) : PhysicsObject(listed), m_name(name ? name : "") {}
+RigidBody::RigidBody(const char* name, bool listed) : PhysicsObject(listed), m_name(name ? name : "") {
+  m_states.current().orientation.quatToMatrix3(&m_matrix);
+}
 
-RigidBody::RigidBody(SaveGameData*) : PhysicsObject(true) {}
+RigidBody::RigidBody(SaveGameData*) : PhysicsObject(true) { m_states.current().orientation.quatToMatrix3(&m_matrix); }
 
 RigidBody::~RigidBody() {
   positionChanged();
@@ -95,14 +97,6 @@ bool RigidBodyController::restore(SaveGameData* data) {
     return data->fail("the chunk RigidBodyController refers to a %s as its body", kind);
   }
   return true;
-}
-
-const matrix3& RigidBody::convertOrientationMatrix() const {
-  const quat& q = m_states.current().orientation;
-  q.quatToMatrix3(&m_matrix);
-  m_matrixQuat = q;
-  m_matrixConverted = true;
-  return m_matrix;
 }
 
 void RigidBody::setOrientation(const matrix3& m) {

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <list>
 #include <string>
 
@@ -71,7 +70,7 @@ class RigidBodyController : public SaveObject {
   static const SaveData kSaveRows[1];
 };
 
-class RigidBody : public PhysicsObject {
+class alignas(64) RigidBody : public PhysicsObject {
  public:
   /// A body at rest at the origin with the identity orientation.
   RigidBody(const char* name, bool listed);
@@ -145,17 +144,10 @@ class RigidBody : public PhysicsObject {
   const BodyState& getCurrentState() const { return m_states.current(); }
   /// Changes whenever the current position or orientation may have changed, and only then.
   uint64_t statesStamp() const { return m_statesStamp; }
-  /// The current orientation as a matrix. The conversion is a function of the quaternion's
-  /// bits alone, so the matrix is kept with the bits it came from and converted again only
-  /// when they changed: the steering controller and the object's askers share one a step.
-  const matrix3& getOrientationMatrix() const {
-    const quat& q = m_states.current().orientation;
-    if (!m_matrixConverted || std::memcmp(&m_matrixQuat, &q, sizeof(quat)) != 0) return convertOrientationMatrix();
-    return m_matrix;
-  }
-  /// Converts the current quaternion now and keeps the matrix as getOrientationMatrix would:
-  /// for an asker that knows the kept one is stale, so it only writes the kept lines.
-  const matrix3& convertOrientationMatrix() const;
+  /// The current orientation as a matrix, converted whenever the quaternion may have changed
+  /// (the conversion is a function of its bits alone): the steering controller and the
+  /// object's many askers read the kept one, on a line of its own, without a check.
+  const matrix3& getOrientationMatrix() const { return m_matrix; }
   const BodyState& getPreviousState() const { return m_states.previous(); }
   bool currentIsZero() const { return m_states.currentIsZero(); }
   const std::list<RigidBodyController*>& getControllers() const { return m_controllers; }
@@ -184,6 +176,7 @@ class RigidBody : public PhysicsObject {
     const BodyState& old = m_states.previous();
     m_moved = !(cur.position == old.position) || !(cur.orientation == old.orientation);
     ++m_statesStamp;
+    cur.orientation.quatToMatrix3(&m_matrix);
   }
   /// The controller list changed: the step reaches the first controller through the copy
   /// of it here, and the list's first entry only when more follow.
@@ -196,9 +189,6 @@ class RigidBody : public PhysicsObject {
   // First, so that it sits beside the simulation switch.
   bool m_moved = false;
   bool m_watched = false;
-  /// Counts the calls of statesChanged: while it stays the same, so does the current state's
-  /// position and orientation. In the first line, which the step writes anyway.
-  uint64_t m_statesStamp = 0;
   BodyStatePair<BodyState> m_states;
   vector3 m_force;
   vector3 m_torque;
@@ -212,10 +202,11 @@ class RigidBody : public PhysicsObject {
   bool m_inStep = false;
   bool m_linearDamping = false;
   bool m_angularDamping = false;
-  /// The quaternion m_matrix was converted from, valid while m_matrixConverted.
-  mutable bool m_matrixConverted = false;
-  mutable quat m_matrixQuat;
-  mutable matrix3 m_matrix;
+  /// Counts the calls of statesChanged: while it stays the same, so does the current state's
+  /// position and orientation. On the line of the matrix, which the orientation's askers read.
+  uint64_t m_statesStamp = 0;
+  /// The current quaternion's matrix (see getOrientationMatrix).
+  matrix3 m_matrix;
   // Last, after every member a step reads or writes: the step's lines end before it.
   std::string m_name;
 

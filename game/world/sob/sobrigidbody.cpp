@@ -39,13 +39,11 @@ SobRigidBody::~SobRigidBody() {
 const matrix3& SobRigidBody::getCoordSys() const {
   if (s_frameSource == nullptr) {
     if (m_rigidBody) {
-      // The body's stamp answers whether its quaternion may have changed from its first line,
-      // without a wait for the line of the quaternion.
+      // The body keeps its quaternion's matrix current, on one line with the stamp that says
+      // whether it may have changed: the copy here is rewritten only then.
       const uint64_t stamp = m_rigidBody->statesStamp();
       if (!m_coordSysConverted || m_coordSysStamp != stamp) {
-        // Kept here for the many asks between changes, and handed to the body for its
-        // steering controller's next step: only written there, so no wait for its lines.
-        m_cachedCoordSys = m_rigidBody->convertOrientationMatrix();
+        m_cachedCoordSys = m_rigidBody->getOrientationMatrix();
         m_coordSysStamp = stamp;
         m_coordSysConverted = true;
       }

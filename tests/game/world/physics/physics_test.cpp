@@ -245,8 +245,8 @@ TEST_F(PhysicsTest, HasMovedAnswersTheComparisonOfTheRecords) {
 // The kept orientation matrix against a fresh conversion of the current quaternion, bit for
 // bit, over fixed-seed random runs of every change of the records: quaternions equal in value
 // but not in bits (zeros of either sign), NaNs, matrices, steps with and without spin, copies
-// and swaps, conversions asked for at once; asked after some changes and not others, so that
-// a stale matrix would show.
+// and swaps, steps with a one-step spin; asked after some changes and not others, so that a
+// stale matrix would show.
 TEST_F(PhysicsTest, TheOrientationMatrixIsAFreshConversionOfTheCurrentQuaternion) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const quat orientations[] = {quat::identity, quat{1.0f, -0.0f, 0.0f, 0.0f}, quat{-1.0f, -0.0f, 0.0f, 0.0f},
@@ -273,7 +273,10 @@ TEST_F(PhysicsTest, TheOrientationMatrixIsAFreshConversionOfTheCurrentQuaternion
       const uint32_t kind = next(9);
       switch (kind) {
         case 0: body.setOrientation(orientations[next(5)]); break;
-        case 8: ASSERT_TRUE(sameBits(body.convertOrientationMatrix(), fresh(body))); break;
+        case 8:
+          body.setAdditionalAngularVelocity({0.0f, -0.0f, next(2) ? 0.0f : 0.25f});
+          body.simulateTimeStep(0.1f);
+          break;
         case 1: body.setOrientation(next(2) ? matrix3::ident : matrix3(0, 0, 1, 0, 1, 0, -1, 0, 0)); break;
         case 2: body.setAngularVelocity(next(2) ? vector3::zero : vector3(0.0f, 0.5f, 0.0f)); break;
         case 3:

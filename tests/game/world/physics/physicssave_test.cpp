@@ -253,7 +253,8 @@ TEST_F(PhysicsSave, RestoredBodiesKeepTheirControllersSwitchesAndRoles) {
     }
   }
   // Whether a body moved is answered from the restored records in their roles, as the
-  // comparison of the records themselves answers it (switched on for the question).
+  // comparison of the records themselves answers it (switched on for the question); the
+  // orientation matrix is the current record's.
   int moved = 0;
   for (PhysicsObject* object : PhysicsEngine::i().deterministicObjects()) {
     auto* body = dynamic_cast<RigidBody*>(object);
@@ -265,6 +266,10 @@ TEST_F(PhysicsSave, RestoredBodiesKeepTheirControllersSwitchesAndRoles) {
     const bool reference = !(cur.position == old.position) || !(cur.orientation == old.orientation);
     EXPECT_EQ(body->hasMoved(), reference);
     moved += reference ? 1 : 0;
+    // The kept orientation matrix is the restored current quaternion's, bit for bit.
+    matrix3 fresh;
+    cur.orientation.quatToMatrix3(&fresh);
+    EXPECT_EQ(std::memcmp(&body->getOrientationMatrix(), &fresh, sizeof(matrix3)), 0);
     body->m_simulationEnabled = enabled;
   }
   EXPECT_GT(moved, 0);
