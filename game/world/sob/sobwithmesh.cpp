@@ -111,6 +111,11 @@ void SobWithMesh::prefetchStep() const {
                     &m_hierarchy->getAnimators());
 }
 
+const void* SobWithMesh::ownerPlace(const Sob* at) {
+  // The Sob lies at the start of its mesh-carrying object.
+  return reinterpret_cast<const char*>(at) + VR2_SAVE_OFFSET(SobWithMesh, m_playerOwner);
+}
+
 int SobWithMesh::update(float dt) {
   // For a ship, whose step asked for this memory when it began (its timers), the fetches hit
   // what is already here; for other kinds they start now.
