@@ -33,18 +33,17 @@ uint32_t ModifierTiming() {
 
 // A ship's face as a modifier source or target. The lists hold ships but for stand-ins, and
 // an exact type match spares the cross-cast the phase would otherwise make per ship and step.
+bool IsShip(const Sob* sob) { return sob != nullptr && typeid(*sob) == typeid(Ship); }
+
 template <typename Face>
 Face* ShipAs(Sob* sob) {
-  if (sob != nullptr && typeid(*sob) == typeid(Ship)) return static_cast<Ship*>(sob);
+  if (IsShip(sob)) return static_cast<Ship*>(sob);
   return dynamic_cast<Face*>(sob);
 }
 
-// The ships lie apart in memory and each one's type is the first thing read of it: asked for
-// a few ships ahead, it is there when the ship's turn comes.
-void PrefetchAhead(Selection::const_iterator at, Selection::const_iterator end) {
-  constexpr std::ptrdiff_t kAhead = 4;
-  if (end - at > kAhead) __builtin_prefetch(at[kAhead]);
-}
+// The ships lie apart in memory: the lines each pass reads of a ship are asked for this many
+// ships ahead, so that they are there when the ship's turn comes.
+constexpr std::ptrdiff_t kShipsAhead = 8;
 
 void ApplyToShips(const ModifierEffect& effect, const Selection& targets, float activity) {
   for (Sob* sob : targets) {
@@ -213,13 +212,24 @@ void updateMultipliersAndAbilities(Universe& world) {
   const Selection& ships = world.getAwakeSobsOfType(SobType::Ship);
   // Every mark is cleared before any ship applies, so that the effects of ships earlier in
   // the list reach the ships after them.
-  for (auto at = ships.begin(); at != ships.end(); ++at) {
-    PrefetchAhead(at, ships.end());
-    if (ModifierSource* source = ShipAs<ModifierSource>(*at)) source->removeTemporaryAbilities();
+  // A ship's own calls are made by name: a virtual call would first read the source face's
+  // table pointer, on a line of the ship neither pass needs otherwise.
+  const auto end = ships.end();
+  for (auto at = ships.begin(); at != end; ++at) {
+    if (end - at > kShipsAhead) Ship::prefetchTemporaryAbilities(at[kShipsAhead]);
+    Sob* sob = *at;
+    if (IsShip(sob))
+      static_cast<Ship*>(sob)->Ship::removeTemporaryAbilities();
+    else if (auto* source = dynamic_cast<ModifierSource*>(sob))
+      source->removeTemporaryAbilities();
   }
-  for (auto at = ships.begin(); at != ships.end(); ++at) {
-    PrefetchAhead(at, ships.end());
-    if (ModifierSource* source = ShipAs<ModifierSource>(*at)) source->applyMultipliersAndAbilities();
+  for (auto at = ships.begin(); at != end; ++at) {
+    if (end - at > kShipsAhead) Ship::prefetchModifierSource(at[kShipsAhead]);
+    Sob* sob = *at;
+    if (IsShip(sob))
+      static_cast<Ship*>(sob)->Ship::applyMultipliersAndAbilities();
+    else if (auto* source = dynamic_cast<ModifierSource*>(sob))
+      source->applyMultipliersAndAbilities();
   }
   for (Sob* sob : world.getAwakeSobsOfType(SobType::SubSystem))
     if (auto* source = dynamic_cast<ModifierSource*>(sob)) source->applyMultipliersAndAbilities();

@@ -303,6 +303,30 @@ void Ship::applyMultipliersAndAbilities() {
   if (m_disabledSteeringTime > 0.0f) m_tempAbilityDisabled[AB_Steering] = true;
 }
 
+namespace {
+
+// The place of a member of a ship whose address is at; a Ship's Sob lies at its start.
+const char* ShipMember(const Sob* at, uintptr_t offset) { return reinterpret_cast<const char*>(at) + offset; }
+
+}  // namespace
+
+void Ship::prefetchTemporaryAbilities(const Sob* sob) {
+  const char* first = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_tempAbilityActive));
+  const char* last = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_tempAbilityDisabled)) + NUMBER_AbilityTypes;
+  __builtin_prefetch(sob);
+  PrefetchBytes<1>(first, static_cast<std::size_t>(last - first));
+}
+
+void Ship::prefetchModifierSource(const Sob* sob) {
+  __builtin_prefetch(sob);
+  __builtin_prefetch(ownerPlace(sob));
+  PrefetchBytes(ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_disabledTime)), sizeof(float));
+  PrefetchBytes(ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_disabledSteeringTime)), sizeof(float));
+  const char* first = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_shipStatic));
+  const char* last = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_companions)) + sizeof(m_companions);
+  PrefetchBytes(first, static_cast<std::size_t>(last - first));
+}
+
 void Ship::setTemporaryAbility(AbilityType ability, bool enable) {
   if (!Valid(ability)) return;
   (enable ? m_tempAbilityActive : m_tempAbilityDisabled)[ability] = true;
@@ -410,9 +434,13 @@ void Ship::prefetchUpdate() const {
   // their own, read last by the timers (the object itself stands in for an empty list).
   prefetchStep();
   __builtin_prefetch(m_firedAtPlayerTime.empty() ? static_cast<const void*>(this) : m_firedAtPlayerTime.data(), 1);
-  // The controller's head (its kind, the enabled flag, the limits the steering copies in) and
+  // The controller's fields the steering reads and writes, the ability marks and the factors'
+  // head that the step's asks read (past the lines a walk asks for of the ship itself), and
   // the pose flags the steering state reads.
-  PrefetchBytes<1>(m_shipController, 128);
+  ShipSteering::prefetchStepFields(*this);
+  const char* marks = reinterpret_cast<const char*>(&m_abilityActive);
+  const char* factors = reinterpret_cast<const char*>(&m_multiplierContainer) + 16;
+  PrefetchBytes(marks, static_cast<std::size_t>(factors - marks));
   const MadState* states = getMadState();
   __builtin_prefetch(states != nullptr ? static_cast<const void*>(states) : static_cast<const void*>(this));
 }

@@ -161,6 +161,12 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   static void weaponStage(Universe& world);
   /// The timers of update's first stage.
   void updateTimers(float dt);
+  /// The modifier phase's walks ask for what their calls of a listed object will read and write,
+  /// some objects ahead: the ability marks the clearing pass writes, and the members the
+  /// applying pass reads (owner, disabled times, type and companions). Only the places are
+  /// computed from the address, nothing is read: for an object of another kind the fetch is idle.
+  static void prefetchTemporaryAbilities(const Sob* sob);
+  static void prefetchModifierSource(const Sob* sob);
   /// Asks for the memory update reaches through the ship's pointers (its mesh-carrying part's
   /// body, proxies and joint tree, its flight controller, its pose states, its times per
   /// player) without reading any of it: nothing changes. A walk asks for it one ship ahead,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "app/savegame/savegamedata.h"
 #include "core/math/scalar.h"
 #include "core/prefetch.h"
 #include "game/ships/missilecontroller.h"
@@ -176,6 +177,17 @@ void ShipSteering::prefetchGoal(const Ship& ship) {
   PrefetchBytes<1>(goal, sizeof(DynamicPoint));
   __builtin_prefetch(&c->m_pointToBehaviour, 1);
   __builtin_prefetch(&c->m_enforceMaximumAngles, 1);
+}
+
+void ShipSteering::prefetchStepFields(const Ship& ship) {
+  // Every controller a ship makes is a ship controller, whose base lies at its start; the
+  // fetch of another kind's memory is idle.
+  const char* at = reinterpret_cast<const char*>(ship.getShipController());
+  if (at == nullptr) return;
+  PrefetchBytes<1>(at, 128);
+  const char* first = at + VR2_SAVE_OFFSET(ShipController, m_positionEpsilonSqr);
+  const char* last = at + VR2_SAVE_OFFSET(ShipController, m_flightManeuverFinished) + 1;
+  PrefetchBytes<1>(first, static_cast<std::size_t>(last - first));
 }
 
 void ShipSteering::avoid(Ship& ship, const Sob* other) {

@@ -61,6 +61,10 @@ class ShipSteering {
   /// Asks the caches for the controller's goal fields ahead of a flyShipToDynamicPosition and
   /// the settings that go with it (a hint: nothing changes).
   static void prefetchGoal(const Ship& ship);
+  /// Asks for what the ship's step reads and writes of its controller (its head with the
+  /// limits, the manoeuvre state with the settings written beside it) without reading the
+  /// controller: its places are computed from its address.
+  static void prefetchStepFields(const Ship& ship);
   /// Registers other as an obstacle of the ship's next step.
   static void avoid(Ship& ship, const Sob* other);
   /// True while the ship is latched or dead, else whether its body moves (turns).

@@ -75,13 +75,20 @@ void LatchManager::latchObject(SobRigidBody* object, const vector3& targetPositi
   }
   if (instant) record->progress = 1.0f;
   m_latchedSobs.push_back(std::move(record));
+  noteHolding();
   object->setLatched(m_managedSob);
+}
+
+void LatchManager::keepHoldingFlag(bool* flag) {
+  m_holding = flag;
+  noteHolding();
 }
 
 void LatchManager::unLatchObject(SobRigidBody* object) {
   m_latchedSel.remove(object);
   const uint32_t id = object->getSobID().getID();
   std::erase_if(m_latchedSobs, [id](const std::unique_ptr<LatchData>& r) { return r->id.getID() == id; });
+  noteHolding();
   object->unSetLatched();
 }
 
@@ -113,6 +120,7 @@ void LatchManager::update(float) {
     SobRigidBody* object = AsRigidBody(record.id.getSobPtr());
     if (object == nullptr) {
       it = m_latchedSobs.erase(it);
+      noteHolding();
       continue;
     }
     object->invalidateCoordSys();
@@ -238,5 +246,7 @@ bool LatchManager::save(SaveGameData* data, SaveType type) { return saveDescribe
 
 bool LatchManager::restore(SaveGameData* data) {
   m_latchedSel.clear();
-  return restoreDescribed(data, "LatchManager", kSaveRows, 3);
+  const bool restored = restoreDescribed(data, "LatchManager", kSaveRows, 3);
+  noteHolding();
+  return restored;
 }

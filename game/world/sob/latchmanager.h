@@ -62,6 +62,11 @@ class LatchManager : public SaveObject {
   /// One step: records of objects that no longer exist are dropped, the others move.
   void update(float dt);
 
+  /// Keeps *flag (null: none) true while the manager holds a record and false while it holds
+  /// none, from now on: the carrier's step reads the flag, on its own lines, instead of the
+  /// manager, which most carriers leave empty. The manager's deletion leaves the flag alone.
+  void keepHoldingFlag(bool* flag);
+
   const Selection& getLatchedSelection() const { return m_latchedSel; }
   const std::vector<std::unique_ptr<LatchData>>& getRecords() const { return m_latchedSobs; }
 
@@ -74,9 +79,14 @@ class LatchManager : public SaveObject {
   static bool saveRecords(void* field, SaveGameData* data, SaveType type);
   static bool restoreRecords(void* field, SaveGameData* data);
 
+  void noteHolding() {
+    if (m_holding != nullptr) *m_holding = !m_latchedSobs.empty();
+  }
+
   SobID m_managedSob;
   std::vector<std::unique_ptr<LatchData>> m_latchedSobs;
   Selection m_latchedSel;
+  bool* m_holding = nullptr;
 
   static const SaveData kSaveRows[3];
 };

@@ -28,6 +28,7 @@ SobWithMesh::SobWithMesh(SobType type, const char* name, Player* owner, bool lis
   m_madState->setOwner(this);
   m_madState->setState(MADS_Normal);
   m_latchManager = std::make_unique<LatchManager>(this);
+  m_latchManager->keepHoldingFlag(&m_holdsLatched);
   if (owner != nullptr) m_origTeamColourHandle = worldUpCalls().teamColourHandle(owner);
   makeEngineTrails();
   m_navLights.reset(worldUpCalls().makeNavLights(this));
@@ -67,6 +68,7 @@ void SobWithMesh::makeEngineTrails() {
 void SobWithMesh::dropLatchManager() {
   releaseOwnedPart(m_latchManager.get());
   m_latchManager.reset();
+  m_holdsLatched = false;
 }
 
 const SobWithMeshStatic* SobWithMesh::getStatic() const { return dynamic_cast<const SobWithMeshStatic*>(Sob::getStatic()); }
@@ -75,10 +77,10 @@ namespace {
 
 // The step of a mesh-carrying object reads the object's own bounds, proxies, body and part
 // pointers (the last third of it), then its body (the moved flag and both state records), its
-// two proxies, its latch manager and its joint tree, each a block of memory of its own: asked
-// for together, the fetches overlap instead of waiting one after another. Nothing reads what is
-// fetched. A part the object lacks is asked for as the object itself: a fetch in a branch of its
-// own would be dropped by the compiler.
+// two proxies, its latch manager (only when it holds a record) and its joint tree, each a block
+// of memory of its own: asked for together, the fetches overlap instead of waiting one after
+// another. Nothing reads what is fetched. A part the object lacks or leaves unread is asked for
+// as the object itself: a fetch in a branch of its own would be dropped by the compiler.
 void PrefetchStepParts(const void* body, const void* collision, const void* avoidance, const void* latches,
                        const void* joints) {
   const char* at = static_cast<const char*>(body);
@@ -107,8 +109,13 @@ void SobWithMesh::prefetchStep() const {
   const void* avoidance = getAvoidanceProxy();
   PrefetchStepParts(body != nullptr ? body : self, collision != nullptr ? collision : self,
                     avoidance != nullptr ? avoidance : self,
-                    m_latchManager ? static_cast<const void*>(&m_latchManager->getRecords()) : self,
+                    m_holdsLatched ? static_cast<const void*>(&m_latchManager->getRecords()) : self,
                     &m_hierarchy->getAnimators());
+}
+
+const void* SobWithMesh::ownerPlace(const Sob* at) {
+  // The Sob lies at the start of its mesh-carrying object.
+  return reinterpret_cast<const char*>(at) + VR2_SAVE_OFFSET(SobWithMesh, m_playerOwner);
 }
 
 int SobWithMesh::update(float dt) {
@@ -125,7 +132,8 @@ int SobWithMesh::update(float dt) {
   }
   __builtin_prefetch(animatorList);
   const int result = SobRigidBody::update(dt);
-  if (m_latchManager) m_latchManager->update(dt);
+  // An empty manager's update does nothing: the flag answers that without reading it.
+  if (m_holdsLatched) m_latchManager->update(dt);
   m_hierarchy->updateAnimators(dt);
   if (m_engineTrails) m_engineTrails->simUpdate();
   return result;
@@ -274,6 +282,9 @@ bool SobWithMesh::save(SaveGameData* data, SaveType type) {
 
 bool SobWithMesh::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "SobWithMesh", kSaveRows, 5)) return false;
+  // The manager taken back (whose records may come later in the image) keeps the flag.
+  m_holdsLatched = false;
+  if (m_latchManager) m_latchManager->keepHoldingFlag(&m_holdsLatched);
   // The owner is a player of a higher layer: its saved type name is what can be checked here.
   if (m_playerOwner != nullptr && std::strcmp(SaveObjectKind(m_playerOwner), "Player") != 0) {
     const char* kind = SaveObjectKind(m_playerOwner);

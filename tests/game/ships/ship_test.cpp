@@ -9,6 +9,7 @@
 #include "app/savegame/savegamedata.h"
 #include "game/players/gameevents.h"
 #include "game/ships/advrigidbodycontroller.h"
+#include "game/ships/modifiers.h"
 #include "game/world/sob/madstate.h"
 #include "support/report_capture.h"
 #include "support/save_image.h"
@@ -506,6 +507,52 @@ TEST_F(ShipSaveTest, ACompanionNamedByTwoShipsFailsTheLoad) {
   EXPECT_FALSE(vr2test::LoadGameImage(data));
   EXPECT_NE(data.failure().find("the field m_buildQueue names a companion another object took already"), std::string::npos)
       << data.failure();
+}
+
+// A kind made from a ship keeps its own answers in the world's modifier phase, which calls a
+// plain ship's by name.
+class ShipOfItsOwnKind : public Ship {
+ public:
+  using Ship::Ship;
+  void removeTemporaryAbilities() override {
+    calls().push_back("clear");
+    Ship::removeTemporaryAbilities();
+  }
+  void applyMultipliersAndAbilities() override {
+    calls().push_back("apply");
+    Ship::applyMultipliersAndAbilities();
+  }
+};
+
+using ModifierPhaseTest = shiptest::ShipSaveGame;
+
+TEST_F(ModifierPhaseTest, EveryAwakeShipIsClearedAndAppliedAndADerivedKindKeepsItsOwnCalls) {
+  DefineShip("Hulk", "");
+  // More ships than the walks fetch ahead, with the derived one amid them.
+  std::vector<Ship*> list;
+  for (int i = 0; i < 21; ++i) {
+    if (i == 10) {
+      list.push_back(new ShipOfItsOwnKind("Hulk", nullptr));
+      universe->addAwakeSob(list.back());
+    } else {
+      list.push_back(&WorldShip("Hulk"));
+    }
+  }
+  calls().clear();
+  for (int step = 0; step < 2; ++step) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      // Last step's grant, which the phase clears; every third ship disabled in the first step.
+      list[i]->setTemporaryAbility(AB_Move, true);
+      list[i]->m_disabledTime = step == 0 && i % 3 == 0 ? 1.0f : 0.0f;
+    }
+    updateMultipliersAndAbilities(*universe);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      EXPECT_FALSE(list[i]->isTemporaryAbilityActive(AB_Move)) << "step " << step << ", ship " << i;
+      EXPECT_EQ(list[i]->isTemporaryAbilityDisabled(AB_Steering), step == 0 && i % 3 == 0)
+          << "step " << step << ", ship " << i;
+    }
+  }
+  EXPECT_EQ(calls(), (std::vector<std::string>{"clear", "apply", "clear", "apply"}));
 }
 
 }  // namespace

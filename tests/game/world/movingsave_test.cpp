@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/byteio.h"
+#include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/physics/zeromassbody.h"
 #include "moving_save.h"
@@ -118,6 +120,11 @@ TEST_F(MovingSave, ObjectsBodiesAndLatchesRoundTripInEveryForm) {
       EXPECT_EQ(PhysicsEngine::i().deterministicObjects().size(), 4u);
       auto* carrier = static_cast<SobWithMesh*>(objects[0]);
       EXPECT_EQ(carrier->getLatchManager()->getLatchedSelection()[0], objects[1]);
+      // The loaded carrier's step goes on moving the object latching to it.
+      const float progress = carrier->getLatchManager()->getRecords()[0]->progress;
+      carrier->update(0.1f);
+      EXPECT_EQ(carrier->getLatchManager()->getRecords()[0]->progress,
+                std::min(progress + ITweak::i()->docking.latchStep, 1.0f));
       DeleteRestored();
       NewGame();
     }

@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "game/world/physics/physicsengine.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/sob/latchmanager.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/sobwithmeshstatic.h"
+#include "game/world/itweak.h"
 #include "game/world/upcalls.h"
 #include "tests/game/world/moving_world.h"
 #include "support/report_capture.h"
+#include "tests/support/lcg_random.h"
 
 namespace {
 
@@ -210,6 +215,68 @@ TEST_F(MovingObjects, LatchingInterpolatesOverTheTuningTime) {
   late.setPosition(vector3(500, 0, 0));
   zombie.getLatchManager()->latchObject(&late, vector3(1, 2, 3), matrix3::ident, false);
   EXPECT_EQ(zombie.getLatchManager()->getRecords()[0]->startPosition, vector3(1, 2, 3));
+}
+
+// The carrier's step moves what it holds, however objects latch, leave and are destroyed
+// between steps: the records' progress is checked after each step against a model of the
+// manager's update made on every step.
+TEST_F(MovingObjects, TheCarriersStepMovesWhatItHoldsWhateverLatchesAndLeavesBetweenSteps) {
+  const float step = ITweak::i()->docking.latchStep;
+  for (uint32_t seed : {1u, 7u, 12345u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    vr2test::LcgRandom random(seed);
+    Ship carrier;
+    carrier.setPosition(vector3(100, 0, 0));
+    std::vector<std::unique_ptr<Ship>> objects;
+    for (int i = 0; i < 5; ++i) objects.push_back(std::make_unique<Ship>());
+    struct Expected {
+      uint32_t id;
+      float progress;
+      bool live;
+    };
+    std::vector<Expected> model;  // the records in the manager's order
+    auto held = [&](const Ship* object) {
+      for (const Expected& e : model)
+        if (e.id == object->getSobID().getID()) return true;
+      return false;
+    };
+    for (int op = 0; op < 300; ++op) {
+      const int i = random.Below(static_cast<int>(objects.size()));
+      Ship* object = objects[i].get();
+      switch (random.Below(4)) {
+        case 0:
+          if (object == nullptr || held(object)) break;
+          {
+            const bool instant = random.Below(2) == 0;
+            carrier.getLatchManager()->latchObject(object, vector3(0, 10, 0), matrix3::ident, instant);
+            model.push_back({object->getSobID().getID(), instant ? 1.0f : 0.0f, true});
+          }
+          break;
+        case 1:
+          if (object == nullptr || !held(object)) break;
+          carrier.getLatchManager()->unLatchObject(object);
+          std::erase_if(model, [object](const Expected& e) { return e.id == object->getSobID().getID(); });
+          break;
+        case 2:
+          // Destroyed while held: its record goes at the next step. A new object takes its place.
+          if (object == nullptr) break;
+          for (Expected& e : model)
+            if (e.id == object->getSobID().getID()) e.live = false;
+          objects[i] = random.Below(2) == 0 ? std::make_unique<Ship>() : nullptr;
+          break;
+        default:
+          carrier.update(0.1f);
+          std::erase_if(model, [](const Expected& e) { return !e.live; });
+          for (Expected& e : model) e.progress = std::min(e.progress + step, 1.0f);
+          const auto& records = carrier.getLatchManager()->getRecords();
+          ASSERT_EQ(records.size(), model.size()) << "op " << op;
+          for (std::size_t r = 0; r < records.size(); ++r) {
+            EXPECT_EQ(records[r]->id.getID(), model[r].id) << "op " << op << ", record " << r;
+            EXPECT_EQ(records[r]->progress, model[r].progress) << "op " << op << ", record " << r;
+          }
+      }
+    }
+  }
 }
 
 TEST_F(MovingObjects, TheMeshFadesOutBeforeItsLimit) {
