@@ -1,6 +1,7 @@
 #include "game/commands/attackcommand.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstddef>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "core/filepath.h"
+#include "core/math/lanes.h"
 #include "game/defs/familylistmgr.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
@@ -356,7 +358,8 @@ class PlacedMembers {
     uint64_t stamp = 0;  // no selection has stamp 0
     bool gathered = false;
     uint64_t lastUse = 0;
-    std::vector<vector3> at;
+    // The positions an axis a row, so that four members' distances are measured at once.
+    std::vector<float> xs, ys, zs;
     // 1 where the member's position is read from the member itself.
     std::vector<uint8_t> live;
   };
@@ -400,7 +403,9 @@ class PlacedMembers {
   }
   static void gather(Record& record, const Selection& list) {
     const uint32_t count = list.size();
-    record.at.resize(count);
+    record.xs.resize(count);
+    record.ys.resize(count);
+    record.zs.resize(count);
     record.live.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
       Sob* sob = list[i];
@@ -410,7 +415,9 @@ class PlacedMembers {
       // Only a position that is the body's current one changes where the watch counts it.
       const bool held = body != nullptr && &place == &body->getCurrentState().position;
       if (held) body->watchPosition();
-      record.at[i] = place;
+      record.xs[i] = place.x;
+      record.ys[i] = place.y;
+      record.zs[i] = place.z;
       record.live[i] = held ? 0 : 1;
     }
     record.gathered = true;
@@ -485,9 +492,30 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
     // Once the best is scored, a member whose distance alone passes it over goes whether it is
     // alive or not (a dead one cannot be chosen over a scored one): its health is not read. One
     // passed over dead bounds the later sums as one alive does.
+    // Four recorded members whose sums all reach the least one passed over go together: each
+    // would be passed over alone, and passing over changes nothing the next one is tested by.
+    // The sums are the scalar test's own operations, lane by lane.
+    const Lanes ox = Lanes{} + origin.x;
+    const Lanes oy = Lanes{} + origin.y;
+    const Lanes oz = Lanes{} + origin.z;
     for (uint32_t i = 0; i < count; ++i) {
+      if (tier == Scored && anyPassedOver && i + 4 <= count) {
+        uint32_t liveFour = 0;
+        std::memcpy(&liveFour, &placed->live[i], sizeof liveFour);
+        if (liveFour == 0) {
+          const Lanes dx = LoadLanes(&placed->xs[i]) - ox;
+          const Lanes dy = LoadLanes(&placed->ys[i]) - oy;
+          const Lanes dz = LoadLanes(&placed->zs[i]) - oz;
+          const Lanes squares = dx * dx + dy * dy + dz * dz;
+          if (LaneBits(squares >= (Lanes{} + passedOver)) == 0xFu) {
+            i += 3;
+            continue;
+          }
+        }
+      }
       Sob* x = targets[i];
-      const vector3& place = placed->live[i] != 0 ? x->getPosition() : placed->at[i];
+      const vector3 recorded(placed->xs[i], placed->ys[i], placed->zs[i]);
+      const vector3& place = placed->live[i] != 0 ? x->getPosition() : recorded;
       if (tier == Scored) {
         const vector3 offset = place - origin;
         const float squares = offset.x * offset.x + offset.y * offset.y + offset.z * offset.z;

@@ -25,6 +25,7 @@
 #include "support/report_capture.h"
 #include "support/save_image.h"
 #include "tests/game/squadrons/squadron_fixture.h"
+#include "tests/game/world/test_sob.h"
 
 namespace squadtest {
 namespace {
@@ -469,6 +470,35 @@ TEST_F(AttackTest, RepeatedSearchesOfALongListSeeEveryChangeBetweenThem) {
   // Every member dead: the walk ranks them all, the first stays.
   for (Sob* sob : targets) sob->setCurrentHealth(0.0f);
   for (int ask = 0; ask < 3; ++ask) EXPECT_EQ(bestByPriority(targets, {Info("Raider"), &attacker, nullptr}), targets[0]);
+}
+
+// A member whose position no body holds is read from itself at every search, among recorded
+// members that go four at a time once they are passed over: here one recorded far away that has
+// come close since, in a four with far ones, after a dead ship far away set the bound.
+TEST_F(AttackTest, RepeatedSearchesReadAMemberWithoutABodyFromItself) {
+  vr2test::setStaticCreate(SobType::Asteroid, &vr2test::PlainStatic<static_cast<int>(SobType::Asteroid)>);
+  Ship& attacker = WorldShip("Raider", PlayerAt(0));
+  const vector3 at = attacker.getPosition();
+  // The last priority (no attack family): passed over only some ten thousand bands out.
+  vr2test::TestSob first(SobType::Asteroid, at + vector3(1500.0f, 0.0f, 0.0f));
+  vr2test::TestSob comes(SobType::Asteroid, at + vector3(3.0e7f, 0.0f, 0.0f));
+  Selection targets(UntrackedMask);
+  targets.push_back(&first);
+  auto deadFar = [&](float x) {
+    Ship& ship = Target("Frigate", at + vector3(x, 0.0f, 0.0f));
+    ship.setCurrentHealth(0.0f);
+    targets.push_back(&ship);
+  };
+  deadFar(2.0e7f);
+  targets.push_back(&comes);
+  while (targets.size() < 64) deadFar(3.0e7f);
+  const AttackSortData data{Info("Raider"), &attacker, nullptr};
+  for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(bestByPriority(targets, data), &first);
+  comes.setPosition(at);
+  EXPECT_EQ(ScanForBest(targets, data), &comes);
+  EXPECT_EQ(bestByPriority(targets, data), &comes);
+  targets.clear();
+  vr2test::setStaticCreate(SobType::Asteroid, nullptr);
 }
 
 // ---- what may be attacked ----------------------------------------------------------------------
