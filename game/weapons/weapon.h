@@ -29,7 +29,9 @@ class Ship;
 class Sob;
 struct SaveData;
 
-class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
+// On a line of its own: the fields every step reads (the timers and flags below) then share
+// one 64-byte line, and the object spans no more lines than its size needs.
+class alignas(64) Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
  public:
   /// The maker of missiles and mines, installed by their layer (null: such weapons create
   /// nothing): owner, owner ship's player index, fire event name, fire type, weapon-fire name,
