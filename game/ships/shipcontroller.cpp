@@ -164,12 +164,10 @@ bool ShipController::avoidingForALongTime() const { return m_avoidanceTurnsCount
 
 void ShipController::doAvoidance() {
   // The list was written a step ago and has left the cache: ask for all of it at once rather
-  // than line by line as the obstacles are built. The goals' lines have left it as well: the
-  // final goal is read once the obstacles are built, and the steering goal, which the copy
-  // below writes in full, once the query has run, which reads neither.
+  // than line by line as the obstacles are built. The goals are read and written once the
+  // obstacles are built, which depends on neither: the goal's values need not be kept across
+  // the building.
   m_avoided.prefetch();
-  PrefetchBytes(&m_finalGoal, sizeof m_finalGoal);
-  PrefetchBytes<1>(&m_steeringGoal, sizeof m_steeringGoal);
   // The obstacles are built from the records just before they are read, and freed at the
   // step's end (doFrameCleanup): the pool hands out the slots last freed first, so every
   // ship's query works on the same few slots, still in the cache, rather than on slots
