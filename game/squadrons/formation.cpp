@@ -458,9 +458,10 @@ int Formation::update(float dt) {
 
 void Formation::prefetchUpdate() const {
   __builtin_prefetch(&m_deterministicFlags);
-  // The per-step fields and the parts' pointers through the ship lists and the update's copy.
+  // The per-step fields and the parts' pointers through the ship lists, the update's copy, the
+  // goals' list and the small fields at the head of the original goal.
   const auto* from = reinterpret_cast<const char*>(&m_currentReinitializeTime);
-  const auto* to = reinterpret_cast<const char*>(&m_formationGoals);
+  const auto* to = reinterpret_cast<const char*>(&m_originalGoal) + 1;
   PrefetchBytes(from, static_cast<std::size_t>(to - from));
 }
 
@@ -468,7 +469,11 @@ void Formation::prefetchUpdate() const {
 // for the other: asked for together now, they arrive while the ships update.
 void Formation::prefetchParts() const {
   PrefetchBytes(m_pCommand.get(), 64);
-  PrefetchBytes(m_formationController.get(), 64);
+  if (const FormationController* c = m_formationController.get()) {
+    // Its speeds, epsilon and goal's head, which the slots, the goals and the arrival test read.
+    PrefetchBytes(c, 256);
+    __builtin_prefetch(&c->m_enforceMaximumAngles);
+  }
   // The body, which a lead ship's manoeuvre moves from within its update.
   PrefetchBytes<1>(getRigidBody(), 192);
   PrefetchBytes(m_shipsFormationPosition.data(), m_shipsFormationPosition.size() * sizeof(Ship*));
