@@ -104,22 +104,6 @@ void RigidBody::setOrientation(const matrix3& m) {
   statesChanged();
 }
 
-void RigidBody::addForce(const vector3& f) {
-  if (m_inStep) {
-    m_controllerForce += f;
-  } else {
-    m_force += f;
-  }
-}
-
-void RigidBody::addTorque(const vector3& t) {
-  if (m_inStep) {
-    m_controllerTorque += t;
-  } else {
-    m_torque += t;
-  }
-}
-
 void RigidBody::addController(RigidBodyController* controller) {
   m_controllers.push_back(controller);
   controller->setRigidBody(this);

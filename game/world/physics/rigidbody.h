@@ -104,8 +104,9 @@ class alignas(64) RigidBody : public PhysicsObject {
   void setOrientation(const matrix3& m);
 
   /// Adds to this step's controller sums inside a step, else to the next step's force.
-  void addForce(const vector3& f);
-  void addTorque(const vector3& t);
+  /// Inline: each controller's step adds up to six.
+  void addForce(const vector3& f) { (m_inStep ? m_controllerForce : m_force) += f; }
+  void addTorque(const vector3& t) { (m_inStep ? m_controllerTorque : m_torque) += t; }
   /// Extra velocity applied to the position in the next step only (replaces, not adds).
   void setAdditionalVelocity(const vector3& v) { m_additionalVelocity = v; }
   void setAdditionalAngularVelocity(const vector3& w) { m_additionalAngularVelocity = w; }

@@ -9,7 +9,6 @@
 
 namespace {
 
-SobRigidBody::FrameSource s_frameSource = nullptr;
 SobRigidBody::SpinStream* s_spinStream = nullptr;
 
 // A draw of the spin stream as a fraction in [0, 1).
@@ -17,7 +16,6 @@ double Draw() { return s_spinStream != nullptr ? s_spinStream->hashRandom() / 42
 
 }  // namespace
 
-void SobRigidBody::setFrameSourceForTests(FrameSource source) { s_frameSource = source; }
 void SobRigidBody::setSpinStreamForTests(SpinStream* stream) { s_spinStream = stream; }
 
 SobRigidBody::SobRigidBody(SobType type, const char* name, bool listed)
@@ -36,7 +34,7 @@ SobRigidBody::~SobRigidBody() {
 
 // The conversion is a function of the quaternion's bits alone, so the matrix kept beside
 // the bits it came from is the one a fresh conversion would give.
-const matrix3& SobRigidBody::getCoordSys() const {
+const matrix3& SobRigidBody::refreshCoordSys() const {
   if (s_frameSource == nullptr) {
     if (m_rigidBody) {
       // The body keeps its quaternion's matrix current, on one line with the stamp that says
@@ -153,7 +151,7 @@ void SobRigidBody::unSetLatched() {
 }
 
 const quat& SobUnmoveable::getCoordSysQuat() const {
-  const uint32_t frame = s_frameSource != nullptr ? s_frameSource() : 0;
+  const uint32_t frame = SobRigidBody::frameSource() != nullptr ? SobRigidBody::frameSource()() : 0;
   if (m_lastFrame != frame) {
     m_cachedQuat.FromMatrix(m_orientation);
     m_lastFrame = frame;

@@ -58,7 +58,8 @@ class SobRigidBody : public Sob {
   /// orientation is converted on every call, and frame 0 holds for the unmoveable objects.
   using FrameSource = uint32_t (*)();
   /// Test seam: the frame counter (null: none).
-  static void setFrameSourceForTests(FrameSource source);
+  static void setFrameSourceForTests(FrameSource source) { s_frameSource = source; }
+  static FrameSource frameSource() { return s_frameSource; }
   /// Test seam: the stream random spins draw from (not owned; null, the program's case, draws
   /// nothing and the spin is then zero).
   static void setSpinStreamForTests(SpinStream* stream);
@@ -89,8 +90,14 @@ class SobRigidBody : public Sob {
   }
   /// The orientation matrix, converted from the quaternion at most once per world frame with a
   /// frame counter; without one, again only when the quaternion's bits changed (the body then
-  /// keeps the conversion too).
-  const matrix3& getCoordSys() const override;
+  /// keeps the conversion too). Inline up to the check of the kept copy, which answers nearly
+  /// every ask: the check saves and restores no registers.
+  const matrix3& getCoordSys() const override {
+    if (s_frameSource == nullptr && m_rigidBody && m_coordSysConverted &&
+        m_coordSysStamp == m_rigidBody->statesStamp())
+      return m_cachedCoordSys;
+    return refreshCoordSys();
+  }
   vector3 getUp() const final { return getCoordSys().GetRow(1); }
   vector3 getHeading() const { return getCoordSys().GetRow(2); }
   const quat& getCoordSysQuat() const final {
@@ -150,6 +157,10 @@ class SobRigidBody : public Sob {
  private:
   /// Whether the collision proxy holds more than the object's own box.
   bool collisionProxySwept() const;
+  /// getCoordSys past its check: converts or copies as needed and returns the kept copy.
+  const matrix3& refreshCoordSys() const;
+
+  inline static FrameSource s_frameSource = nullptr;
 
   std::unique_ptr<RigidBody> m_rigidBody;
   // In one line with the body's pointer, which every question of the orientation reads first,
