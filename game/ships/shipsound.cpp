@@ -59,11 +59,13 @@ int Ship::internalShipPlaySound(uint32_t slot) {
 }
 
 void Ship::updateSounds(float dt) {
-  SobVis* vis = getSobVis();
-  if (vis == nullptr) return;
+  // The sound system first: without one (a match run without sound) the ship's visual
+  // pointer, apart from the lines the step reads of the ship, is left unread.
   ShipSoundVisual* visual = shipsUpCalls().soundVisual();
   ShipSoundEmitters* emitters = shipsUpCalls().soundEmitters();
   if (visual == nullptr || emitters == nullptr) return;
+  SobVis* vis = getSobVis();
+  if (vis == nullptr) return;
   EmitterContainer* container = visual->getEmitterContainer(*vis);
   if (container == nullptr) return;
   ShipSoundEmitters& sound = *emitters;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -209,6 +212,44 @@ TEST_F(ShipTest, ShieldsStartFullAndRechargeOnlyWithARechargeTime) {
   // A negative amount recharges, up to the maximum.
   ship.takeDamageToShield(ShieldType::Bullet, -500.0f);
   EXPECT_EQ(ship.getShield(ShieldType::Bullet), 100.0f);
+}
+
+// The step's timers, its damage tally and a recharging shield keep the bits their sums and
+// clamps give, whatever the stored value (signed zeros, tiny, infinite, not a number,
+// negative), one step after another.
+TEST_F(ShipTest, TimersTallyAndShieldTakeTheBitsOfTheirSums) {
+  DefineShip("Shielded", "");
+  ShipStatic* type = Type("Shielded");
+  type->m_shieldMax[1] = 50.0f;
+  type->m_shieldRechargeTime[1] = 10.0f;
+  Ship& ship = NewShip("Shielded");
+  const float dt = 0.1f;
+  const float fraction = ITweak::i()->combatInfo.battleTrackerReductionFraction;
+  const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float value : {0.0f, -0.0f, -1.0f, 1e-40f, -1e-40f, 0.05f, 0.1f, 0.3f, nan, inf, -inf}) {
+    SCOPED_TRACE(testing::Message() << "value " << value << " bits " << std::hex << bits(value));
+    ship.m_sensorsHiddenTime = value;
+    ship.m_disabledSteeringTime = value;
+    ship.m_damageDone = value;
+    ship.takeDamageToShield(ShieldType::EMP, 0.25f);  // just below full
+    for (int step = 0; step < 3; ++step) {
+      // The step as written before its stores were skipped when they change nothing.
+      float hidden = ship.m_sensorsHiddenTime - dt;
+      if (hidden < 0.0f) hidden = 0.0f;
+      float steering = ship.m_disabledSteeringTime - dt;
+      if (steering < 0.0f) steering = 0.0f;
+      const float damage = ship.m_damageDone * fraction;
+      float shield = ship.getShield(ShieldType::EMP) + 1.0f * (dt * 50.0f * 1.0f) / 10.0f;
+      if (shield > 50.0f) shield = 50.0f;
+      ship.update(dt);
+      EXPECT_EQ(bits(ship.m_sensorsHiddenTime), bits(hidden)) << "step " << step;
+      EXPECT_EQ(bits(ship.m_disabledSteeringTime), bits(steering)) << "step " << step;
+      EXPECT_EQ(bits(ship.m_damageDone), bits(damage)) << "step " << step;
+      EXPECT_EQ(bits(ship.getShield(ShieldType::EMP)), bits(shield)) << "step " << step;
+    }
+  }
 }
 
 class IdleShipTest : public ShipTest {
@@ -541,8 +582,9 @@ TEST_F(ModifierPhaseTest, EveryAwakeShipIsClearedAndAppliedAndADerivedKindKeepsI
   calls().clear();
   for (int step = 0; step < 2; ++step) {
     for (std::size_t i = 0; i < list.size(); ++i) {
-      // Last step's grant, which the phase clears; every third ship disabled in the first step.
-      list[i]->setTemporaryAbility(AB_Move, true);
+      // Last step's grant, which the phase clears (in the second step some ships keep only
+      // the first step's removals); every third ship disabled in the first step.
+      if (step == 0 || i % 2 == 0) list[i]->setTemporaryAbility(AB_Move, true);
       list[i]->m_disabledTime = step == 0 && i % 3 == 0 ? 1.0f : 0.0f;
     }
     updateMultipliersAndAbilities(*universe);
