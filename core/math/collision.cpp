@@ -68,13 +68,29 @@ void OBB::ComputeVertices(vector3 out[8]) const {
 }
 
 void OBB::ComputeAABB(AABB& out) const {
-  // The corners of ComputeVertices in that order, x, y and z side by side (the fourth lane unused),
-  // each with the same sums; a coordinate is taken where it lies below the least so far (above the
-  // greatest), as minimum and maximum take it.
   const Lanes a0 = LanesOf(axis[0]) * extents.x;
   const Lanes a1 = LanesOf(axis[1]) * extents.y;
   const Lanes a2 = LanesOf(axis[2]) * extents.z;
   const Lanes c = LanesOf(center);
+  // A rounded sum never falls as one of its terms grows, so along each axis the least corner adds
+  // each term with its lower sign and the greatest with its upper one. Where neither is zero nor
+  // past the finite numbers (no term was then infinite or not a number), every corner of that value
+  // has its very bits, and the one-by-one search below would end on one of them.
+  const Lanes d0 = AbsLanes(a0);
+  const Lanes d1 = AbsLanes(a1);
+  const Lanes d2 = AbsLanes(a2);
+  const Lanes least = c - d0 - d1 - d2;
+  const Lanes greatest = c + d0 + d1 + d2;
+  const Lanes largest = Lanes{} + FLT_MAX;
+  const Masks plain =
+      (AbsLanes(least) <= largest) & (AbsLanes(greatest) <= largest) & (least != Lanes{}) & (greatest != Lanes{});
+  if ((LaneBits(plain) & 7u) == 7u) {
+    out = AABB({least[0], least[1], least[2]}, {greatest[0], greatest[1], greatest[2]});
+    return;
+  }
+  // The corners of ComputeVertices in that order, x, y and z side by side (the fourth lane unused),
+  // each with the same sums; a coordinate is taken where it lies below the least so far (above the
+  // greatest), as minimum and maximum take it.
   const Lanes corners[8] = {c - a0 - a1 - a2, c + a0 - a1 - a2, c + a0 + a1 - a2, c - a0 + a1 - a2,
                             c - a0 - a1 + a2, c + a0 - a1 + a2, c + a0 + a1 + a2, c - a0 + a1 + a2};
   Lanes lo = corners[0];

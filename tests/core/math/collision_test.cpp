@@ -286,7 +286,7 @@ TEST(CollisionShapes, TheBoxesAroundOrientedBoxesAndCapsulesAreTheirCornersLeast
     for (vector3& a : box.axis) a = point(1.0f);
     box.extents = point(30.0f);
     float* fields[] = {&box.center.x, &box.center.z, &box.axis[0].y, &box.axis[2].x, &box.extents.x, &box.extents.z};
-    switch (round % 6) {
+    switch (round % 7) {
       case 1:  // upright, as a ship at rest, with corners on equal coordinates
         box.axis[0] = {1.0f, 0.0f, 0.0f};
         box.axis[1] = {0.0f, 1.0f, 0.0f};
@@ -300,6 +300,10 @@ TEST(CollisionShapes, TheBoxesAroundOrientedBoxesAndCapsulesAreTheirCornersLeast
         break;
       case 3:
         *fields[random() % 6] = random() % 2 ? -0.0f : 0.0f;
+        break;
+      case 5:  // near the largest floats: some corners overflow, others not
+        box.center = point(1.5e38f);
+        box.extents = point(1e38f);
         break;
       case 4:  // one or two fields not a number or infinite: some corners then are, others not
         for (int k = 1 + static_cast<int>(random() % 2); k > 0; --k) {
