@@ -320,12 +320,15 @@ constexpr std::size_t kHeadsAhead = 12;
 constexpr std::size_t kPartsAhead = 7;
 constexpr std::size_t kEndsAhead = 3;
 
-// The object's head (its kind), its flags beside its id, and its body's pointer and latch
-// flag, the first members after the object's own.
+// The object's head (its kind), its flags beside its id, the box and pass mark a registration
+// copies and marks, and its body's pointer and latch flag, the first members after the
+// object's own.
 void fetchHead(const Sob* sob) {
   const char* object = reinterpret_cast<const char*>(sob);
   __builtin_prefetch(object);
   __builtin_prefetch(&sob->getSobID());
+  __builtin_prefetch(&sob->getWorldOBB());
+  __builtin_prefetch(&sob->passMark());
   __builtin_prefetch(object + sizeof(Sob));
 }
 
