@@ -321,6 +321,8 @@ constexpr std::size_t kHeadsAhead = 12;
 constexpr std::size_t kShipsAhead = 9;
 constexpr std::size_t kPartsAhead = 6;
 constexpr std::size_t kEndsAhead = 3;
+// The most of a ship's own members fetched at once.
+constexpr std::size_t kShipBytes = 5 * 64;
 
 // The object's head (its kind), its flags beside its id, the box and pass mark a registration
 // copies and marks, and its body's pointer and latch flag, the first members after the
@@ -340,8 +342,10 @@ void fetchHead(const Sob* sob) {
 void fetchShip(Sob* sob) {
   const Ship* ship = sob->getShipPtr();
   if (ship == nullptr) return;
+  // Bounded, so that another order of the members costs a few lines at most.
   const char* frozen = reinterpret_cast<const char*>(&ship->m_frozen);
-  PrefetchBytes(frozen, static_cast<std::size_t>(reinterpret_cast<const char*>(&ship->getMultipliers()) - frozen));
+  const char* factors = reinterpret_cast<const char*>(&ship->getMultipliers());
+  PrefetchBytes(frozen, factors > frozen ? std::min(static_cast<std::size_t>(factors - frozen), kShipBytes) : std::size_t{1});
   if (const RigidBody* body = ship->getRigidBody()) {
     __builtin_prefetch(&body->getCurrentState());
     __builtin_prefetch(reinterpret_cast<const char*>(body) + RigidBody::stepBytes() - 1);
