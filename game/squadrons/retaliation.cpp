@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/prefetch.h"
 #include "game/commands/attackcommand.h"
 #include "game/defs/familylistmgr.h"
 #include "game/players/player.h"
@@ -317,23 +318,44 @@ bool needsToAvoid(Ship& ship, Sob* other, Ship* otherShip, AvoidanceRanks& ranks
 // from members the link shows (a member's address, or where a base's members end), not
 // read. Only reads: the objects of the pass's pairs all live.
 constexpr std::size_t kHeadsAhead = 12;
-constexpr std::size_t kPartsAhead = 7;
+constexpr std::size_t kShipsAhead = 9;
+constexpr std::size_t kPartsAhead = 6;
 constexpr std::size_t kEndsAhead = 3;
+// The most of a ship's own members fetched at once.
+constexpr std::size_t kShipBytes = 5 * 64;
 
-// The object's head (its kind), its flags beside its id, and its body's pointer and latch
-// flag, the first members after the object's own.
+// The object's head (its kind), its flags beside its id, the box and pass mark a registration
+// copies and marks, and its body's pointer and latch flag, the first members after the
+// object's own.
 void fetchHead(const Sob* sob) {
   const char* object = reinterpret_cast<const char*>(sob);
   __builtin_prefetch(object);
   __builtin_prefetch(&sob->getSobID());
+  __builtin_prefetch(&sob->getWorldOBB());
+  __builtin_prefetch(&sob->passMark());
   __builtin_prefetch(object + sizeof(Sob));
+}
+
+// The ship's own members from its frozen flag to its factors (its type, controller, formation
+// and squadron among them), its body's current state, and the matrix the body keeps of the
+// state's orientation, the last of the body's members its step touches.
+void fetchShip(Sob* sob) {
+  const Ship* ship = sob->getShipPtr();
+  if (ship == nullptr) return;
+  // Bounded, so that another order of the members costs a few lines at most.
+  const char* frozen = reinterpret_cast<const char*>(&ship->m_frozen);
+  const char* factors = reinterpret_cast<const char*>(&ship->getMultipliers());
+  PrefetchBytes(frozen, factors > frozen ? std::min(static_cast<std::size_t>(factors - frozen), kShipBytes) : std::size_t{1});
+  if (const RigidBody* body = ship->getRigidBody()) {
+    __builtin_prefetch(&body->getCurrentState());
+    __builtin_prefetch(reinterpret_cast<const char*>(body) + RigidBody::stepBytes() - 1);
+  }
 }
 
 void fetchParts(Sob* sob) {
   const Ship* ship = sob->getShipPtr();
   if (ship == nullptr) return;
-  // The frozen flag and the type; the controller's head.
-  __builtin_prefetch(&ship->m_frozen);
+  // The controller's head.
   __builtin_prefetch(ship->getShipController());
   // The squadron's command slots (beside its formations) and the squadron not to avoid
   // (beside its name).
@@ -347,7 +369,6 @@ void fetchParts(Sob* sob) {
     __builtin_prefetch(object + sizeof(Sob));
     __builtin_prefetch(object + sizeof(SobRigidBody));
   }
-  if (const RigidBody* body = ship->getRigidBody()) __builtin_prefetch(&body->getCurrentState());
 }
 
 void fetchEnds(Sob* sob) {
@@ -387,6 +408,10 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
     if (k + kHeadsAhead < count) {
       fetchHead(pairs[k + kHeadsAhead].first);
       fetchHead(pairs[k + kHeadsAhead].second);
+    }
+    if (k + kShipsAhead < count) {
+      fetchShip(pairs[k + kShipsAhead].first);
+      fetchShip(pairs[k + kShipsAhead].second);
     }
     if (k + kPartsAhead < count) {
       fetchParts(pairs[k + kPartsAhead].first);
