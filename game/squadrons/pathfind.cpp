@@ -687,7 +687,7 @@ namespace {
 // alone, in the order added.
 class ShipAvoidancePlanner final : public ShipPathFinder {
  public:
-  ShipAvoidancePlanner(float margin, bool optimize, bool flag) : m_margin(margin), m_optimize(optimize), m_flag(flag) {}
+  ShipAvoidancePlanner(float margin, bool optimize) : m_margin(margin), m_optimize(optimize) {}
   ~ShipAvoidancePlanner() override { clearObjects(); }
   ShipAvoidancePlanner(const ShipAvoidancePlanner&) = delete;
   ShipAvoidancePlanner& operator=(const ShipAvoidancePlanner&) = delete;
@@ -721,7 +721,7 @@ class ShipAvoidancePlanner final : public ShipPathFinder {
       s_working[kind]->setMargin(m_margin);
       m_holding = s_working[kind];
     } else {
-      if (m_own == nullptr) m_own = std::make_unique<PathFinder>(m_margin, m_optimize, m_flag);
+      if (m_own == nullptr) m_own = std::make_unique<PathFinder>(m_margin, m_optimize);
       m_holding = m_own.get();
     }
     m_holding->addObject(box, extent, motion, extra);
@@ -736,14 +736,14 @@ class ShipAvoidancePlanner final : public ShipPathFinder {
   std::unique_ptr<PathFinder> m_own;
   float m_margin;
   bool m_optimize;
-  bool m_flag;
 };
 
 PathFinder* const ShipAvoidancePlanner::s_working[2] = {new PathFinder(0.0f, false), new PathFinder(0.0f, true)};
 bool ShipAvoidancePlanner::s_held[2] = {false, false};
 
-ShipPathFinder* makeShipPlanner(float margin, bool optimize, bool flag) {
-  return new ShipAvoidancePlanner(margin, optimize, flag);
+// The third setting is one the finder does not use (see PathFinder's constructor).
+ShipPathFinder* makeShipPlanner(float margin, bool optimize, bool) {
+  return new ShipAvoidancePlanner(margin, optimize);
 }
 
 }  // namespace
