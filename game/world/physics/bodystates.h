@@ -3,12 +3,13 @@
 // and the two change roles, so the previous state stays readable (render interpolation,
 // movement tests).
 //
-// The current state always sits in the second slot: the many askers of a body's position
+// The current state always sits in the first slot: the many askers of a body's position
 // from elsewhere in a step then go straight to it, without first waiting for a note of which
-// slot holds it. A change of roles exchanges the slots' contents instead. Saves keep the
-// records in the order they would have had had the roles moved instead of the contents
-// (record 0 and 1, and whether the current one is record 0): `reversed` says whether the
-// slots now hold record 1 and record 0 rather than record 0 and record 1.
+// slot holds it, and what lies just before the pair shares its line. A change of roles
+// exchanges the slots' contents instead. Saves keep the records in the order they would have
+// had had the roles moved instead of the contents (record 0 and 1, and whether the current
+// one is record 0): `reversed` says whether the slots now hold record 1 and record 0 rather
+// than record 0 and record 1.
 
 #include <cstddef>
 #include <utility>
@@ -21,10 +22,10 @@ class BodyStatePair {
   BodyStatePair(const BodyStatePair&) = delete;
   BodyStatePair& operator=(const BodyStatePair&) = delete;
 
-  State& current() { return m_slots[1]; }
-  const State& current() const { return m_slots[1]; }
-  State& previous() { return m_slots[0]; }
-  const State& previous() const { return m_slots[0]; }
+  State& current() { return m_slots[0]; }
+  const State& current() const { return m_slots[0]; }
+  State& previous() { return m_slots[1]; }
+  const State& previous() const { return m_slots[1]; }
   /// Record i (0 or 1), whichever role it plays.
   State& record(int i) { return m_slots[(i != 0) != m_reversed ? 1 : 0]; }
   /// Whether the current state is record 0 (what a save keeps).
@@ -33,12 +34,12 @@ class BodyStatePair {
   /// The previous record becomes the current one and the other way round.
   void swap() {
     exchangeSlots();
-    m_currentIsZero = m_reversed;
+    m_currentIsZero = !m_reversed;
   }
   /// Sets the roles from a saved currentIsZero.
   void select(bool currentIsZero) {
     m_currentIsZero = currentIsZero;
-    if (m_reversed != currentIsZero) exchangeSlots();
+    if (m_reversed == currentIsZero) exchangeSlots();
   }
   /// The flag a load writes (the roles follow it only through select).
   bool& savedCurrentIsZero() { return m_currentIsZero; }
@@ -69,6 +70,7 @@ class BodyStatePair {
   }
 
   bool m_currentIsZero = false;
-  bool m_reversed = false;
+  // Record 1, the current one at first, lies in the first slot.
+  bool m_reversed = true;
   State m_slots[2];
 };

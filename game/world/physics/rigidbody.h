@@ -143,11 +143,10 @@ class alignas(64) RigidBody : public PhysicsObject {
   void simulateTimeStep(float dt) override;
 
   const BodyState& getCurrentState() const { return m_states.current(); }
-  /// Changes whenever the current position or orientation may have changed, and only then.
-  uint64_t statesStamp() const { return m_statesStamp; }
   /// The current orientation as a matrix, converted whenever the quaternion may have changed
   /// (the conversion is a function of its bits alone): the steering controller and the
-  /// object's many askers read the kept one, on a line of its own, without a check.
+  /// object's many askers read the kept one without a check, on the line of the current
+  /// position and velocity, which most of them read too.
   const matrix3& getOrientationMatrix() const { return m_matrix; }
   const BodyState& getPreviousState() const { return m_states.previous(); }
   bool currentIsZero() const { return m_states.currentIsZero(); }
@@ -176,7 +175,6 @@ class alignas(64) RigidBody : public PhysicsObject {
     const BodyState& cur = m_states.current();
     const BodyState& old = m_states.previous();
     m_moved = !(cur.position == old.position) || !(cur.orientation == old.orientation);
-    ++m_statesStamp;
     cur.orientation.quatToMatrix3(&m_matrix);
   }
   /// The controller list changed: the step reaches the first controller through the copy
@@ -190,6 +188,11 @@ class alignas(64) RigidBody : public PhysicsObject {
   // First, so that it sits beside the simulation switch.
   bool m_moved = false;
   bool m_watched = false;
+  /// The list's first entry, null when it is empty.
+  RigidBodyController* m_firstController = nullptr;
+  /// The current quaternion's matrix (see getOrientationMatrix): a line begins with it, and
+  /// the current record's position and velocity, which follow, end it.
+  alignas(64) matrix3 m_matrix;
   BodyStatePair<BodyState> m_states;
   vector3 m_force;
   vector3 m_torque;
@@ -197,22 +200,29 @@ class alignas(64) RigidBody : public PhysicsObject {
   vector3 m_controllerTorque;
   vector3 m_additionalVelocity;
   vector3 m_additionalAngularVelocity;
-  /// The list's first entry, null when it is empty.
-  RigidBodyController* m_firstController = nullptr;
   std::list<RigidBodyController*> m_controllers;
   bool m_inStep = false;
   bool m_linearDamping = false;
   bool m_angularDamping = false;
-  /// Counts the calls of statesChanged: while it stays the same, so does the current state's
-  /// position and orientation. On the line of the matrix, which the orientation's askers read.
-  uint64_t m_statesStamp = 0;
-  /// The current quaternion's matrix (see getOrientationMatrix).
-  matrix3 m_matrix;
   // Last, after every member a step reads or writes: the step's lines end before it.
   std::string m_name;
 
+  friend struct RigidBodyLayout;
+
   static const SaveData kSaveRows[9];
   inline static uint64_t s_watchedChanges = 0;
+};
+
+// The matrix and the current record's position and velocity share one line.
+struct RigidBodyLayout {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  static constexpr std::size_t kMatrix = offsetof(RigidBody, m_matrix);
+  static constexpr std::size_t kVelocityEnd =
+      offsetof(RigidBody, m_states) + BodyStatePair<BodyState>::recordsOffset() + offsetof(BodyState, velocity) +
+      sizeof(vector3);
+#pragma GCC diagnostic pop
+  static_assert(kMatrix % 64 == 0 && kVelocityEnd <= kMatrix + 64, "the matrix, position and velocity share a line");
 };
 
 constexpr std::size_t RigidBody::stepBytes() {

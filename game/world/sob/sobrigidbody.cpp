@@ -36,22 +36,12 @@ SobRigidBody::~SobRigidBody() {
 // the bits it came from is the one a fresh conversion would give.
 const matrix3& SobRigidBody::refreshCoordSys() const {
   if (s_frameSource == nullptr) {
-    if (m_rigidBody) {
-      // The body keeps its quaternion's matrix current, on one line with the stamp that says
-      // whether it may have changed: the copy here is rewritten only then.
-      const uint64_t stamp = m_rigidBody->statesStamp();
-      if (!m_coordSysConverted || m_coordSysStamp != stamp) {
-        m_cachedCoordSys = m_rigidBody->getOrientationMatrix();
-        m_coordSysStamp = stamp;
-        m_coordSysConverted = true;
-      }
-    } else {
-      const quat& q = m_leftPlace.orientation;
-      if (!m_coordSysConverted || std::memcmp(&m_coordSysQuat, &q, sizeof(quat)) != 0) {
-        q.quatToMatrix3(&m_cachedCoordSys);
-        m_coordSysQuat = q;
-        m_coordSysConverted = true;
-      }
+    if (m_rigidBody) return m_rigidBody->getOrientationMatrix();
+    const quat& q = m_leftPlace.orientation;
+    if (!m_coordSysConverted || std::memcmp(&m_coordSysQuat, &q, sizeof(quat)) != 0) {
+      q.quatToMatrix3(&m_cachedCoordSys);
+      m_coordSysQuat = q;
+      m_coordSysConverted = true;
     }
   } else {
     const quat& q = getCoordSysQuat();
@@ -59,7 +49,6 @@ const matrix3& SobRigidBody::refreshCoordSys() const {
     if (m_coordSysFrame != frame) {
       q.quatToMatrix3(&m_cachedCoordSys);
       m_coordSysQuat = q;
-      if (m_rigidBody) m_coordSysStamp = m_rigidBody->statesStamp();
       m_coordSysConverted = true;
       m_coordSysFrame = frame;
     }
@@ -130,7 +119,7 @@ void SobRigidBody::RemoveFromSimulation() {
     PhysicsEngine::i().removePhysicsObject(m_rigidBody.get());
     releaseOwnedPart(m_rigidBody.get());
     m_rigidBody.reset();
-    // The kept matrix was checked by the body's stamp; from here on by the quaternion.
+    // The body answered; from here on the kept matrix, checked by the quaternion.
     m_coordSysConverted = false;
   }
   Sob::RemoveFromSimulation();

@@ -89,13 +89,11 @@ class SobRigidBody : public Sob {
     return m_rigidBody ? m_rigidBody->getCurrentState().position : m_leftPlace.position;
   }
   /// The orientation matrix, converted from the quaternion at most once per world frame with a
-  /// frame counter; without one, again only when the quaternion's bits changed (the body then
-  /// keeps the conversion too). Inline up to the check of the kept copy, which answers nearly
-  /// every ask: the check saves and restores no registers.
+  /// frame counter; without one, the body's own, which it keeps current (without a body, again
+  /// only when the quaternion's bits changed). Inline up to the body's answer, which answers
+  /// nearly every ask: it lies on the line of the body's position, which most askers read too.
   const matrix3& getCoordSys() const override {
-    if (s_frameSource == nullptr && m_rigidBody && m_coordSysConverted &&
-        m_coordSysStamp == m_rigidBody->statesStamp())
-      return m_cachedCoordSys;
+    if (s_frameSource == nullptr && m_rigidBody) return m_rigidBody->getOrientationMatrix();
     return refreshCoordSys();
   }
   vector3 getUp() const final { return getCoordSys().GetRow(1); }
@@ -165,9 +163,6 @@ class SobRigidBody : public Sob {
   std::unique_ptr<RigidBody> m_rigidBody;
   // In one line with the body's pointer, which every question of the orientation reads first,
   // and with the latch flag every update reads.
-  /// With a body: the body's states stamp m_cachedCoordSys was converted at, valid while
-  /// m_coordSysConverted.
-  mutable uint64_t m_coordSysStamp = 0;
   mutable matrix3 m_cachedCoordSys;
   mutable bool m_coordSysConverted = false;
   bool m_bLatched = false;
