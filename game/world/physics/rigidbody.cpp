@@ -39,8 +39,9 @@ const SaveData RigidBody::kSaveRows[9] = {
     VR2_SAVE_ROW(RigidBody, m_angularDamping, 1, 1, SK_Records, SDF_Deterministic),
     // Forces given between two steps (a weapon's push) move the body in the next step, which
     // may be the first after a load.
-    VR2_SAVE_ROW(RigidBody, m_force, 1, 12, SK_Records, SDF_Deterministic),
-    VR2_SAVE_ROW(RigidBody, m_torque, 1, 12, SK_Records, SDF_Deterministic),
+    {"m_force", 1, 12, VR2_SAVE_OFFSET(RigidBody, m_given) + offsetof(Pushes, force), SK_Records, SDF_Deterministic},
+    {"m_torque", 1, 12, VR2_SAVE_OFFSET(RigidBody, m_given) + offsetof(Pushes, torque), SK_Records,
+     SDF_Deterministic},
 };
 
 bool RigidBody::save(SaveGameData* data, SaveType type) {
@@ -125,30 +126,28 @@ void RigidBody::removeAllControllers() {
 void RigidBody::applyForcesAndTorques(float dt) {
   const BodyState& cur = m_states.current();
   BodyState& nxt = m_states.previous();
-  nxt.force = m_force;
-  nxt.torque = m_torque;
-  m_controllerForce = vector3::zero;
-  m_controllerTorque = vector3::zero;
+  nxt.force = m_given.force;
+  nxt.torque = m_given.torque;
+  Pushes sums{vector3::zero, vector3::zero};
+  m_pushes = &sums;
   // In list order; a controller appended during the step still runs in it.
   if (RigidBodyController* first = m_firstController) {
     if (first->isControllingRigidBody()) first->applyForcesAndTorques(dt);
-    if (m_controllers.size() > 1) {
+    if (m_severalControllers) {
       for (auto at = std::next(m_controllers.begin()); at != m_controllers.end(); ++at) {
         if ((*at)->isControllingRigidBody()) (*at)->applyForcesAndTorques(dt);
       }
     }
   }
+  m_pushes = &m_given;
   // Damping only where no controller steered this step: any non-zero component turns it off.
-  if (m_linearDamping && m_controllerForce == vector3::zero) m_controllerForce += (-cur.velocity) * 0.2f;
-  if (m_angularDamping && m_controllerTorque == vector3::zero) {
-    m_controllerTorque += (-cur.angularVelocity) * 0.2f;
-  }
-  nxt.force += m_controllerForce;
-  nxt.torque += m_controllerTorque;
+  if (m_linearDamping && sums.force == vector3::zero) sums.force += (-cur.velocity) * 0.2f;
+  if (m_angularDamping && sums.torque == vector3::zero) sums.torque += (-cur.angularVelocity) * 0.2f;
+  nxt.force += sums.force;
+  nxt.torque += sums.torque;
 }
 
 void RigidBody::simulateTimeStep(float dt) {
-  m_inStep = true;
   applyForcesAndTorques(dt);
   const BodyState& cur = m_states.current();
   BodyState& nxt = m_states.previous();
@@ -170,7 +169,6 @@ void RigidBody::simulateTimeStep(float dt) {
   m_states.swap();
   positionChanged();
   statesChanged();
-  m_force = vector3::zero;
-  m_torque = vector3::zero;
-  m_inStep = false;
+  m_given.force = vector3::zero;
+  m_given.torque = vector3::zero;
 }

@@ -105,8 +105,8 @@ class alignas(64) RigidBody : public PhysicsObject {
 
   /// Adds to this step's controller sums inside a step, else to the next step's force.
   /// Inline: each controller's step adds up to six.
-  void addForce(const vector3& f) { (m_inStep ? m_controllerForce : m_force) += f; }
-  void addTorque(const vector3& t) { (m_inStep ? m_controllerTorque : m_torque) += t; }
+  void addForce(const vector3& f) { m_pushes->force += f; }
+  void addTorque(const vector3& t) { m_pushes->torque += t; }
   /// Extra velocity applied to the position in the next step only (replaces, not adds).
   void setAdditionalVelocity(const vector3& v) { m_additionalVelocity = v; }
   void setAdditionalAngularVelocity(const vector3& w) { m_additionalAngularVelocity = w; }
@@ -160,10 +160,17 @@ class alignas(64) RigidBody : public PhysicsObject {
   /// it was and still exists.
   static uint64_t watchedChanges() { return s_watchedChanges; }
 
-  /// The bytes from the body's start that hold everything its step reads or writes.
+  /// The bytes from the body's start that hold everything its step reads or writes (but the
+  /// list of controllers, read only when there are several).
   static constexpr std::size_t stepBytes();
 
  private:
+  /// Accelerations added up.
+  struct Pushes {
+    vector3 force;
+    vector3 torque;
+  };
+
   void positionChanged() {
     if (m_watched) ++s_watchedChanges;
   }
@@ -181,8 +188,9 @@ class alignas(64) RigidBody : public PhysicsObject {
   /// of it here, and the list's first entry only when more follow.
   void controllersChanged() {
     m_firstController = m_controllers.empty() ? nullptr : m_controllers.front();
+    m_severalControllers = m_controllers.size() > 1;
     m_stepReadsFirst = m_firstController;
-    m_stepReadsBefore = m_controllers.size() > 1 ? &m_controllers.front() : nullptr;
+    m_stepReadsBefore = m_severalControllers ? &m_controllers.front() : nullptr;
   }
 
   // First, so that it sits beside the simulation switch.
@@ -194,17 +202,19 @@ class alignas(64) RigidBody : public PhysicsObject {
   /// the current record's position and velocity, which follow, end it.
   alignas(64) matrix3 m_matrix;
   BodyStatePair<BodyState> m_states;
-  vector3 m_force;
-  vector3 m_torque;
-  vector3 m_controllerForce;
-  vector3 m_controllerTorque;
+  /// The accelerations given for the next step.
+  Pushes m_given;
   vector3 m_additionalVelocity;
   vector3 m_additionalAngularVelocity;
-  std::list<RigidBodyController*> m_controllers;
-  bool m_inStep = false;
+  /// Where addForce and addTorque add: the given ones, or inside a step the step's controller
+  /// sums, which the step keeps on its stack (the body's step lines are one fewer).
+  Pushes* m_pushes = &m_given;
   bool m_linearDamping = false;
   bool m_angularDamping = false;
-  // Last, after every member a step reads or writes: the step's lines end before it.
+  /// Whether the list holds more than its first entry.
+  bool m_severalControllers = false;
+  // After every member a step reads or writes: the step's lines end before them.
+  std::list<RigidBodyController*> m_controllers;
   std::string m_name;
 
   friend struct RigidBodyLayout;
@@ -228,9 +238,10 @@ struct RigidBodyLayout {
 constexpr std::size_t RigidBody::stepBytes() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-  return offsetof(RigidBody, m_name);
+  return offsetof(RigidBody, m_controllers);
 #pragma GCC diagnostic pop
 }
+static_assert(RigidBody::stepBytes() <= 5 * 64, "a body's step touches five lines");
 
 // Inline: every body's step calls both, and the zero-mass bodies' steps too.
 

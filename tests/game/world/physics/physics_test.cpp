@@ -82,6 +82,66 @@ TEST_F(PhysicsTest, ForcesBetweenStepsActOnceControllerForcesDoNotOutliveTheStep
   EXPECT_EQ(body.getCurrentState().position, vector3(7.0f, 0.0f, 0.0f));  // 3 + (3 + 1)
 }
 
+// Pushes and turns its own body, and pushes another body.
+class CrossPushController : public RigidBodyController {
+ public:
+  CrossPushController(const vector3& push, const vector3& turn, RigidBody* other, const vector3& otherPush)
+      : m_push(push), m_turn(turn), m_other(other), m_otherPush(otherPush) {}
+  void applyForcesAndTorques(float) override {
+    m_rigidBody->addForce(m_push);
+    m_rigidBody->addTorque(m_turn);
+    if (m_other != nullptr) m_other->addForce(m_otherPush);
+  }
+
+ private:
+  vector3 m_push, m_turn;
+  RigidBody* m_other;
+  vector3 m_otherPush;
+};
+
+// A step's controllers add up apart from what was given before it, which joins their sum
+// only then (the sums below differ by the association); what a controller gives another body
+// acts in that body's next step, which is in the same solve when the other body comes later.
+TEST_F(PhysicsTest, ControllerSumsJoinTheGivenForceLastAndPushesOfOtherBodiesWaitForTheirStep) {
+  struct Case {
+    const char* what;
+    bool otherFirst;  // the pushed body steps before the pusher
+  };
+  for (const Case& c : {Case{"the pushed body later", false}, Case{"the pushed body first", true}}) {
+    SCOPED_TRACE(c.what);
+    RigidBody pusher("pusher", true), pushed("pushed", true);
+    pushed.setDamping(true, true);
+    pushed.setVelocity({10.0f, 0.0f, 0.0f});
+    pushed.setAngularVelocity({0.0f, 0.0f, 10.0f});
+    CrossPushController first({1e8f, 0.0f, 0.0f}, {0.0f, -1e8f, 0.0f}, &pushed, {4.0f, 0.0f, 0.0f});
+    CrossPushController second({-1e8f, 0.0f, 0.0f}, {0.0f, 1e8f, 0.0f}, nullptr, vector3::zero);
+    pusher.addController(&first);
+    pusher.addController(&second);
+    pusher.addForce({1.0f, 0.0f, 0.0f});
+    pusher.addTorque({0.0f, 1.0f, 0.0f});
+    if (c.otherFirst) PhysicsEngine::i().addPhysicsObject(&pushed);
+    PhysicsEngine::i().addPhysicsObject(&pusher);
+    if (!c.otherFirst) PhysicsEngine::i().addPhysicsObject(&pushed);
+    PhysicsEngine::i().solve(0.1f);
+    // 1 + (1e8 + -1e8), not (1 + 1e8) + -1e8.
+    EXPECT_EQ(pusher.getCurrentState().force, vector3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(pusher.getCurrentState().torque, vector3(0.0f, 1.0f, 0.0f));
+    // The given push leaves the pushed body's damping on: no controller of its own steered.
+    const vector3 damped = vector3(-10.0f, 0.0f, 0.0f) * 0.2f;
+    const vector3 dampedTurn = vector3(0.0f, 0.0f, -10.0f) * 0.2f;
+    EXPECT_EQ(pushed.getCurrentState().force, c.otherFirst ? damped : vector3(4.0f, 0.0f, 0.0f) + damped);
+    EXPECT_EQ(pushed.getCurrentState().torque, dampedTurn);
+    pusher.addForce({2.0f, 0.0f, 0.0f});  // between steps: given for the next
+    PhysicsEngine::i().solve(0.1f);
+    EXPECT_EQ(pusher.getCurrentState().force, vector3(2.0f, 0.0f, 0.0f));
+    const vector3 v = pushed.getPreviousState().velocity;
+    EXPECT_EQ(pushed.getCurrentState().force, vector3(4.0f, 0.0f, 0.0f) + (-v) * 0.2f);
+    PhysicsEngine::i().removePhysicsObject(&pusher);
+    PhysicsEngine::i().removePhysicsObject(&pushed);
+    pusher.removeAllControllers();
+  }
+}
+
 // Pushes by its own force; the first time it runs it may append another controller to its body.
 class AppendingController : public RigidBodyController {
  public:
