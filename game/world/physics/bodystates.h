@@ -36,6 +36,14 @@ class BodyStatePair {
     exchangeSlots();
     m_currentIsZero = !m_reversed;
   }
+  /// What writing next into the previous record and swap do: next becomes the current
+  /// record and the current one the previous (a step, whose new state is all of next).
+  void advance(const State& next) {
+    m_slots[1] = m_slots[0];
+    m_slots[0] = next;
+    m_reversed = !m_reversed;
+    m_currentIsZero = !m_reversed;
+  }
   /// Sets the roles from a saved currentIsZero.
   void select(bool currentIsZero) {
     m_currentIsZero = currentIsZero;

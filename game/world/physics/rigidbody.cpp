@@ -123,9 +123,8 @@ void RigidBody::removeAllControllers() {
   controllersChanged();
 }
 
-void RigidBody::applyForcesAndTorques(float dt) {
+void RigidBody::applyForcesAndTorques(float dt, BodyState& nxt) {
   const BodyState& cur = m_states.current();
-  BodyState& nxt = m_states.previous();
   nxt.force = m_given.force;
   nxt.torque = m_given.torque;
   Pushes sums{vector3::zero, vector3::zero};
@@ -148,9 +147,10 @@ void RigidBody::applyForcesAndTorques(float dt) {
 }
 
 void RigidBody::simulateTimeStep(float dt) {
-  applyForcesAndTorques(dt);
+  // Built here and written once: the previous record takes the current one's contents.
+  BodyState nxt;
+  applyForcesAndTorques(dt, nxt);
   const BodyState& cur = m_states.current();
-  BodyState& nxt = m_states.previous();
 
   nxt.velocity = cur.velocity + nxt.force * dt;
   if (nxt.velocity.lengthSquared() < 0.001f) nxt.velocity = vector3::zero;
@@ -166,7 +166,7 @@ void RigidBody::simulateTimeStep(float dt) {
   const quat b = HalfStep(physQuatTimesVector(q, nxt.angularVelocity), dt);
   nxt.orientation = physNormalizeQuat(Add(Add(q, b), a));
 
-  m_states.swap();
+  m_states.advance(nxt);
   positionChanged();
   statesChanged();
   m_given.force = vector3::zero;

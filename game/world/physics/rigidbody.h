@@ -174,7 +174,8 @@ class alignas(64) RigidBody : public PhysicsObject {
   void positionChanged() {
     if (m_watched) ++s_watchedChanges;
   }
-  void applyForcesAndTorques(float dt);
+  /// Sets nxt's force and torque: the given ones plus what the controllers add.
+  void applyForcesAndTorques(float dt, BodyState& nxt);
   // Every change of a record's position or orientation, or of the records' roles, ends here:
   // the world asks every step whether each body moved, and the answer then waits in the
   // body's first cache line instead of in three others.

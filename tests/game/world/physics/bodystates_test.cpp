@@ -36,7 +36,7 @@ struct PointerPair {
 // Few distinct values, so that equal records come up often.
 Rec Draw(vr2test::Lcg64Random& random) { return Rec{{random.below(3), random.below(2), random.below(4)}}; }
 
-// Every operation a body, its save and its load do to the pair, in random order: the roles,
+// Every operation a body, its step, its save and its load do to the pair, in random order: the roles,
 // the records a save writes and the state after a load (also one not followed by select, and
 // select repeated) match the pointer pair's, and the current record never moves.
 TEST(BodyStatePairTest, MatchesThePointerPairOverRandomOperations) {
@@ -48,7 +48,7 @@ TEST(BodyStatePairTest, MatchesThePointerPairOverRandomOperations) {
     const Rec* const fixed = &pair.current();
     const int ops = 1 + static_cast<int>(next(seed % 4 == 0 ? 8 : 400));
     for (int op = 0; op < ops; ++op) {
-      const uint32_t kind = next(7);
+      const uint32_t kind = next(8);
       switch (kind) {
         case 0:
           old.swap();
@@ -92,6 +92,13 @@ TEST(BodyStatePairTest, MatchesThePointerPairOverRandomOperations) {
           std::memcpy(reinterpret_cast<char*>(&pair) + BodyStatePair<Rec>::recordsOffset(), loaded, sizeof(loaded));
           std::memcpy(reinterpret_cast<char*>(&pair) + BodyStatePair<Rec>::currentIsZeroOffset(), &zero, 1);
           pair.recordsLoaded();
+          break;
+        }
+        case 7: {  // a body's step: the new state written over the previous one, then a swap
+          const Rec state = Draw(random);
+          *old.previous = state;
+          old.swap();
+          pair.advance(state);
           break;
         }
       }
