@@ -82,7 +82,8 @@ class ShipController : public AdvRigidBodyController {
   bool isDeterministic() override { return true; }
   ShipController* asShipController() final { return this; }
 
-  const DynamicPoint& getSteeringGoal() const { return m_steeringGoal; }
+  /// Where the last step steered for: the final goal, or the detour point.
+  const vector3& getSteeringPosition() const { return m_steeringPosition; }
   ShipPathFinder* getPathFinder() const { return m_pathFinder.get(); }
 
   DynamicPoint m_finalGoal;
@@ -135,13 +136,21 @@ class ShipController : public AdvRigidBodyController {
   /// strengthened by the tuning value "flightManeuverRotationBoost".
   void doFlightManeuverHeading(const vector3& heading, const vector3& up);
   void doAvoidance();
-  void doFarFromDestinationBehaviour();
-  void doCloseToDestinationBehaviour();
+  /// Both steer for goal, the steering point's position this step.
+  void doFarFromDestinationBehaviour(const vector3& goal);
+  void doCloseToDestinationBehaviour(const vector3& goal);
   /// The body's present position and orientation (the origin and identity when detached).
   vector3 bodyPosition() const;
   matrix3 bodyOrientation() const;
 
-  DynamicPoint m_steeringGoal;
+  // The point steered for this step: the final goal itself, or on a detour a fixed point there
+  // that keeps the goal's orientation and velocity. What it answered last stands in where what
+  // the goal follows is gone, as it would for a copy of the goal; not saved, zero and the identity at first.
+  bool m_detoured = false;
+  vector3 m_detour;
+  vector3 m_steeringPosition;
+  vector3 m_steeringVelocity;
+  matrix3 m_steeringMatrix;
   std::unique_ptr<ShipPathFinder> m_pathFinder;
   AvoidedObstacles m_avoided;
   // The half size in the body's axes as avoid last turned it, and what from: a ship meets
@@ -154,6 +163,10 @@ class ShipController : public AdvRigidBodyController {
  private:
   /// The rotation wishes towards unit heading h and up u, the proportional ones × boost.
   void headingWishes(const vector3& h, const vector3& u, float boost);
+  /// The steering point's position, orientation and velocity now (each kept as its last).
+  const vector3& steeringPosition();
+  const matrix3& steeringMatrix();
+  const vector3& steeringVelocity();
   /// Back to normal steering, m_flightManeuverFinished set for this step.
   void endFlightManeuver();
 

@@ -46,6 +46,13 @@ class DynamicPoint : public Saveable {
   const vector3& getPosition() const;
   const matrix3& getMatrix() const;
   const vector3& getVelocity() const;
+  /// What the getters compute now, without the caches: the position for the point's kind, the
+  /// orientation and velocity for a point of kind as with this point's other fields (a copy of
+  /// the point, or one moved to a fixed place, answers so); last where what it follows is gone
+  /// or the kind is none of the four.
+  vector3 positionNow(const vector3& last) const;
+  matrix3 matrixNow(Kind as, const matrix3& last) const;
+  vector3 velocityNow(Kind as, const vector3& last) const;
   /// The world's squadron of the point's squadron id, or null.
   Squadron* getSquadron() const;
   SobID getSobID() const { return m_SobID; }

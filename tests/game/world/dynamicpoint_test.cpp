@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
 #include "game/world/dynamicpoint.h"
 #include "game/world/physics/physicsengine.h"
 #include "game/world/sob/sobrigidbody.h"
 #include "game/world/upcalls.h"
+#include "tests/support/lcg_random.h"
 #include "universe_test.h"
 
 namespace {
@@ -235,6 +238,75 @@ TEST_F(DynamicPointTest, APointOfADeadObjectKeepsItsLastPlaceThroughASave) {
     EXPECT_EQ(p->getPosition(), vector3(4, 4, 5));
     EXPECT_EQ(p->getVelocity(), velocity);
   }
+}
+
+// The answers now, with the last ones kept by the asker, are what a copy of the point answers,
+// or a copy moved to a fixed place (kept from step to step, assigned the point anew each step,
+// as a holder of a copy keeps it), bit for bit: over random runs of every kind and field, the
+// objects moving, one without a rigid body dying, the squadron leaving, and steps in which only
+// some answers are asked.
+TEST_F(DynamicPointTest, TheAnswersNowAreWhatACopyAnswers) {
+  vr2test::Lcg64Random random(17);
+  Body a, b;
+  a.setVelocity(vector3(1, 0, 2));
+  a.setAngularVelocity(vector3(0, 0.5f, 0));
+  b.setVelocity(vector3(0, -3, 0));
+  WorldSob* dying = Awake(SobType::Ship, vector3(5, 6, 7));
+  FakeSquadron squadron{0, &a, vector3(0, 0, 0), vector3(0, 0, 1000)};
+  universe->addSquadron(AsSquadron(&squadron));
+  const auto any = [&random] { return vector3(random.uniform(-50, 50), random.uniform(-50, 50), random.uniform(-50, 50)); };
+  const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+  DynamicPoint point;
+  DynamicPoint copy;
+  vector3 lastPosition, lastVelocity;
+  matrix3 lastMatrix;
+  bool squadronIn = true;
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    switch (random.below(12)) {
+      case 0: point.UseVector(any()); break;
+      case 1: point.UseSpaceObject(random.chance(50) ? static_cast<Sob*>(&a) : nullptr); break;
+      case 2: point.UseSpaceObject(dying); break;
+      case 3: point.UseInterceptPoint(&a, random.chance(70) ? static_cast<Sob*>(&b) : nullptr); break;
+      case 4: point.UseSquadron(AsSquadron(&squadron)); break;
+      case 5: point.setOffset(any(), random.chance(50)); break;
+      case 6: point.setVelocity(any()); break;
+      case 7: point.setForceZeroVelocity(random.chance(30)); break;
+      case 8: point.setOrientation(matrix3().MakeRotateY(random.uniform(-3, 3))); break;
+      default: break;
+    }
+    a.setTransform(any(), matrix3().MakeRotateX(random.uniform(-3, 3)));
+    b.setPosition(any());
+    if (dying != nullptr) dying->setPosition(any());
+    squadron.destination = any();
+    if (step == 150) {
+      dying->kill();
+      universe->simulate();
+      universe->simulate();
+      dying = nullptr;
+    }
+    if (step == 250 && squadronIn) {
+      universe->removeSquadron(AsSquadron(&squadron));
+      squadronIn = false;
+    }
+    NextStep();
+    const bool fixed = random.chance(30);
+    const vector3 place = any();
+    copy = point;
+    if (fixed) copy.UseVector(place);
+    const DynamicPoint::Kind as = fixed ? DynamicPoint::Fixed : point.getKind();
+    lastPosition = fixed ? place : point.positionNow(lastPosition);
+    EXPECT_TRUE(same(copy.getPosition(), lastPosition));
+    if (random.chance(50)) {
+      lastMatrix = point.matrixNow(as, lastMatrix);
+      EXPECT_TRUE(same(copy.getMatrix(), lastMatrix));
+    }
+    if (random.chance(50)) {
+      lastVelocity = point.velocityNow(as, lastVelocity);
+      EXPECT_TRUE(same(copy.getVelocity(), lastVelocity));
+    }
+  }
+  if (squadronIn) universe->removeSquadron(AsSquadron(&squadron));
 }
 
 }  // namespace
