@@ -86,9 +86,10 @@ class ShipController : public AdvRigidBodyController {
   const vector3& getSteeringPosition() const { return m_steeringPosition; }
   ShipPathFinder* getPathFinder() const { return m_pathFinder.get(); }
 
+  // What every step reads lies first, in the lines the physics step asks for ahead; what only
+  // facing a target or a manoeuvre reads lies last.
   DynamicPoint m_finalGoal;
   int32_t m_pointToBehaviour = PTB_GoalOrientation;
-  DynamicPoint m_pointToTarget;
   float m_positionEpsilonSqr = 25.0f;
   float m_forwardEpsilon = 0.1f;
   float m_upEpsilon = 0.1f;
@@ -103,11 +104,6 @@ class ShipController : public AdvRigidBodyController {
   bool m_enforceMaximumAngles = true;
   int32_t m_movementState = MS_Normal;
   bool m_flightManeuverFinished = false;
-  uint32_t m_flightManeuverID = 0;
-  uint32_t m_flightManeuverCurrentPoint = 0;
-  float m_flightManeuverTimeCurrentPoint = 0.0f;
-  matrix3 m_flightManeuverSpace;
-  float m_flightManeuverPreDelay = 0.0f;
   /// The ship's half size that obstacles are grown by.
   vector3 m_avoidExtent;
   /// Consecutive steps that steered for a detour.
@@ -145,7 +141,8 @@ class ShipController : public AdvRigidBodyController {
 
   // The point steered for this step: the final goal itself, or on a detour a fixed point there
   // that keeps the goal's orientation and velocity. What it answered last stands in where what
-  // the goal follows is gone, as it would for a copy of the goal; not saved, zero and the identity at first.
+  // the goal follows is gone, as it would for a copy of the goal. Not saved; zero and the
+  // identity at first.
   bool m_detoured = false;
   vector3 m_detour;
   vector3 m_steeringPosition;
@@ -159,6 +156,14 @@ class ShipController : public AdvRigidBodyController {
   quat m_turnedOrientation;
   vector3 m_turnedFrom;
   vector3 m_turned;
+
+ public:
+  DynamicPoint m_pointToTarget;
+  uint32_t m_flightManeuverID = 0;
+  uint32_t m_flightManeuverCurrentPoint = 0;
+  float m_flightManeuverTimeCurrentPoint = 0.0f;
+  matrix3 m_flightManeuverSpace;
+  float m_flightManeuverPreDelay = 0.0f;
 
  private:
   /// The rotation wishes towards unit heading h and up u, the proportional ones × boost.
