@@ -87,8 +87,9 @@ class ShipController : public AdvRigidBodyController {
   ShipPathFinder* getPathFinder() const { return m_pathFinder.get(); }
 
   // What every step reads lies first, in the lines the physics step asks for ahead; what only
-  // facing a target or a manoeuvre reads lies last.
-  DynamicPoint m_finalGoal;
+  // facing a target or a manoeuvre reads lies last. The goal starts a line, so that a fixed
+  // goal's copy and asks touch two lines of it.
+  alignas(64) DynamicPoint m_finalGoal;
   int32_t m_pointToBehaviour = PTB_GoalOrientation;
   float m_positionEpsilonSqr = 25.0f;
   float m_forwardEpsilon = 0.1f;

@@ -18,15 +18,16 @@ constexpr float kLookAhead = 100.0f;
 DynamicPoint::DynamicPoint(const DynamicPoint& other)
     : Saveable(other),
       m_Type(other.m_Type),
-      m_Position(other.m_Position),
       m_forceZeroVelocity(other.m_forceZeroVelocity),
       m_OffsetInBodySpace(other.m_OffsetInBodySpace),
+      m_noHandles(other.m_noHandles),
+      m_Position(other.m_Position),
       m_velocity(other.m_velocity),
-      m_SobID(other.m_SobID),
-      m_Offset(other.m_Offset),
       m_orientation(other.m_orientation),
-      m_SobIDForTracking(other.m_SobIDForTracking),
-      m_squadronID(other.m_squadronID) {}
+      m_Offset(other.m_Offset),
+      m_squadronID(other.m_squadronID),
+      m_SobID(other.m_SobID),
+      m_SobIDForTracking(other.m_SobIDForTracking) {}
 
 DynamicPoint& DynamicPoint::operator=(const DynamicPoint& other) {
   if (this == &other) return *this;
@@ -34,8 +35,12 @@ DynamicPoint& DynamicPoint::operator=(const DynamicPoint& other) {
   m_Offset = other.m_Offset;
   m_orientation = other.m_orientation;
   m_velocity = other.m_velocity;
-  m_SobID = other.m_SobID;
-  m_SobIDForTracking = other.m_SobIDForTracking;
+  // Empty handles onto empty handles would change nothing.
+  if (!(m_noHandles && other.m_noHandles)) {
+    m_SobID = other.m_SobID;
+    m_SobIDForTracking = other.m_SobIDForTracking;
+    m_noHandles = other.m_noHandles;
+  }
   m_squadronID = other.m_squadronID;
   m_Type = other.m_Type;
   m_forceZeroVelocity = other.m_forceZeroVelocity;
@@ -48,6 +53,7 @@ void DynamicPoint::UseVector(const vector3& position) {
   m_Type = Fixed;
   m_SobID = SobID();
   m_SobIDForTracking = SobID();
+  m_noHandles = true;
   m_Position = position;
   invalidate();
 }
@@ -56,6 +62,7 @@ void DynamicPoint::UseSpaceObject(Sob* object) {
   m_Type = SpaceObject;
   m_SobID = object != nullptr ? object->getSobID() : SobID();
   m_SobIDForTracking = SobID();
+  m_noHandles = object == nullptr;
   invalidate();
 }
 
@@ -63,6 +70,7 @@ void DynamicPoint::UseInterceptPoint(Sob* object, Sob* target) {
   m_Type = InterceptPoint;
   m_SobID = object != nullptr ? object->getSobID() : SobID();
   m_SobIDForTracking = target != nullptr ? target->getSobID() : SobID();
+  m_noHandles = object == nullptr && target == nullptr;
   invalidate();
 }
 
@@ -71,6 +79,7 @@ void DynamicPoint::UseSquadron(Squadron* squadron) {
   m_squadronID = squadron != nullptr ? worldUpCalls().squadronId(squadron) : 0;
   Sob* lead = squadron != nullptr ? worldUpCalls().squadronLeadShip(squadron) : nullptr;
   m_SobID = lead != nullptr ? lead->getSobID() : SobID();
+  m_noHandles = m_noHandles && lead == nullptr;
   invalidate();
 }
 
@@ -218,6 +227,7 @@ bool DynamicPoint::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "DynamicPoint", kSaveRows, 12)) return false;
   SaveNormaliseBool(m_forceZeroVelocity);
   SaveNormaliseBool(m_OffsetInBodySpace);
+  m_noHandles = false;
   invalidate();
   return true;
 }

@@ -95,24 +95,29 @@ class DynamicPoint : public Saveable {
   // The squadron's frame of travel (rows right, up, forward).
   static matrix3 squadronFrame(const Squadron* squadron, const Sob* lead);
 
-  // Each ask's fields lie together, the stamp first: a Fixed point's position ask reads one
-  // line, and the asks of a point that follows an object reach its id and offset next.
+  // What a fixed point's copy and asks touch lies first, in two lines: the stamps, its kind
+  // and flags, its position, velocity and orientation with their caches; the offset and the
+  // squadron id follow. The handles of what it follows and the matrix's cache lie after, where
+  // a copy between points that follow no object does not reach.
   mutable uint32_t m_positionStamp = kStale;
-  int32_t m_Type = Fixed;
-  mutable vector3 m_cachedPosition;
-  vector3 m_Position;
   mutable uint32_t m_velocityStamp = kStale;
+  mutable uint32_t m_matrixStamp = kStale;
+  int32_t m_Type = Fixed;
   bool m_forceZeroVelocity = false;
   bool m_OffsetInBodySpace = true;
-  mutable vector3 m_cachedVelocity;
+  // Both handles are as made empty (by construction or a Use of nothing): a copy from another
+  // such point then has nothing to assign to them. Not saved; a load clears it.
+  bool m_noHandles = true;
+  vector3 m_Position;
+  mutable vector3 m_cachedPosition;
   vector3 m_velocity;
-  SobID m_SobID;
-  vector3 m_Offset;
-  mutable uint32_t m_matrixStamp = kStale;
-  mutable matrix3 m_cachedMatrix;
+  mutable vector3 m_cachedVelocity;
   matrix3 m_orientation;
-  SobID m_SobIDForTracking;
+  vector3 m_Offset;
   uint32_t m_squadronID = 0;
+  SobID m_SobID;
+  SobID m_SobIDForTracking;
+  mutable matrix3 m_cachedMatrix;
 
   static const SaveData kSaveRows[12];
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
@@ -307,6 +309,83 @@ TEST_F(DynamicPointTest, TheAnswersNowAreWhatACopyAnswers) {
     }
   }
   if (squadronIn) universe->removeSquadron(AsSquadron(&squadron));
+}
+
+// An assignment leaves the point as a copy made of the other would be, saved byte for byte and
+// answering alike: between every pair of points following nothing, an object, a meeting (with
+// its target only, too), a squadron (after a meeting, so that only the target's handle is
+// left), and points loaded with and without handles.
+TEST_F(DynamicPointTest, AnAssignedPointIsTheCopyOfTheOther) {
+  Body a, b;
+  a.setPosition(vector3(1, 2, 3));
+  b.setPosition(vector3(0, 50, 0));
+  b.setVelocity(vector3(0, 0, 5));
+  FakeSquadron lone{0, nullptr, vector3(0, 0, 0), vector3(0, 0, 100)};
+  universe->addSquadron(AsSquadron(&lone));
+  const auto saved = [](DynamicPoint& p) {
+    SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    out.beginSaving(ST_Deterministic);
+    EXPECT_TRUE(p.save(&out, ST_Deterministic));
+    out.endSaving();
+    return out.stream()->bytes();
+  };
+  const auto loaded = [&saved](DynamicPoint p) {
+    const auto bytes = saved(p);
+    SaveGameData in(bytes, SSWM_Binary, "point.sav");
+    DynamicPoint back;
+    EXPECT_TRUE(back.restore(&in)) << in.failure();
+    return back;
+  };
+  struct Case {
+    const char* what;
+    std::function<DynamicPoint()> make;
+  };
+  const auto with = [](auto use) {
+    DynamicPoint p;
+    p.setOffset(vector3(0, 1, 0), false);
+    use(p);
+    return p;
+  };
+  const Case cases[] = {
+      {"fixed", [&] { return with([](DynamicPoint& p) { p.UseVector(vector3(4, 4, 4)); }); }},
+      {"default", [] { return DynamicPoint(); }},
+      {"object", [&] { return with([&](DynamicPoint& p) { p.UseSpaceObject(&a); }); }},
+      {"no object", [&] { return with([](DynamicPoint& p) { p.UseSpaceObject(nullptr); }); }},
+      {"meeting", [&] { return with([&](DynamicPoint& p) { p.UseInterceptPoint(&a, &b); }); }},
+      {"target only", [&] { return with([&](DynamicPoint& p) { p.UseInterceptPoint(nullptr, &b); }); }},
+      {"squadron after a meeting",
+       [&] { return with([&](DynamicPoint& p) {
+               p.UseInterceptPoint(&a, &b);
+               p.UseSquadron(AsSquadron(&lone));
+             }); }},
+      {"object then fixed",
+       [&] { return with([&](DynamicPoint& p) {
+               p.UseSpaceObject(&b);
+               p.UseVector(vector3(7, 7, 7));
+             }); }},
+      {"loaded meeting", [&] { return loaded(with([&](DynamicPoint& p) { p.UseInterceptPoint(&a, &b); })); }},
+      {"loaded fixed", [&] { return loaded(with([](DynamicPoint& p) { p.UseVector(vector3(4, 4, 4)); })); }},
+  };
+  for (const Case& to : cases) {
+    for (const Case& from : cases) {
+      SCOPED_TRACE(std::string(from.what) + " onto " + to.what);
+      DynamicPoint point = to.make();
+      const DynamicPoint other = from.make();
+      point = other;
+      DynamicPoint copy(other);
+      EXPECT_EQ(saved(point), saved(copy));
+      // Assigned once more, from a point of the first kind, and asked.
+      DynamicPoint again = to.make();
+      point = again;
+      copy = DynamicPoint(again);
+      EXPECT_EQ(saved(point), saved(copy));
+      EXPECT_EQ(point.getSobID().getSobPtr(), copy.getSobID().getSobPtr());
+      NextStep();
+      EXPECT_EQ(point.getPosition(), copy.getPosition());
+      EXPECT_EQ(point.getVelocity(), copy.getVelocity());
+    }
+  }
+  universe->removeSquadron(AsSquadron(&lone));
 }
 
 }  // namespace
