@@ -159,12 +159,12 @@ class ShipController : public AdvRigidBodyController {
   vector3 m_turned;
 
  public:
-  DynamicPoint m_pointToTarget;
   uint32_t m_flightManeuverID = 0;
   uint32_t m_flightManeuverCurrentPoint = 0;
   float m_flightManeuverTimeCurrentPoint = 0.0f;
   matrix3 m_flightManeuverSpace;
   float m_flightManeuverPreDelay = 0.0f;
+  DynamicPoint m_pointToTarget;
 
  private:
   /// The rotation wishes towards unit heading h and up u, the proportional ones × boost.
