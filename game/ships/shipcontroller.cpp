@@ -110,7 +110,8 @@ bool ShipController::install() { return SaveObjectRegistryInstall("ShipControlle
 
 void ShipController::defaultSettings() {
   m_finalGoal = DynamicPoint();
-  m_steeringGoal = DynamicPoint();
+  m_detoured = false;
+  m_detour = vector3::zero;
   m_pointToTarget = DynamicPoint();
   m_pointToBehaviour = PTB_GoalOrientation;
   m_positionEpsilonSqr = 25.0f;
@@ -180,17 +181,34 @@ void ShipController::doAvoidance() {
   const vector3 predicted = goal + m_finalGoal.getVelocity() * lookAheadTime();
   vector3 detour = predicted;
   const bool detoured = m_pathFinder != nullptr && m_pathFinder->findPathForShipAvoidance(bodyPosition(), predicted, detour);
-  m_steeringGoal = m_finalGoal;
+  // The steering point is the final goal itself, not a copy of it: no store where nothing changes.
+  if (m_detoured != detoured) m_detoured = detoured;
   if (!detoured) {
-    m_avoidanceTurnsCount = 0;
+    if (m_avoidanceTurnsCount != 0) m_avoidanceTurnsCount = 0;
     return;
   }
   // A detour point ahead of the goal along its heading is pulled back level with the goal.
   const vector3 goalForward = m_finalGoal.getMatrix().GetRow(2);
   const float ahead = dot(detour - goal, goalForward);
   if (ahead > 0.0f) detour = detour - goalForward * ahead;
-  m_steeringGoal.UseVector(detour);
+  m_detour = detour;
   ++m_avoidanceTurnsCount;
+}
+
+const vector3& ShipController::steeringPosition() {
+  m_steeringPosition = m_detoured ? m_detour : m_finalGoal.positionNow(m_steeringPosition);
+  return m_steeringPosition;
+}
+
+const matrix3& ShipController::steeringMatrix() {
+  m_steeringMatrix = m_finalGoal.matrixNow(m_detoured ? DynamicPoint::Fixed : m_finalGoal.getKind(), m_steeringMatrix);
+  return m_steeringMatrix;
+}
+
+const vector3& ShipController::steeringVelocity() {
+  m_steeringVelocity =
+      m_finalGoal.velocityNow(m_detoured ? DynamicPoint::Fixed : m_finalGoal.getKind(), m_steeringVelocity);
+  return m_steeringVelocity;
 }
 
 void ShipController::doFrameCleanup() {
@@ -278,10 +296,11 @@ void ShipController::doFlightManeuverHeading(const vector3& heading, const vecto
 
 void ShipController::doNormalBehaviour(float) {
   doAvoidance();
-  if ((bodyPosition() - m_steeringGoal.getPosition()).lengthSquared() < m_maxStopDistance * m_maxStopDistance) {
-    doCloseToDestinationBehaviour();
+  const vector3 goal = steeringPosition();
+  if ((bodyPosition() - goal).lengthSquared() < m_maxStopDistance * m_maxStopDistance) {
+    doCloseToDestinationBehaviour(goal);
   } else {
-    doFarFromDestinationBehaviour();
+    doFarFromDestinationBehaviour(goal);
   }
   if (m_useMaxSpeed) {
     m_wishForwardBackwardSpeed = clamp(m_wishForwardBackwardSpeed, -m_maxSpeed, m_maxSpeed);
@@ -290,9 +309,9 @@ void ShipController::doNormalBehaviour(float) {
   }
 }
 
-void ShipController::doFarFromDestinationBehaviour() {
+void ShipController::doFarFromDestinationBehaviour(const vector3& goal) {
   const vector3 forward = m_orientation.GetRow(2);
-  const vector3 toGoal = normalisedOr(m_steeringGoal.getPosition() - bodyPosition(), kForward);
+  const vector3 toGoal = normalisedOr(goal - bodyPosition(), kForward);
   const float facing = dot(forward, toGoal);
   m_wishForwardBackwardSpeed = facing * m_mainEngineMaxSpeed;
 
@@ -316,9 +335,8 @@ void ShipController::doFarFromDestinationBehaviour() {
   doHeading(toGoal, up, false);
 }
 
-void ShipController::doCloseToDestinationBehaviour() {
+void ShipController::doCloseToDestinationBehaviour(const vector3& goal) {
   const vector3 position = bodyPosition();
-  const vector3& goal = m_steeringGoal.getPosition();
   if (m_pointToBehaviour == PTB_FaceTarget) {
     const vector3 toTarget = normalisedOr(m_pointToTarget.getPosition() - position, kForward);
     const vector3 side =
@@ -326,10 +344,10 @@ void ShipController::doCloseToDestinationBehaviour() {
     const vector3 up = normalisedOr(cross(toTarget, side), kForward);
     doHeading(quat(m_angleToTarget, up) * toTarget, up, false);
   } else {
-    const matrix3& m = m_steeringGoal.getMatrix();
+    const matrix3& m = steeringMatrix();
     doHeading(m.GetRow(2), m.GetRow(1), false);
   }
-  const vector3 offset = (goal - position) + m_steeringGoal.getVelocity() * goalInfluence();
+  const vector3 offset = (goal - position) + steeringVelocity() * goalInfluence();
   if (offset.lengthSquared() > 0.0001f) {
     m_wishForwardBackwardSpeed = dot(m_orientation.GetRow(2), offset);
     m_wishLeftRightSpeed = dot(m_orientation.GetRow(0), offset);

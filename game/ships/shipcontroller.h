@@ -82,12 +82,15 @@ class ShipController : public AdvRigidBodyController {
   bool isDeterministic() override { return true; }
   ShipController* asShipController() final { return this; }
 
-  const DynamicPoint& getSteeringGoal() const { return m_steeringGoal; }
+  /// Where the last step steered for: the final goal, or the detour point.
+  const vector3& getSteeringPosition() const { return m_steeringPosition; }
   ShipPathFinder* getPathFinder() const { return m_pathFinder.get(); }
 
-  DynamicPoint m_finalGoal;
+  // What every step reads lies first, in the lines the physics step asks for ahead; what only
+  // facing a target or a manoeuvre reads lies last. The goal starts a line, so that a fixed
+  // goal's copy and asks touch two lines of it.
+  alignas(64) DynamicPoint m_finalGoal;
   int32_t m_pointToBehaviour = PTB_GoalOrientation;
-  DynamicPoint m_pointToTarget;
   float m_positionEpsilonSqr = 25.0f;
   float m_forwardEpsilon = 0.1f;
   float m_upEpsilon = 0.1f;
@@ -102,11 +105,6 @@ class ShipController : public AdvRigidBodyController {
   bool m_enforceMaximumAngles = true;
   int32_t m_movementState = MS_Normal;
   bool m_flightManeuverFinished = false;
-  uint32_t m_flightManeuverID = 0;
-  uint32_t m_flightManeuverCurrentPoint = 0;
-  float m_flightManeuverTimeCurrentPoint = 0.0f;
-  matrix3 m_flightManeuverSpace;
-  float m_flightManeuverPreDelay = 0.0f;
   /// The ship's half size that obstacles are grown by.
   vector3 m_avoidExtent;
   /// Consecutive steps that steered for a detour.
@@ -135,13 +133,22 @@ class ShipController : public AdvRigidBodyController {
   /// strengthened by the tuning value "flightManeuverRotationBoost".
   void doFlightManeuverHeading(const vector3& heading, const vector3& up);
   void doAvoidance();
-  void doFarFromDestinationBehaviour();
-  void doCloseToDestinationBehaviour();
+  /// Both steer for goal, the steering point's position this step.
+  void doFarFromDestinationBehaviour(const vector3& goal);
+  void doCloseToDestinationBehaviour(const vector3& goal);
   /// The body's present position and orientation (the origin and identity when detached).
   vector3 bodyPosition() const;
   matrix3 bodyOrientation() const;
 
-  DynamicPoint m_steeringGoal;
+  // The point steered for this step: the final goal itself, or on a detour a fixed point there
+  // that keeps the goal's orientation and velocity. What it answered last stands in where what
+  // the goal follows is gone, as it would for a copy of the goal. Not saved; zero and the
+  // identity at first.
+  bool m_detoured = false;
+  vector3 m_detour;
+  vector3 m_steeringPosition;
+  vector3 m_steeringVelocity;
+  matrix3 m_steeringMatrix;
   std::unique_ptr<ShipPathFinder> m_pathFinder;
   AvoidedObstacles m_avoided;
   // The half size in the body's axes as avoid last turned it, and what from: a ship meets
@@ -151,9 +158,21 @@ class ShipController : public AdvRigidBodyController {
   vector3 m_turnedFrom;
   vector3 m_turned;
 
+ public:
+  uint32_t m_flightManeuverID = 0;
+  uint32_t m_flightManeuverCurrentPoint = 0;
+  float m_flightManeuverTimeCurrentPoint = 0.0f;
+  matrix3 m_flightManeuverSpace;
+  float m_flightManeuverPreDelay = 0.0f;
+  DynamicPoint m_pointToTarget;
+
  private:
   /// The rotation wishes towards unit heading h and up u, the proportional ones × boost.
   void headingWishes(const vector3& h, const vector3& u, float boost);
+  /// The steering point's position, orientation and velocity now (each kept as its last).
+  const vector3& steeringPosition();
+  const matrix3& steeringMatrix();
+  const vector3& steeringVelocity();
   /// Back to normal steering, m_flightManeuverFinished set for this step.
   void endFlightManeuver();
 

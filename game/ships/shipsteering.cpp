@@ -173,8 +173,8 @@ void ShipSteering::flyShipToDynamicPosition(Ship& ship, const DynamicPoint& goal
 void ShipSteering::prefetchGoal(const Ship& ship) {
   const ShipController* c = controller(ship);
   if (c == nullptr) return;
-  const char* goal = reinterpret_cast<const char*>(&c->m_finalGoal);
-  PrefetchBytes<1>(goal, sizeof(DynamicPoint));
+  // The formation hands fixed goals: their copy touches the goal's first two lines.
+  PrefetchBytes<1>(&c->m_finalGoal, 128);
   __builtin_prefetch(&c->m_pointToBehaviour, 1);
   __builtin_prefetch(&c->m_enforceMaximumAngles, 1);
 }

@@ -18,15 +18,16 @@ constexpr float kLookAhead = 100.0f;
 DynamicPoint::DynamicPoint(const DynamicPoint& other)
     : Saveable(other),
       m_Type(other.m_Type),
-      m_Position(other.m_Position),
       m_forceZeroVelocity(other.m_forceZeroVelocity),
       m_OffsetInBodySpace(other.m_OffsetInBodySpace),
+      m_noHandles(other.m_noHandles),
+      m_Position(other.m_Position),
       m_velocity(other.m_velocity),
-      m_SobID(other.m_SobID),
-      m_Offset(other.m_Offset),
       m_orientation(other.m_orientation),
-      m_SobIDForTracking(other.m_SobIDForTracking),
-      m_squadronID(other.m_squadronID) {}
+      m_Offset(other.m_Offset),
+      m_squadronID(other.m_squadronID),
+      m_SobID(other.m_SobID),
+      m_SobIDForTracking(other.m_SobIDForTracking) {}
 
 DynamicPoint& DynamicPoint::operator=(const DynamicPoint& other) {
   if (this == &other) return *this;
@@ -34,8 +35,12 @@ DynamicPoint& DynamicPoint::operator=(const DynamicPoint& other) {
   m_Offset = other.m_Offset;
   m_orientation = other.m_orientation;
   m_velocity = other.m_velocity;
-  m_SobID = other.m_SobID;
-  m_SobIDForTracking = other.m_SobIDForTracking;
+  // Empty handles onto empty handles would change nothing.
+  if (!(m_noHandles && other.m_noHandles)) {
+    m_SobID = other.m_SobID;
+    m_SobIDForTracking = other.m_SobIDForTracking;
+    m_noHandles = other.m_noHandles;
+  }
   m_squadronID = other.m_squadronID;
   m_Type = other.m_Type;
   m_forceZeroVelocity = other.m_forceZeroVelocity;
@@ -48,6 +53,7 @@ void DynamicPoint::UseVector(const vector3& position) {
   m_Type = Fixed;
   m_SobID = SobID();
   m_SobIDForTracking = SobID();
+  m_noHandles = true;
   m_Position = position;
   invalidate();
 }
@@ -56,6 +62,7 @@ void DynamicPoint::UseSpaceObject(Sob* object) {
   m_Type = SpaceObject;
   m_SobID = object != nullptr ? object->getSobID() : SobID();
   m_SobIDForTracking = SobID();
+  m_noHandles = object == nullptr;
   invalidate();
 }
 
@@ -63,6 +70,7 @@ void DynamicPoint::UseInterceptPoint(Sob* object, Sob* target) {
   m_Type = InterceptPoint;
   m_SobID = object != nullptr ? object->getSobID() : SobID();
   m_SobIDForTracking = target != nullptr ? target->getSobID() : SobID();
+  m_noHandles = object == nullptr && target == nullptr;
   invalidate();
 }
 
@@ -71,6 +79,7 @@ void DynamicPoint::UseSquadron(Squadron* squadron) {
   m_squadronID = squadron != nullptr ? worldUpCalls().squadronId(squadron) : 0;
   Sob* lead = squadron != nullptr ? worldUpCalls().squadronLeadShip(squadron) : nullptr;
   m_SobID = lead != nullptr ? lead->getSobID() : SobID();
+  m_noHandles = m_noHandles && lead == nullptr;
   invalidate();
 }
 
@@ -107,93 +116,92 @@ matrix3 DynamicPoint::squadronFrame(const Squadron* squadron, const Sob* lead) {
 }
 
 const vector3& DynamicPoint::getPosition() const {
-  if (!due(m_positionStamp)) return m_cachedPosition;
+  if (due(m_positionStamp)) m_cachedPosition = positionNow(m_cachedPosition);
+  return m_cachedPosition;
+}
+
+const matrix3& DynamicPoint::getMatrix() const {
+  if (due(m_matrixStamp)) m_cachedMatrix = matrixNow(static_cast<Kind>(m_Type), m_cachedMatrix);
+  return m_cachedMatrix;
+}
+
+const vector3& DynamicPoint::getVelocity() const {
+  if (due(m_velocityStamp)) m_cachedVelocity = velocityNow(static_cast<Kind>(m_Type), m_cachedVelocity);
+  return m_cachedVelocity;
+}
+
+vector3 DynamicPoint::positionNow(const vector3& last) const {
   switch (m_Type) {
     case Fixed:
-      m_cachedPosition = m_Position;
-      break;
+      return m_Position;
     case SpaceObject:
       if (Sob* object = m_SobID.getSobPtr()) {
-        m_cachedPosition = object->HasRigidBody() && m_OffsetInBodySpace ? object->getPositionOfBSPosition(m_Offset)
-                                                                          : object->getPosition() + m_Offset;
+        return object->HasRigidBody() && m_OffsetInBodySpace ? object->getPositionOfBSPosition(m_Offset)
+                                                              : object->getPosition() + m_Offset;
       }
       break;
     case InterceptPoint: {
       Sob* object = m_SobID.getSobPtr();
       Sob* target = m_SobIDForTracking.getSobPtr();
-      if (object != nullptr && target != nullptr) m_cachedPosition = object->predictIntersectionPointWithTarget(target);
+      if (object != nullptr && target != nullptr) return object->predictIntersectionPointWithTarget(target);
       break;
     }
     case SquadronFrame: {
       const Squadron* squadron = nullptr;
       Sob* lead = nullptr;
       if (!squadronAndLead(squadron, lead)) break;
-      if (!m_OffsetInBodySpace) {
-        m_cachedPosition = lead->getPosition() + m_Offset;
-      } else {
-        const matrix3 frame = squadronFrame(squadron, lead);
-        m_cachedPosition = worldUpCalls().squadronPosition(squadron) + frame.GetRow(0) * m_Offset.x +
-                           frame.GetRow(1) * m_Offset.y + frame.GetRow(2) * m_Offset.z;
-      }
-      break;
+      if (!m_OffsetInBodySpace) return lead->getPosition() + m_Offset;
+      const matrix3 frame = squadronFrame(squadron, lead);
+      return worldUpCalls().squadronPosition(squadron) + frame.GetRow(0) * m_Offset.x + frame.GetRow(1) * m_Offset.y +
+             frame.GetRow(2) * m_Offset.z;
     }
     default:
       break;
   }
-  return m_cachedPosition;
+  return last;
 }
 
-const matrix3& DynamicPoint::getMatrix() const {
-  if (!due(m_matrixStamp)) return m_cachedMatrix;
-  switch (m_Type) {
+matrix3 DynamicPoint::matrixNow(Kind as, const matrix3& last) const {
+  switch (as) {
     case Fixed:
     case InterceptPoint:
-      m_cachedMatrix = m_orientation;
-      break;
+      return m_orientation;
     case SpaceObject: {
       Sob* object = m_SobID.getSobPtr();
-      m_cachedMatrix = object != nullptr && object->HasRigidBody() ? object->getCoordSys() * m_orientation : m_orientation;
-      break;
+      return object != nullptr && object->HasRigidBody() ? object->getCoordSys() * m_orientation : m_orientation;
     }
     case SquadronFrame: {
       const Squadron* squadron = nullptr;
       Sob* lead = nullptr;
-      m_cachedMatrix = squadronAndLead(squadron, lead) ? squadronFrame(squadron, lead) * m_orientation : m_orientation;
-      break;
+      return squadronAndLead(squadron, lead) ? squadronFrame(squadron, lead) * m_orientation : m_orientation;
     }
     default:
-      break;
+      return last;
   }
-  return m_cachedMatrix;
 }
 
-const vector3& DynamicPoint::getVelocity() const {
-  if (!due(m_velocityStamp)) return m_cachedVelocity;
-  if (m_forceZeroVelocity) {
-    m_cachedVelocity = vector3::zero;
-    return m_cachedVelocity;
-  }
-  switch (m_Type) {
+vector3 DynamicPoint::velocityNow(Kind as, const vector3& last) const {
+  if (m_forceZeroVelocity) return vector3::zero;
+  switch (as) {
     case Fixed:
-      m_cachedVelocity = m_velocity;
-      break;
+      return m_velocity;
     case SpaceObject:
     case InterceptPoint: {
       // The meeting point moves with the object that heads for it.
       Sob* object = m_SobID.getSobPtr();
-      if (object != nullptr && object->HasRigidBody()) m_cachedVelocity = object->getVelocityOfBSPosition(m_Offset);
+      if (object != nullptr && object->HasRigidBody()) return object->getVelocityOfBSPosition(m_Offset);
       break;
     }
     case SquadronFrame: {
       const Squadron* squadron = nullptr;
       Sob* lead = nullptr;
-      if (squadronAndLead(squadron, lead)) m_cachedVelocity = lead->getVelocityOfBSPosition(m_Offset);
+      if (squadronAndLead(squadron, lead)) return lead->getVelocityOfBSPosition(m_Offset);
       break;
     }
     default:
       break;
   }
-  return m_cachedVelocity;
+  return last;
 }
 
 const SaveData DynamicPoint::kSaveRows[12] = {
@@ -219,6 +227,7 @@ bool DynamicPoint::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "DynamicPoint", kSaveRows, 12)) return false;
   SaveNormaliseBool(m_forceZeroVelocity);
   SaveNormaliseBool(m_OffsetInBodySpace);
+  m_noHandles = false;
   invalidate();
   return true;
 }

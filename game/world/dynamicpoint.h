@@ -46,6 +46,13 @@ class DynamicPoint : public Saveable {
   const vector3& getPosition() const;
   const matrix3& getMatrix() const;
   const vector3& getVelocity() const;
+  /// What the getters compute now, without the caches: the position for the point's kind, the
+  /// orientation and velocity for a point of kind as with this point's other fields (a copy of
+  /// the point, or one moved to a fixed place, answers so); last where what it follows is gone
+  /// or the kind is none of the four.
+  vector3 positionNow(const vector3& last) const;
+  matrix3 matrixNow(Kind as, const matrix3& last) const;
+  vector3 velocityNow(Kind as, const vector3& last) const;
   /// The world's squadron of the point's squadron id, or null.
   Squadron* getSquadron() const;
   SobID getSobID() const { return m_SobID; }
@@ -88,24 +95,29 @@ class DynamicPoint : public Saveable {
   // The squadron's frame of travel (rows right, up, forward).
   static matrix3 squadronFrame(const Squadron* squadron, const Sob* lead);
 
-  // Each ask's fields lie together, the stamp first: a Fixed point's position ask reads one
-  // line, and the asks of a point that follows an object reach its id and offset next.
+  // What a fixed point's copy and asks touch lies first, in two lines: the stamps, its kind
+  // and flags, its position, velocity and orientation with their caches; the offset and the
+  // squadron id follow. The handles of what it follows and the matrix's cache lie after, where
+  // a copy between points that follow no object does not reach.
   mutable uint32_t m_positionStamp = kStale;
-  int32_t m_Type = Fixed;
-  mutable vector3 m_cachedPosition;
-  vector3 m_Position;
   mutable uint32_t m_velocityStamp = kStale;
+  mutable uint32_t m_matrixStamp = kStale;
+  int32_t m_Type = Fixed;
   bool m_forceZeroVelocity = false;
   bool m_OffsetInBodySpace = true;
-  mutable vector3 m_cachedVelocity;
+  // Both handles are as made empty (by construction or a Use of nothing): a copy from another
+  // such point then has nothing to assign to them. Not saved; a load clears it.
+  bool m_noHandles = true;
+  vector3 m_Position;
+  mutable vector3 m_cachedPosition;
   vector3 m_velocity;
-  SobID m_SobID;
-  vector3 m_Offset;
-  mutable uint32_t m_matrixStamp = kStale;
-  mutable matrix3 m_cachedMatrix;
+  mutable vector3 m_cachedVelocity;
   matrix3 m_orientation;
-  SobID m_SobIDForTracking;
+  vector3 m_Offset;
   uint32_t m_squadronID = 0;
+  SobID m_SobID;
+  SobID m_SobIDForTracking;
+  mutable matrix3 m_cachedMatrix;
 
   static const SaveData kSaveRows[12];
 };

@@ -8,11 +8,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/math/quat.h"
+#include "core/math/scalar.h"
 #include "game/ships/upcalls.h"
+#include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
 #include "support/allocation_count.h"
 #include "tests/game/world/test_sob.h"
@@ -210,14 +213,171 @@ TEST_F(ShipControllerTest, DetoursAreCountedAndPulledBackLevelWithTheGoal) {
   EXPECT_EQ(controller->m_avoidanceTurnsCount, 11u);
   // Asked with the goal looked ahead 1.5 s; the detour 30 ahead of the goal is moved back.
   EXPECT_EQ(finder->asked.back().second, vector3(0.0f, 0.0f, 1015.0f));
-  EXPECT_EQ(controller->getSteeringGoal().getPosition(), vector3(50.0f, 0.0f, 1000.0f));
+  EXPECT_EQ(controller->getSteeringPosition(), vector3(50.0f, 0.0f, 1000.0f));
   EXPECT_EQ(finder->clears, 11);
 
   finder->blocked = false;
   Step();
   EXPECT_EQ(controller->m_avoidanceTurnsCount, 0u);
   EXPECT_FALSE(controller->avoidingForALongTime());
-  EXPECT_EQ(controller->getSteeringGoal().getPosition(), vector3(0.0f, 0.0f, 1000.0f));
+  EXPECT_EQ(controller->getSteeringPosition(), vector3(0.0f, 0.0f, 1000.0f));
+}
+
+// A space object that answers as one with a body: turned, moving and spinning.
+class TurnedSob : public vr2test::TestSob {
+ public:
+  bool HasRigidBody() override { return true; }
+  const matrix3& getCoordSys() const override { return turn; }
+  vector3 getVelocityOfBSPosition(const vector3& p) const override { return velocity + cross(spin, p); }
+  matrix3 turn;
+  vector3 velocity, spin;
+};
+
+// The steering of a controller that kept the steering point as a copy of the final goal, moved
+// to the detour point on a detour, assigned anew every step.
+class CopySteeringController : public ShipController {
+ public:
+  DynamicPoint steering;
+
+ protected:
+  void doNormalBehaviour(float) override {
+    doAvoidance();
+    steering = m_finalGoal;
+    if (m_detoured) steering.UseVector(m_detour);
+    if ((bodyPosition() - steering.getPosition()).lengthSquared() < m_maxStopDistance * m_maxStopDistance) {
+      close();
+    } else {
+      far();
+    }
+    if (m_useMaxSpeed) {
+      m_wishForwardBackwardSpeed = clamp(m_wishForwardBackwardSpeed, -m_maxSpeed, m_maxSpeed);
+      m_wishLeftRightSpeed = clamp(m_wishLeftRightSpeed, -m_maxSpeed, m_maxSpeed);
+      m_wishUpDownSpeed = clamp(m_wishUpDownSpeed, -m_maxSpeed, m_maxSpeed);
+    }
+  }
+
+ private:
+  static vector3 normalisedOr(vector3 v, const vector3& fallback) {
+    if (!(v.lengthSquared() > 0.0f)) return fallback;
+    return v.Normalize();
+  }
+  void far() {
+    const vector3 forward = m_orientation.GetRow(2);
+    const vector3 toGoal = normalisedOr(steering.getPosition() - bodyPosition(), vector3(0.0f, 0.0f, 1.0f));
+    const float facing = dot(forward, toGoal);
+    m_wishForwardBackwardSpeed = facing * m_mainEngineMaxSpeed;
+    const vector3 flatRight{forward.z, 0.0f, -forward.x};
+    const vector3 flatUp = cross(forward, flatRight);
+    const float side = dot(flatRight, toGoal);
+    m_wishLeftRightSpeed = side * m_thrusterMaxSpeed * m_thrusterUsage;
+    m_wishUpDownSpeed = dot(flatUp, toGoal) * m_thrusterMaxSpeed * m_thrusterUsage;
+    float bank = m_maxBankingAmount * std::fmin(1.0f - facing, 1.0f);
+    if (side < 0.0f) bank = -bank;
+    vector3 across{toGoal.z, 0.0f, -toGoal.x};
+    if (across.length() < 1e-9f) {
+      across = {1.0f, 0.0f, 0.0f};
+    } else {
+      across.Normalize();
+    }
+    const vector3 level = cross(toGoal, across);
+    const vector3 up = normalisedOr(quat(bank, toGoal) * level, vector3(0.0f, 0.0f, 1.0f));
+    doHeading(toGoal, up, false);
+  }
+  void close() {
+    const vector3 position = bodyPosition();
+    const vector3& goal = steering.getPosition();
+    if (m_pointToBehaviour == PTB_FaceTarget) {
+      const vector3 toTarget = normalisedOr(m_pointToTarget.getPosition() - position, vector3(0.0f, 0.0f, 1.0f));
+      const vector3 side =
+          std::fabs(toTarget.y) == 1.0f ? vector3(1.0f, 0.0f, 0.0f) : cross(vector3(0.0f, 1.0f, 0.0f), toTarget);
+      const vector3 up = normalisedOr(cross(toTarget, side), vector3(0.0f, 0.0f, 1.0f));
+      doHeading(quat(m_angleToTarget, up) * toTarget, up, false);
+    } else {
+      const matrix3& m = steering.getMatrix();
+      doHeading(m.GetRow(2), m.GetRow(1), false);
+    }
+    const ITweak* tweak = ITweak::i();
+    const float influence = tweak != nullptr ? tweak->shipController.goalInfluence : 0.3f;
+    const vector3 offset = (goal - position) + steering.getVelocity() * influence;
+    if (offset.lengthSquared() > 0.0001f) {
+      m_wishForwardBackwardSpeed = dot(m_orientation.GetRow(2), offset);
+      m_wishLeftRightSpeed = dot(m_orientation.GetRow(0), offset);
+      m_wishUpDownSpeed = dot(m_orientation.GetRow(1), offset);
+    }
+  }
+};
+
+// The steering point held as the final goal itself steers as the copy did, bit for bit, over
+// random runs of fixed goals near and far, goals on an object with a body and on one without
+// (which then dies: both go on from what they answered last), forced zero velocities, facing
+// targets and detours that come and go.
+TEST_F(ShipControllerTest, TheFinalGoalSteersAsACopyOfItDid) {
+  vr2test::Lcg64Random random(23);
+  ShipController held;
+  FakePathFinder* heldFinder = s_lastFinder;
+  CopySteeringController copied;
+  FakePathFinder* copiedFinder = s_lastFinder;
+  RigidBody heldBody{"held", true}, copiedBody{"copied", true};
+  for (auto [c, b] : {std::pair<ShipController*, RigidBody*>{&held, &heldBody}, {&copied, &copiedBody}}) {
+    c->m_mainEngineMaxSpeed = 100.0f;
+    c->m_mainEngineBrake = 50.0f;
+    c->m_thrusterMaxSpeed = 20.0f;
+    c->m_rotationMaxSpeed = 2.0f;
+    c->m_maxBankingAmount = 0.4f;
+    c->m_thrusterUsage = 0.5f;
+    c->recalcMaxStopDistance();
+    b->addController(c);
+  }
+  auto object = std::make_unique<vr2test::TestSob>(SobType::Ship, vector3(0.0f, 0.0f, 300.0f));
+  TurnedSob turned;
+  const auto any = [&random](float range) {
+    return vector3(random.uniform(-range, range), random.uniform(-range, range), random.uniform(-range, range));
+  };
+  const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+  DynamicPoint goal;
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    const vector3 at = heldBody.getCurrentState().position;
+    switch (random.below(9)) {
+      case 0: goal.UseVector(at + any(60.0f)); break;
+      case 7: goal.UseSpaceObject(&turned); break;
+      case 1: goal.UseVector(at + any(1000.0f)); break;
+      case 2: goal.UseSpaceObject(object.get()); break;
+      case 3: goal.setOffset(any(30.0f), random.chance(50)); break;
+      case 4: goal.setVelocity(any(10.0f)); break;
+      case 5: goal.setForceZeroVelocity(random.chance(30)); break;
+      case 6: goal.setOrientation(matrix3().MakeRotateY(random.uniform(-3.0f, 3.0f))); break;
+      default: break;
+    }
+    if (object != nullptr) object->setPosition(at + any(200.0f));
+    turned.setPosition(at + any(80.0f));
+    turned.turn.MakeRotateX(random.uniform(-3.0f, 3.0f));
+    turned.velocity = any(20.0f);
+    turned.spin = any(1.0f);
+    if (step == 200) object.reset();
+    const bool blocked = random.chance(30);
+    const vector3 detour = at + any(90.0f);
+    const int32_t pointing = random.chance(30) ? ShipController::PTB_FaceTarget : ShipController::PTB_GoalOrientation;
+    DynamicPoint target;
+    target.UseVector(at + any(100.0f));
+    for (auto [c, f] : {std::pair<ShipController*, FakePathFinder*>{&held, heldFinder}, {&copied, copiedFinder}}) {
+      c->setGoal(goal);
+      c->m_pointToBehaviour = pointing;
+      c->m_pointToTarget = target;
+      f->blocked = blocked;
+      f->detour = detour;
+    }
+    heldBody.simulateTimeStep(0.1f);
+    copiedBody.simulateTimeStep(0.1f);
+    EXPECT_TRUE(same(held.getSteeringPosition(), copied.steering.getPosition()));
+    EXPECT_TRUE(same(held.m_wishForwardBackwardSpeed, copied.m_wishForwardBackwardSpeed));
+    EXPECT_TRUE(same(held.m_wishLeftRightSpeed, copied.m_wishLeftRightSpeed));
+    EXPECT_TRUE(same(held.m_wishUpDownSpeed, copied.m_wishUpDownSpeed));
+    EXPECT_TRUE(same(held.m_wishRotationSpeed, copied.m_wishRotationSpeed));
+    ASSERT_TRUE(same(heldBody.getCurrentState().position, copiedBody.getCurrentState().position));
+  }
+  heldBody.removeController(&held);
+  copiedBody.removeController(&copied);
 }
 
 // Each record's extent is the half size turned into the body's axes at the moment of its

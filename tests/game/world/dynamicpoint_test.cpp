@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <string>
+
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
 #include "game/world/dynamicpoint.h"
 #include "game/world/physics/physicsengine.h"
 #include "game/world/sob/sobrigidbody.h"
 #include "game/world/upcalls.h"
+#include "tests/support/lcg_random.h"
 #include "universe_test.h"
 
 namespace {
@@ -235,6 +240,152 @@ TEST_F(DynamicPointTest, APointOfADeadObjectKeepsItsLastPlaceThroughASave) {
     EXPECT_EQ(p->getPosition(), vector3(4, 4, 5));
     EXPECT_EQ(p->getVelocity(), velocity);
   }
+}
+
+// The answers now, with the last ones kept by the asker, are what a copy of the point answers,
+// or a copy moved to a fixed place (kept from step to step, assigned the point anew each step,
+// as a holder of a copy keeps it), bit for bit: over random runs of every kind and field, the
+// objects moving, one without a rigid body dying, the squadron leaving, and steps in which only
+// some answers are asked.
+TEST_F(DynamicPointTest, TheAnswersNowAreWhatACopyAnswers) {
+  vr2test::Lcg64Random random(17);
+  Body a, b;
+  a.setVelocity(vector3(1, 0, 2));
+  a.setAngularVelocity(vector3(0, 0.5f, 0));
+  b.setVelocity(vector3(0, -3, 0));
+  WorldSob* dying = Awake(SobType::Ship, vector3(5, 6, 7));
+  FakeSquadron squadron{0, &a, vector3(0, 0, 0), vector3(0, 0, 1000)};
+  universe->addSquadron(AsSquadron(&squadron));
+  const auto any = [&random] { return vector3(random.uniform(-50, 50), random.uniform(-50, 50), random.uniform(-50, 50)); };
+  const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+  DynamicPoint point;
+  DynamicPoint copy;
+  vector3 lastPosition, lastVelocity;
+  matrix3 lastMatrix;
+  bool squadronIn = true;
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    switch (random.below(12)) {
+      case 0: point.UseVector(any()); break;
+      case 1: point.UseSpaceObject(random.chance(50) ? static_cast<Sob*>(&a) : nullptr); break;
+      case 2: point.UseSpaceObject(dying); break;
+      case 3: point.UseInterceptPoint(&a, random.chance(70) ? static_cast<Sob*>(&b) : nullptr); break;
+      case 4: point.UseSquadron(AsSquadron(&squadron)); break;
+      case 5: point.setOffset(any(), random.chance(50)); break;
+      case 6: point.setVelocity(any()); break;
+      case 7: point.setForceZeroVelocity(random.chance(30)); break;
+      case 8: point.setOrientation(matrix3().MakeRotateY(random.uniform(-3, 3))); break;
+      default: break;
+    }
+    a.setTransform(any(), matrix3().MakeRotateX(random.uniform(-3, 3)));
+    b.setPosition(any());
+    if (dying != nullptr) dying->setPosition(any());
+    squadron.destination = any();
+    if (step == 150) {
+      dying->kill();
+      universe->simulate();
+      universe->simulate();
+      dying = nullptr;
+    }
+    if (step == 250 && squadronIn) {
+      universe->removeSquadron(AsSquadron(&squadron));
+      squadronIn = false;
+    }
+    NextStep();
+    const bool fixed = random.chance(30);
+    const vector3 place = any();
+    copy = point;
+    if (fixed) copy.UseVector(place);
+    const DynamicPoint::Kind as = fixed ? DynamicPoint::Fixed : point.getKind();
+    lastPosition = fixed ? place : point.positionNow(lastPosition);
+    EXPECT_TRUE(same(copy.getPosition(), lastPosition));
+    if (random.chance(50)) {
+      lastMatrix = point.matrixNow(as, lastMatrix);
+      EXPECT_TRUE(same(copy.getMatrix(), lastMatrix));
+    }
+    if (random.chance(50)) {
+      lastVelocity = point.velocityNow(as, lastVelocity);
+      EXPECT_TRUE(same(copy.getVelocity(), lastVelocity));
+    }
+  }
+  if (squadronIn) universe->removeSquadron(AsSquadron(&squadron));
+}
+
+// An assignment leaves the point as a copy made of the other would be, saved byte for byte and
+// answering alike: between every pair of points following nothing, an object, a meeting (with
+// its target only, too), a squadron (after a meeting, so that only the target's handle is
+// left), and points loaded with and without handles.
+TEST_F(DynamicPointTest, AnAssignedPointIsTheCopyOfTheOther) {
+  Body a, b;
+  a.setPosition(vector3(1, 2, 3));
+  b.setPosition(vector3(0, 50, 0));
+  b.setVelocity(vector3(0, 0, 5));
+  FakeSquadron lone{0, nullptr, vector3(0, 0, 0), vector3(0, 0, 100)};
+  universe->addSquadron(AsSquadron(&lone));
+  const auto saved = [](DynamicPoint& p) {
+    SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    out.beginSaving(ST_Deterministic);
+    EXPECT_TRUE(p.save(&out, ST_Deterministic));
+    out.endSaving();
+    return out.stream()->bytes();
+  };
+  const auto loaded = [&saved](DynamicPoint p) {
+    const auto bytes = saved(p);
+    SaveGameData in(bytes, SSWM_Binary, "point.sav");
+    DynamicPoint back;
+    EXPECT_TRUE(back.restore(&in)) << in.failure();
+    return back;
+  };
+  struct Case {
+    const char* what;
+    std::function<DynamicPoint()> make;
+  };
+  const auto with = [](auto use) {
+    DynamicPoint p;
+    p.setOffset(vector3(0, 1, 0), false);
+    use(p);
+    return p;
+  };
+  const Case cases[] = {
+      {"fixed", [&] { return with([](DynamicPoint& p) { p.UseVector(vector3(4, 4, 4)); }); }},
+      {"default", [] { return DynamicPoint(); }},
+      {"object", [&] { return with([&](DynamicPoint& p) { p.UseSpaceObject(&a); }); }},
+      {"no object", [&] { return with([](DynamicPoint& p) { p.UseSpaceObject(nullptr); }); }},
+      {"meeting", [&] { return with([&](DynamicPoint& p) { p.UseInterceptPoint(&a, &b); }); }},
+      {"target only", [&] { return with([&](DynamicPoint& p) { p.UseInterceptPoint(nullptr, &b); }); }},
+      {"squadron after a meeting",
+       [&] { return with([&](DynamicPoint& p) {
+               p.UseInterceptPoint(&a, &b);
+               p.UseSquadron(AsSquadron(&lone));
+             }); }},
+      {"object then fixed",
+       [&] { return with([&](DynamicPoint& p) {
+               p.UseSpaceObject(&b);
+               p.UseVector(vector3(7, 7, 7));
+             }); }},
+      {"loaded meeting", [&] { return loaded(with([&](DynamicPoint& p) { p.UseInterceptPoint(&a, &b); })); }},
+      {"loaded fixed", [&] { return loaded(with([](DynamicPoint& p) { p.UseVector(vector3(4, 4, 4)); })); }},
+  };
+  for (const Case& to : cases) {
+    for (const Case& from : cases) {
+      SCOPED_TRACE(std::string(from.what) + " onto " + to.what);
+      DynamicPoint point = to.make();
+      const DynamicPoint other = from.make();
+      point = other;
+      DynamicPoint copy(other);
+      EXPECT_EQ(saved(point), saved(copy));
+      // Assigned once more, from a point of the first kind, and asked.
+      DynamicPoint again = to.make();
+      point = again;
+      copy = DynamicPoint(again);
+      EXPECT_EQ(saved(point), saved(copy));
+      EXPECT_EQ(point.getSobID().getSobPtr(), copy.getSobID().getSobPtr());
+      NextStep();
+      EXPECT_EQ(point.getPosition(), copy.getPosition());
+      EXPECT_EQ(point.getVelocity(), copy.getVelocity());
+    }
+  }
+  universe->removeSquadron(AsSquadron(&lone));
 }
 
 }  // namespace
