@@ -301,32 +301,43 @@ void Formation::transformSlot(const SlotFrame& f, uint32_t slot, vector3& positi
                               vector3& up) const {
   const FormationPattern::FormationSlot& s = m_pattern->getSlots()[slot];
   const matrix3& R = f.turn;
-  const vector3 side = cross(s.heading, s.up);
-  const vector3& toGoal = f.toGoal;
-  const float d = f.goalDistance;
 
   vector3 q = s.position;
   if (m_inverted) q.x = -q.x;
   position = f.origin + (q * f.spacing) * R;
-  heading = s.heading * R;
 
-  up = s.up * R;
-  if (d > 1.0f) {
-    // Bank toward the goal, the more the nearer it lies to the side of the slot.
-    const FormationController* c = f.controller;
-    const vector3 dir = toGoal * (1.0f / d);
-    const float maxBank = c->m_maxBankingAmount;
-    float bank = dot(side * R, dir) * maxBank;
-    if (dot(heading, dir) < 0.0f) bank = bank < 0.0f ? -maxBank : maxBank;
-    const float scale = d < c->m_maxStopDistance ? d / c->m_maxStopDistance : 1.0f;
-    if (bank * scale != 0.0f) up = quat(bank * scale, heading) * up;
+  // Most patterns give every slot one heading and up: their turn, bank and roll axis are then
+  // worked out once for a run of such slots (the same operations on the same bits).
+  SlotFrame::Turn& t = f.last;
+  if (!t.valid || std::memcmp(&t.slotHeading, &s.heading, sizeof(vector3)) != 0 ||
+      std::memcmp(&t.slotUp, &s.up, sizeof(vector3)) != 0) {
+    const vector3 side = cross(s.heading, s.up);
+    const vector3& toGoal = f.toGoal;
+    const float d = f.goalDistance;
+    t.heading = s.heading * R;
+    t.up = s.up * R;
+    if (d > 1.0f) {
+      // Bank toward the goal, the more the nearer it lies to the side of the slot.
+      const FormationController* c = f.controller;
+      const vector3 dir = toGoal * (1.0f / d);
+      const float maxBank = c->m_maxBankingAmount;
+      float bank = dot(side * R, dir) * maxBank;
+      if (dot(t.heading, dir) < 0.0f) bank = bank < 0.0f ? -maxBank : maxBank;
+      const float scale = d < c->m_maxStopDistance ? d / c->m_maxStopDistance : 1.0f;
+      if (bank * scale != 0.0f) t.up = quat(bank * scale, t.heading) * t.up;
+    }
+    t.axis = cross(t.up, t.heading);
+    t.axis.Normalize();
+    t.slotHeading = s.heading;
+    t.slotUp = s.up;
+    t.valid = true;
   }
+  heading = t.heading;
+  up = t.up;
 
   position += swayOffset(slot, f.swayPeriod) * m_swayFactor;
 
-  vector3 axis = cross(up, heading);
-  axis.Normalize();
-  up -= axis * (swayRoll(slot, f.swayPeriod) * m_swayFactor);
+  up -= t.axis * (swayRoll(slot, f.swayPeriod) * m_swayFactor);
   up.Normalize();
 }
 

@@ -253,6 +253,13 @@ class Formation : public SobRigidBody, public Selection::Observer {
     vector3 toGoal = vector3::zero;
     float goalDistance = 0.0f;
     float swayPeriod = 0.0f;
+    /// The last slot's turned heading and banked up, and the roll axis between them, with the
+    /// pattern heading and up they were turned from: slots alike in both share them.
+    struct Turn {
+      bool valid = false;
+      vector3 slotHeading, slotUp, heading, up, axis;
+    };
+    mutable Turn last;
   };
   SlotFrame slotFrame() const;
   void transformSlot(const SlotFrame& frame, uint32_t slot, vector3& position, vector3& heading, vector3& up) const;
