@@ -242,10 +242,7 @@ void Formation::reinitialize(bool reassign) {
   const uint32_t n = slotCount();
   if (m_time.size() != n) {
     m_time.assign(n, 0.0f);
-    m_offsets.assign(n, vector3::zero);
-    m_newoffsets.assign(n, vector3::zero);
-    m_ups.assign(n, 0.0f);
-    m_newups.assign(n, 0.0f);
+    m_sway.assign(n, SlotSway());
     const Ship* first = firstShip();
     const float swayTime = first != nullptr ? first->getStatic()->m_formationSwayUpdateTime : 0.0f;
     // Staggered so the slots change their sway at different times.
@@ -367,20 +364,21 @@ void Formation::advanceAllSways(float step, const ShipStatic* ship) {
 void Formation::drawSwayTargets(uint32_t slot, const ShipStatic& st) {
   // Without a positive interval there is no sway (and a loop adding it would never end).
   if (!(st.m_formationSwayUpdateTime > 0.0f)) return;
+  SlotSway& sway = m_sway[slot];
   while (m_time[slot] < 0.0f) {
     m_time[slot] += st.m_formationSwayUpdateTime;
-    m_offsets[slot] = m_newoffsets[slot];
+    sway.offset = sway.newOffset;
     const float a = swayDraw();
     const float b = swayDraw();
     const float c = swayDraw();
-    m_newoffsets[slot] = vector3((c - 0.5f) * st.m_formationSwayOffsetRandomX,
-                                 (b - 0.5f) * st.m_formationSwayOffsetRandomY,
-                                 (a - 0.5f) * st.m_formationSwayOffsetRandomZ);
-    m_ups[slot] = m_newups[slot];
-    m_newups[slot] = st.m_formationSwayOffsetRandomX == 0.0f
-                         ? 0.0f
-                         : st.m_formationSwayRotateFactor * (m_newoffsets[slot].x - m_offsets[slot].x) /
-                               st.m_formationSwayOffsetRandomX;
+    sway.newOffset = vector3((c - 0.5f) * st.m_formationSwayOffsetRandomX,
+                             (b - 0.5f) * st.m_formationSwayOffsetRandomY,
+                             (a - 0.5f) * st.m_formationSwayOffsetRandomZ);
+    sway.up = sway.newUp;
+    sway.newUp = st.m_formationSwayOffsetRandomX == 0.0f ? 0.0f
+                                                         : st.m_formationSwayRotateFactor *
+                                                               (sway.newOffset.x - sway.offset.x) /
+                                                               st.m_formationSwayOffsetRandomX;
   }
 }
 
@@ -396,13 +394,15 @@ float Formation::swayBlend(uint32_t slot, float period) const {
 vector3 Formation::swayOffset(uint32_t slot, float period) const {
   if (slot >= m_time.size()) return vector3::zero;
   const float a = swayBlend(slot, period);
-  return m_offsets[slot] * a + m_newoffsets[slot] * (1.0f - a);
+  const SlotSway& sway = m_sway[slot];
+  return sway.offset * a + sway.newOffset * (1.0f - a);
 }
 
 float Formation::swayRoll(uint32_t slot, float period) const {
   if (slot >= m_time.size()) return 0.0f;
   const float a = swayBlend(slot, period);
-  return m_ups[slot] * a + m_newups[slot] * (1.0f - a);
+  const SlotSway& sway = m_sway[slot];
+  return sway.up * a + sway.newUp * (1.0f - a);
 }
 
 vector3 Formation::getSwayOffset(uint32_t slot) const { return swayOffset(slot, swayPeriod()); }
@@ -425,6 +425,7 @@ int Formation::update(float dt) {
     updateShips(dt);
     // The ships' updates may have pushed these out again; the goals' work below gives them time.
     PrefetchBytes(m_pCommand.get(), 64);
+    prefetchSwayDraws(timeStep());
     __builtin_prefetch(&m_circleStrafing);
     __builtin_prefetch(&getVelocity());
     bool anyAble = false;
@@ -490,10 +491,15 @@ void Formation::prefetchParts() const {
   PrefetchBytes(m_shipsFormationPosition.data(), m_shipsFormationPosition.size() * sizeof(Ship*));
   const std::size_t slots = m_time.size();
   PrefetchBytes(m_time.data(), slots * sizeof(float));
-  PrefetchBytes(m_ups.data(), slots * sizeof(float));
-  PrefetchBytes(m_newups.data(), slots * sizeof(float));
-  PrefetchBytes(m_offsets.data(), slots * sizeof(vector3));
-  PrefetchBytes(m_newoffsets.data(), slots * sizeof(vector3));
+  // The sway of the slots the ships fill first; slots that draw are asked for after the ships.
+  PrefetchBytes(m_sway.data(), std::min<std::size_t>(slots, m_Ships.size()) * sizeof(SlotSway));
+}
+
+void Formation::prefetchSwayDraws(float step) const {
+  const std::size_t slots = std::min(m_time.size(), m_sway.size());
+  for (std::size_t j = 0; j < slots; ++j) {
+    if (m_time[j] - step < 0.0f) __builtin_prefetch(&m_sway[j], 1);
+  }
 }
 
 void Formation::updateShips(float dt) {
@@ -1267,11 +1273,28 @@ const SaveData Formation::kSaveRows[27] = {
     VR2_SAVE_ROW(Formation, m_formationGoals, 1, 0, SK_Callback, SDF_Deterministic, &saveGoals, &restoreGoals),
 };
 
+void Formation::clearSwayColumns() {
+  std::vector<vector3>().swap(m_offsets);
+  std::vector<vector3>().swap(m_newoffsets);
+  std::vector<float>().swap(m_ups);
+  std::vector<float>().swap(m_newups);
+}
+
 bool Formation::save(SaveGameData* data, SaveType type) {
-  return saveDescribed(data, type, "Formation", kSaveRows, 27) && SobRigidBody::save(data, type);
+  clearSwayColumns();
+  for (const SlotSway& sway : m_sway) {
+    m_offsets.push_back(sway.offset);
+    m_newoffsets.push_back(sway.newOffset);
+    m_ups.push_back(sway.up);
+    m_newups.push_back(sway.newUp);
+  }
+  const bool saved = saveDescribed(data, type, "Formation", kSaveRows, 27);
+  clearSwayColumns();
+  return saved && SobRigidBody::save(data, type);
 }
 
 bool Formation::restore(SaveGameData* data) {
+  clearSwayColumns();
   if (!restoreDescribed(data, "Formation", kSaveRows, 27)) return false;
   for (bool* flag : {&m_pointShips, &m_circleStrafing, &m_newGoal, &m_flightManeuverInProgress, &m_inverted}) {
     SaveNormaliseBool(*flag);
@@ -1308,6 +1331,14 @@ bool Formation::restore(SaveGameData* data) {
     return data->fail("the chunk Formation holds slot tables that do not fit the pattern \"%s\"",
                       m_patternName.c_str());
   }
+  m_sway.resize(m_time.size());
+  for (std::size_t j = 0; j < m_sway.size(); ++j) {
+    m_sway[j].offset = m_offsets[j];
+    m_sway[j].newOffset = m_newoffsets[j];
+    m_sway[j].up = m_ups[j];
+    m_sway[j].newUp = m_newups[j];
+  }
+  clearSwayColumns();
   // The body's chunk lists its controllers, the formation's among them.
   return SobRigidBody::restore(data);
 }
