@@ -470,8 +470,8 @@ int Formation::update(float dt) {
 
 void Formation::prefetchUpdate() const {
   __builtin_prefetch(&m_deterministicFlags);
-  // The per-step fields and the parts' pointers through the ship lists, the update's copy, the
-  // goals' list and the small fields at the head of the original goal.
+  // The per-step fields and the parts' pointers through the ship lists, the goals' list and the
+  // small fields at the head of the original goal.
   const auto* from = reinterpret_cast<const char*>(&m_currentReinitializeTime);
   const auto* to = reinterpret_cast<const char*>(&m_originalGoal) + 1;
   PrefetchBytes(from, static_cast<std::size_t>(to - from));
@@ -503,9 +503,12 @@ void Formation::prefetchSwayDraws(float step) const {
 }
 
 void Formation::updateShips(float dt) {
-  // A ship's update may take it out of the list; the walk keeps the order it started with. The
-  // copy's buffer is kept for the next step (taken out while in use, should an update come back).
-  std::vector<Sob*> ships = std::move(m_updateOrder);
+  // A ship's update may take it out of the list; the walk keeps the order it started with. Every
+  // formation copies into one buffer, kept for the next walk, so that the copy writes a line the
+  // walk before has just written rather than one of the formation's own; it is taken out while
+  // in use, so a walk that comes back during an update copies into one of its own.
+  static std::vector<Sob*> s_updateOrder;
+  std::vector<Sob*> ships = std::move(s_updateOrder);
   ships.assign(m_Ships.begin(), m_Ships.end());
   std::vector<Sob*> finished;
   // The ships lie apart in memory, and so do the parts each one's update reaches through its
@@ -526,7 +529,7 @@ void Formation::updateShips(float dt) {
     if (universe != nullptr) universe->addToZombieList(sob);
   }
   ships.clear();
-  m_updateOrder = std::move(ships);
+  s_updateOrder = std::move(ships);
   if (m_Ships.size() == 1) {
     Sob* only = m_Ships[0];
     if (!only->isZombie() && (only->getPosition() - getPosition()).lengthSquared() > kLoneShipLeashSquared) {

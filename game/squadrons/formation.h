@@ -305,8 +305,6 @@ class Formation : public SobRigidBody, public Selection::Observer {
   };
   std::vector<SlotSway> m_sway;
   Selection m_Ships;
-  /// updateShips's copy of the ship list, kept between steps (not saved).
-  std::vector<Sob*> m_updateOrder;
   std::list<FormationTargetInfo> m_formationGoals;
   FormationTargetInfo m_originalGoal;
   bool m_observing = false;
