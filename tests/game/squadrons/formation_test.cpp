@@ -111,6 +111,75 @@ TEST_F(FormationTest, ShipsBeyondTheSlotsAreUpdatedAndFireButGetNoGoal) {
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(g_log.updates[ShipOf(f, i)], 3) << i;
 }
 
+// What a ship's update does in the walk test: it logs the ship, and the trigger ship's first
+// update takes ships out of the outer formation and steps the inner one, whose walk then runs
+// within the outer walk.
+struct WalkUpdates {
+  std::vector<const Ship*> order;
+  const Ship* trigger = nullptr;
+  Formation* outer = nullptr;
+  Formation* inner = nullptr;
+  Selection taken{UntrackedMask};
+};
+WalkUpdates g_walkUpdates;
+
+TEST_F(FormationTest, AWalkUpdatesTheShipsItBeganWithInOrderWhenAnUpdateTakesShipsOutOrWalksAnother) {
+  DefineScout();
+  ShipsUpCalls hooks;
+  hooks.updateHardPoints = [](Ship& ship, float) {
+    WalkUpdates& w = g_walkUpdates;
+    w.order.push_back(&ship);
+    if (&ship != w.trigger) return;
+    w.trigger = nullptr;
+    w.outer->removeShips(w.taken);
+    w.inner->update(0.1f);
+  };
+  setShipsUpCalls(hooks);
+  const struct {
+    uint32_t outerShips, innerShips, trigger;
+    std::vector<uint32_t> taken;
+  } cases[] = {
+      {4, 3, 0, {1}},     // a ship still to come
+      {4, 2, 1, {0, 1}},  // ships already updated, the trigger among them
+      {3, 5, 2, {1}},     // the last ship triggers; the inner walk is the longer
+      {5, 1, 1, {2, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trigger);
+    std::vector<vector3> at;
+    for (uint32_t i = 0; i < c.outerShips; ++i) at.emplace_back(static_cast<float>(i) * 100.0f, 0.0f, 0.0f);
+    Formation& outer = Form(at);
+    at.clear();
+    for (uint32_t i = 0; i < c.innerShips; ++i) at.emplace_back(static_cast<float>(i) * 100.0f, 0.0f, 500.0f);
+    Formation& inner = Form(at);
+    std::vector<const Ship*> began, innerShips;
+    for (uint32_t i = 0; i < c.outerShips; ++i) began.push_back(ShipOf(outer, i));
+    for (uint32_t i = 0; i < c.innerShips; ++i) innerShips.push_back(ShipOf(inner, i));
+    WalkUpdates& w = g_walkUpdates;
+    w = {};
+    w.outer = &outer;
+    w.inner = &inner;
+    w.trigger = began[c.trigger];
+    for (uint32_t i : c.taken) w.taken.push_back(outer.getShips()[i]);
+    outer.update(0.1f);
+    // The outer ships as they began, the inner walk's inside it just after the trigger.
+    std::vector<const Ship*> expected(began.begin(), began.begin() + c.trigger + 1);
+    expected.insert(expected.end(), innerShips.begin(), innerShips.end());
+    expected.insert(expected.end(), began.begin() + c.trigger + 1, began.end());
+    EXPECT_EQ(w.order, expected);
+    EXPECT_EQ(outer.getShips().size(), c.outerShips - c.taken.size());
+    // The next steps walk the lists as they are now.
+    w.order.clear();
+    outer.update(0.1f);
+    inner.update(0.1f);
+    expected.clear();
+    for (Sob* sob : outer.getShips()) expected.push_back(sob->getShipPtr());
+    expected.insert(expected.end(), innerShips.begin(), innerShips.end());
+    EXPECT_EQ(w.order, expected);
+  }
+  g_walkUpdates = {};
+}
+
 TEST_F(FormationTest, ReslottingIsGreedyInSlotOrderWithTiesToTheEarlierShipAndLowerSlot) {
   DefineScout();
   struct Case {
