@@ -7,6 +7,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "core/math/lanes.h"
 #include "core/math/quatproduct.h"
 #include "core/prefetch.h"
 #include "game/commands/formationmovecommand.h"
@@ -351,13 +352,24 @@ void Formation::advanceSway(uint32_t slot, float step, const ShipStatic* ship) {
 }
 
 void Formation::advanceAllSways(float step, const ShipStatic* ship) {
-  // A slot's draws touch only its own tables and the stream, so all clocks can run first; the
-  // slots whose interval ended then draw in slot order, as slot by slot.
-  for (float& time : m_time) time -= step;
-  if (ship == nullptr || !(ship->m_formationSwayUpdateTime > 0.0f)) return;
-  const uint32_t n = static_cast<uint32_t>(m_time.size());
-  for (uint32_t j = 0; j < n; ++j) {
-    if (m_time[j] < 0.0f) drawSwayTargets(j, *ship);
+  // A slot's draws touch only its own record and the stream, so the clocks run four at a time
+  // and the slots of each four whose interval ended then draw in slot order, as slot by slot.
+  const bool draws = ship != nullptr && ship->m_formationSwayUpdateTime > 0.0f;
+  float* time = m_time.data();
+  const std::size_t n = m_time.size();
+  const Lanes steps = Lanes{} + step;
+  std::size_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const Lanes left = LoadLanes(time + j) - steps;
+    std::memcpy(time + j, &left, sizeof left);
+    if (!draws) continue;
+    for (uint32_t ended = LaneBits(left < Lanes{}); ended != 0; ended &= ended - 1) {
+      drawSwayTargets(static_cast<uint32_t>(j) + static_cast<uint32_t>(__builtin_ctz(ended)), *ship);
+    }
+  }
+  for (; j < n; ++j) {
+    time[j] -= step;
+    if (draws && time[j] < 0.0f) drawSwayTargets(static_cast<uint32_t>(j), *ship);
   }
 }
 
