@@ -568,6 +568,9 @@ void Formation::updateShipTargets() {
   // Read at the first slotted ship, where a goal that follows an object is first asked this step.
   SlotFrame frame;
   bool framed = false;
+  // One point for every slot: each slot sets all that it holds apart from the defaults, and a
+  // ship's goal is a copy.
+  DynamicPoint point;
   for (std::size_t j = 0; j < m_shipsFormationPosition.size(); ++j) {
     Ship* ship = m_shipsFormationPosition[j];
     if (ship == nullptr) continue;
@@ -577,7 +580,6 @@ void Formation::updateShipTargets() {
     }
     vector3 position, heading, up;
     transformSlot(frame, static_cast<uint32_t>(j), position, heading, up);
-    DynamicPoint point;
     point.UseVector(position);
     point.setOrientation(slotOrientation(heading, up));
     point.setVelocity(getVelocityOfBSPosition(m_pattern->getSlots()[j].position));
