@@ -7,6 +7,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "core/math/lanes.h"
 #include "core/math/quatproduct.h"
 #include "core/prefetch.h"
 #include "game/commands/formationmovecommand.h"
@@ -242,10 +243,7 @@ void Formation::reinitialize(bool reassign) {
   const uint32_t n = slotCount();
   if (m_time.size() != n) {
     m_time.assign(n, 0.0f);
-    m_offsets.assign(n, vector3::zero);
-    m_newoffsets.assign(n, vector3::zero);
-    m_ups.assign(n, 0.0f);
-    m_newups.assign(n, 0.0f);
+    m_sway.assign(n, SlotSway());
     const Ship* first = firstShip();
     const float swayTime = first != nullptr ? first->getStatic()->m_formationSwayUpdateTime : 0.0f;
     // Staggered so the slots change their sway at different times.
@@ -301,32 +299,43 @@ void Formation::transformSlot(const SlotFrame& f, uint32_t slot, vector3& positi
                               vector3& up) const {
   const FormationPattern::FormationSlot& s = m_pattern->getSlots()[slot];
   const matrix3& R = f.turn;
-  const vector3 side = cross(s.heading, s.up);
-  const vector3& toGoal = f.toGoal;
-  const float d = f.goalDistance;
 
   vector3 q = s.position;
   if (m_inverted) q.x = -q.x;
   position = f.origin + (q * f.spacing) * R;
-  heading = s.heading * R;
 
-  up = s.up * R;
-  if (d > 1.0f) {
-    // Bank toward the goal, the more the nearer it lies to the side of the slot.
-    const FormationController* c = f.controller;
-    const vector3 dir = toGoal * (1.0f / d);
-    const float maxBank = c->m_maxBankingAmount;
-    float bank = dot(side * R, dir) * maxBank;
-    if (dot(heading, dir) < 0.0f) bank = bank < 0.0f ? -maxBank : maxBank;
-    const float scale = d < c->m_maxStopDistance ? d / c->m_maxStopDistance : 1.0f;
-    if (bank * scale != 0.0f) up = quat(bank * scale, heading) * up;
+  // Most patterns give every slot one heading and up: their turn, bank and roll axis are then
+  // worked out once for a run of such slots (the same operations on the same bits).
+  SlotFrame::Turn& t = f.last;
+  if (!t.valid || std::memcmp(&t.slotHeading, &s.heading, sizeof(vector3)) != 0 ||
+      std::memcmp(&t.slotUp, &s.up, sizeof(vector3)) != 0) {
+    const vector3 side = cross(s.heading, s.up);
+    const vector3& toGoal = f.toGoal;
+    const float d = f.goalDistance;
+    t.heading = s.heading * R;
+    t.up = s.up * R;
+    if (d > 1.0f) {
+      // Bank toward the goal, the more the nearer it lies to the side of the slot.
+      const FormationController* c = f.controller;
+      const vector3 dir = toGoal * (1.0f / d);
+      const float maxBank = c->m_maxBankingAmount;
+      float bank = dot(side * R, dir) * maxBank;
+      if (dot(t.heading, dir) < 0.0f) bank = bank < 0.0f ? -maxBank : maxBank;
+      const float scale = d < c->m_maxStopDistance ? d / c->m_maxStopDistance : 1.0f;
+      if (bank * scale != 0.0f) t.up = quat(bank * scale, t.heading) * t.up;
+    }
+    t.axis = cross(t.up, t.heading);
+    t.axis.Normalize();
+    t.slotHeading = s.heading;
+    t.slotUp = s.up;
+    t.valid = true;
   }
+  heading = t.heading;
+  up = t.up;
 
   position += swayOffset(slot, f.swayPeriod) * m_swayFactor;
 
-  vector3 axis = cross(up, heading);
-  axis.Normalize();
-  up -= axis * (swayRoll(slot, f.swayPeriod) * m_swayFactor);
+  up -= t.axis * (swayRoll(slot, f.swayPeriod) * m_swayFactor);
   up.Normalize();
 }
 
@@ -343,33 +352,45 @@ void Formation::advanceSway(uint32_t slot, float step, const ShipStatic* ship) {
 }
 
 void Formation::advanceAllSways(float step, const ShipStatic* ship) {
-  // A slot's draws touch only its own tables and the stream, so all clocks can run first; the
-  // slots whose interval ended then draw in slot order, as slot by slot.
-  for (float& time : m_time) time -= step;
-  if (ship == nullptr || !(ship->m_formationSwayUpdateTime > 0.0f)) return;
-  const uint32_t n = static_cast<uint32_t>(m_time.size());
-  for (uint32_t j = 0; j < n; ++j) {
-    if (m_time[j] < 0.0f) drawSwayTargets(j, *ship);
+  // A slot's draws touch only its own record and the stream, so the clocks run four at a time
+  // and the slots of each four whose interval ended then draw in slot order, as slot by slot.
+  const bool draws = ship != nullptr && ship->m_formationSwayUpdateTime > 0.0f;
+  float* time = m_time.data();
+  const std::size_t n = m_time.size();
+  const Lanes steps = Lanes{} + step;
+  std::size_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const Lanes left = LoadLanes(time + j) - steps;
+    std::memcpy(time + j, &left, sizeof left);
+    if (!draws) continue;
+    for (uint32_t ended = LaneBits(left < Lanes{}); ended != 0; ended &= ended - 1) {
+      drawSwayTargets(static_cast<uint32_t>(j) + static_cast<uint32_t>(__builtin_ctz(ended)), *ship);
+    }
+  }
+  for (; j < n; ++j) {
+    time[j] -= step;
+    if (draws && time[j] < 0.0f) drawSwayTargets(static_cast<uint32_t>(j), *ship);
   }
 }
 
 void Formation::drawSwayTargets(uint32_t slot, const ShipStatic& st) {
   // Without a positive interval there is no sway (and a loop adding it would never end).
   if (!(st.m_formationSwayUpdateTime > 0.0f)) return;
+  SlotSway& sway = m_sway[slot];
   while (m_time[slot] < 0.0f) {
     m_time[slot] += st.m_formationSwayUpdateTime;
-    m_offsets[slot] = m_newoffsets[slot];
+    sway.offset = sway.newOffset;
     const float a = swayDraw();
     const float b = swayDraw();
     const float c = swayDraw();
-    m_newoffsets[slot] = vector3((c - 0.5f) * st.m_formationSwayOffsetRandomX,
-                                 (b - 0.5f) * st.m_formationSwayOffsetRandomY,
-                                 (a - 0.5f) * st.m_formationSwayOffsetRandomZ);
-    m_ups[slot] = m_newups[slot];
-    m_newups[slot] = st.m_formationSwayOffsetRandomX == 0.0f
-                         ? 0.0f
-                         : st.m_formationSwayRotateFactor * (m_newoffsets[slot].x - m_offsets[slot].x) /
-                               st.m_formationSwayOffsetRandomX;
+    sway.newOffset = vector3((c - 0.5f) * st.m_formationSwayOffsetRandomX,
+                             (b - 0.5f) * st.m_formationSwayOffsetRandomY,
+                             (a - 0.5f) * st.m_formationSwayOffsetRandomZ);
+    sway.up = sway.newUp;
+    sway.newUp = st.m_formationSwayOffsetRandomX == 0.0f ? 0.0f
+                                                         : st.m_formationSwayRotateFactor *
+                                                               (sway.newOffset.x - sway.offset.x) /
+                                                               st.m_formationSwayOffsetRandomX;
   }
 }
 
@@ -385,13 +406,15 @@ float Formation::swayBlend(uint32_t slot, float period) const {
 vector3 Formation::swayOffset(uint32_t slot, float period) const {
   if (slot >= m_time.size()) return vector3::zero;
   const float a = swayBlend(slot, period);
-  return m_offsets[slot] * a + m_newoffsets[slot] * (1.0f - a);
+  const SlotSway& sway = m_sway[slot];
+  return sway.offset * a + sway.newOffset * (1.0f - a);
 }
 
 float Formation::swayRoll(uint32_t slot, float period) const {
   if (slot >= m_time.size()) return 0.0f;
   const float a = swayBlend(slot, period);
-  return m_ups[slot] * a + m_newups[slot] * (1.0f - a);
+  const SlotSway& sway = m_sway[slot];
+  return sway.up * a + sway.newUp * (1.0f - a);
 }
 
 vector3 Formation::getSwayOffset(uint32_t slot) const { return swayOffset(slot, swayPeriod()); }
@@ -414,6 +437,7 @@ int Formation::update(float dt) {
     updateShips(dt);
     // The ships' updates may have pushed these out again; the goals' work below gives them time.
     PrefetchBytes(m_pCommand.get(), 64);
+    prefetchSwayDraws(timeStep());
     __builtin_prefetch(&m_circleStrafing);
     __builtin_prefetch(&getVelocity());
     bool anyAble = false;
@@ -458,8 +482,8 @@ int Formation::update(float dt) {
 
 void Formation::prefetchUpdate() const {
   __builtin_prefetch(&m_deterministicFlags);
-  // The per-step fields and the parts' pointers through the ship lists, the update's copy, the
-  // goals' list and the small fields at the head of the original goal.
+  // The per-step fields and the parts' pointers through the ship lists, the goals' list and the
+  // small fields at the head of the original goal.
   const auto* from = reinterpret_cast<const char*>(&m_currentReinitializeTime);
   const auto* to = reinterpret_cast<const char*>(&m_originalGoal) + 1;
   PrefetchBytes(from, static_cast<std::size_t>(to - from));
@@ -479,16 +503,24 @@ void Formation::prefetchParts() const {
   PrefetchBytes(m_shipsFormationPosition.data(), m_shipsFormationPosition.size() * sizeof(Ship*));
   const std::size_t slots = m_time.size();
   PrefetchBytes(m_time.data(), slots * sizeof(float));
-  PrefetchBytes(m_ups.data(), slots * sizeof(float));
-  PrefetchBytes(m_newups.data(), slots * sizeof(float));
-  PrefetchBytes(m_offsets.data(), slots * sizeof(vector3));
-  PrefetchBytes(m_newoffsets.data(), slots * sizeof(vector3));
+  // The sway of the slots the ships fill first; slots that draw are asked for after the ships.
+  PrefetchBytes(m_sway.data(), std::min<std::size_t>(slots, m_Ships.size()) * sizeof(SlotSway));
+}
+
+void Formation::prefetchSwayDraws(float step) const {
+  const std::size_t slots = std::min(m_time.size(), m_sway.size());
+  for (std::size_t j = 0; j < slots; ++j) {
+    if (m_time[j] - step < 0.0f) __builtin_prefetch(&m_sway[j], 1);
+  }
 }
 
 void Formation::updateShips(float dt) {
-  // A ship's update may take it out of the list; the walk keeps the order it started with. The
-  // copy's buffer is kept for the next step (taken out while in use, should an update come back).
-  std::vector<Sob*> ships = std::move(m_updateOrder);
+  // A ship's update may take it out of the list; the walk keeps the order it started with. Every
+  // formation copies into one buffer, kept for the next walk, so that the copy writes a line the
+  // walk before has just written rather than one of the formation's own; it is taken out while
+  // in use, so a walk that comes back during an update copies into one of its own.
+  static std::vector<Sob*> s_updateOrder;
+  std::vector<Sob*> ships = std::move(s_updateOrder);
   ships.assign(m_Ships.begin(), m_Ships.end());
   std::vector<Sob*> finished;
   // The ships lie apart in memory, and so do the parts each one's update reaches through its
@@ -509,7 +541,7 @@ void Formation::updateShips(float dt) {
     if (universe != nullptr) universe->addToZombieList(sob);
   }
   ships.clear();
-  m_updateOrder = std::move(ships);
+  s_updateOrder = std::move(ships);
   if (m_Ships.size() == 1) {
     Sob* only = m_Ships[0];
     if (!only->isZombie() && (only->getPosition() - getPosition()).lengthSquared() > kLoneShipLeashSquared) {
@@ -536,6 +568,9 @@ void Formation::updateShipTargets() {
   // Read at the first slotted ship, where a goal that follows an object is first asked this step.
   SlotFrame frame;
   bool framed = false;
+  // One point for every slot: each slot sets all that it holds apart from the defaults, and a
+  // ship's goal is a copy.
+  DynamicPoint point;
   for (std::size_t j = 0; j < m_shipsFormationPosition.size(); ++j) {
     Ship* ship = m_shipsFormationPosition[j];
     if (ship == nullptr) continue;
@@ -545,7 +580,6 @@ void Formation::updateShipTargets() {
     }
     vector3 position, heading, up;
     transformSlot(frame, static_cast<uint32_t>(j), position, heading, up);
-    DynamicPoint point;
     point.UseVector(position);
     point.setOrientation(slotOrientation(heading, up));
     point.setVelocity(getVelocityOfBSPosition(m_pattern->getSlots()[j].position));
@@ -1256,11 +1290,28 @@ const SaveData Formation::kSaveRows[27] = {
     VR2_SAVE_ROW(Formation, m_formationGoals, 1, 0, SK_Callback, SDF_Deterministic, &saveGoals, &restoreGoals),
 };
 
+void Formation::clearSwayColumns() {
+  std::vector<vector3>().swap(m_offsets);
+  std::vector<vector3>().swap(m_newoffsets);
+  std::vector<float>().swap(m_ups);
+  std::vector<float>().swap(m_newups);
+}
+
 bool Formation::save(SaveGameData* data, SaveType type) {
-  return saveDescribed(data, type, "Formation", kSaveRows, 27) && SobRigidBody::save(data, type);
+  clearSwayColumns();
+  for (const SlotSway& sway : m_sway) {
+    m_offsets.push_back(sway.offset);
+    m_newoffsets.push_back(sway.newOffset);
+    m_ups.push_back(sway.up);
+    m_newups.push_back(sway.newUp);
+  }
+  const bool saved = saveDescribed(data, type, "Formation", kSaveRows, 27);
+  clearSwayColumns();
+  return saved && SobRigidBody::save(data, type);
 }
 
 bool Formation::restore(SaveGameData* data) {
+  clearSwayColumns();
   if (!restoreDescribed(data, "Formation", kSaveRows, 27)) return false;
   for (bool* flag : {&m_pointShips, &m_circleStrafing, &m_newGoal, &m_flightManeuverInProgress, &m_inverted}) {
     SaveNormaliseBool(*flag);
@@ -1297,6 +1348,14 @@ bool Formation::restore(SaveGameData* data) {
     return data->fail("the chunk Formation holds slot tables that do not fit the pattern \"%s\"",
                       m_patternName.c_str());
   }
+  m_sway.resize(m_time.size());
+  for (std::size_t j = 0; j < m_sway.size(); ++j) {
+    m_sway[j].offset = m_offsets[j];
+    m_sway[j].newOffset = m_newoffsets[j];
+    m_sway[j].up = m_ups[j];
+    m_sway[j].newUp = m_newups[j];
+  }
+  clearSwayColumns();
   // The body's chunk lists its controllers, the formation's among them.
   return SobRigidBody::restore(data);
 }

@@ -232,6 +232,8 @@ class Formation : public SobRigidBody, public Selection::Observer {
   void determineProperties();
   /// Asks the caches for the parts the step reads late (a hint only).
   void prefetchParts() const;
+  /// Asks for the sway of the slots whose clock runs out in a step of step seconds (a hint).
+  void prefetchSwayDraws(float step) const;
   void updateShips(float dt);
   void updateShipTargets();
   /// Puts the body on the lead ship without the transform overrides.
@@ -253,6 +255,13 @@ class Formation : public SobRigidBody, public Selection::Observer {
     vector3 toGoal = vector3::zero;
     float goalDistance = 0.0f;
     float swayPeriod = 0.0f;
+    /// The last slot's turned heading and banked up, and the roll axis between them, with the
+    /// pattern heading and up they were turned from: slots alike in both share them.
+    struct Turn {
+      bool valid = false;
+      vector3 slotHeading, slotUp, heading, up, axis;
+    };
+    mutable Turn last;
   };
   SlotFrame slotFrame() const;
   void transformSlot(const SlotFrame& frame, uint32_t slot, vector3& position, vector3& heading, vector3& up) const;
@@ -276,24 +285,35 @@ class Formation : public SobRigidBody, public Selection::Observer {
   // Each deletes its part and frees its address for later loads.
   void dropController();
   void dropCommand();
+  /// Empties the sway table's save columns and frees their memory.
+  void clearSwayColumns();
 
   FormationPattern* m_pattern = nullptr;
   std::unique_ptr<FormationController> m_formationController;
   std::unique_ptr<FormationCommand> m_pCommand;
   Squadron* m_pParentSquadron = nullptr;
   std::vector<Ship*> m_shipsFormationPosition;
+  /// Each slot's sway clock: seconds until its next targets are drawn.
   std::vector<float> m_time;
-  std::vector<vector3> m_offsets;
-  std::vector<vector3> m_newoffsets;
-  std::vector<float> m_ups;
-  std::vector<float> m_newups;
+  /// A slot's sway between its old and next targets: what the step reads of an occupied slot
+  /// and writes at a draw, on one half line rather than four rows' lines.
+  struct alignas(32) SlotSway {
+    vector3 offset = vector3::zero;
+    float up = 0.0f;
+    vector3 newOffset = vector3::zero;
+    float newUp = 0.0f;
+  };
+  std::vector<SlotSway> m_sway;
   Selection m_Ships;
-  /// updateShips's copy of the ship list, kept between steps (not saved).
-  std::vector<Sob*> m_updateOrder;
   std::list<FormationTargetInfo> m_formationGoals;
   FormationTargetInfo m_originalGoal;
   bool m_observing = false;
   std::string m_patternName;
+  /// The sway table's columns as a save writes and a load reads them; empty between the two.
+  std::vector<vector3> m_offsets;
+  std::vector<vector3> m_newoffsets;
+  std::vector<float> m_ups;
+  std::vector<float> m_newups;
 
   static const SaveData kSaveRows[27];
 

@@ -111,6 +111,75 @@ TEST_F(FormationTest, ShipsBeyondTheSlotsAreUpdatedAndFireButGetNoGoal) {
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(g_log.updates[ShipOf(f, i)], 3) << i;
 }
 
+// What a ship's update does in the walk test: it logs the ship, and the trigger ship's first
+// update takes ships out of the outer formation and steps the inner one, whose walk then runs
+// within the outer walk.
+struct WalkUpdates {
+  std::vector<const Ship*> order;
+  const Ship* trigger = nullptr;
+  Formation* outer = nullptr;
+  Formation* inner = nullptr;
+  Selection taken{UntrackedMask};
+};
+WalkUpdates g_walkUpdates;
+
+TEST_F(FormationTest, AWalkUpdatesTheShipsItBeganWithInOrderWhenAnUpdateTakesShipsOutOrWalksAnother) {
+  DefineScout();
+  ShipsUpCalls hooks;
+  hooks.updateHardPoints = [](Ship& ship, float) {
+    WalkUpdates& w = g_walkUpdates;
+    w.order.push_back(&ship);
+    if (&ship != w.trigger) return;
+    w.trigger = nullptr;
+    w.outer->removeShips(w.taken);
+    w.inner->update(0.1f);
+  };
+  setShipsUpCalls(hooks);
+  const struct {
+    uint32_t outerShips, innerShips, trigger;
+    std::vector<uint32_t> taken;
+  } cases[] = {
+      {4, 3, 0, {1}},     // a ship still to come
+      {4, 2, 1, {0, 1}},  // ships already updated, the trigger among them
+      {3, 5, 2, {1}},     // the last ship triggers; the inner walk is the longer
+      {5, 1, 1, {2, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trigger);
+    std::vector<vector3> at;
+    for (uint32_t i = 0; i < c.outerShips; ++i) at.emplace_back(static_cast<float>(i) * 100.0f, 0.0f, 0.0f);
+    Formation& outer = Form(at);
+    at.clear();
+    for (uint32_t i = 0; i < c.innerShips; ++i) at.emplace_back(static_cast<float>(i) * 100.0f, 0.0f, 500.0f);
+    Formation& inner = Form(at);
+    std::vector<const Ship*> began, innerShips;
+    for (uint32_t i = 0; i < c.outerShips; ++i) began.push_back(ShipOf(outer, i));
+    for (uint32_t i = 0; i < c.innerShips; ++i) innerShips.push_back(ShipOf(inner, i));
+    WalkUpdates& w = g_walkUpdates;
+    w = {};
+    w.outer = &outer;
+    w.inner = &inner;
+    w.trigger = began[c.trigger];
+    for (uint32_t i : c.taken) w.taken.push_back(outer.getShips()[i]);
+    outer.update(0.1f);
+    // The outer ships as they began, the inner walk's inside it just after the trigger.
+    std::vector<const Ship*> expected(began.begin(), began.begin() + c.trigger + 1);
+    expected.insert(expected.end(), innerShips.begin(), innerShips.end());
+    expected.insert(expected.end(), began.begin() + c.trigger + 1, began.end());
+    EXPECT_EQ(w.order, expected);
+    EXPECT_EQ(outer.getShips().size(), c.outerShips - c.taken.size());
+    // The next steps walk the lists as they are now.
+    w.order.clear();
+    outer.update(0.1f);
+    inner.update(0.1f);
+    expected.clear();
+    for (Sob* sob : outer.getShips()) expected.push_back(sob->getShipPtr());
+    expected.insert(expected.end(), innerShips.begin(), innerShips.end());
+    EXPECT_EQ(w.order, expected);
+  }
+  g_walkUpdates = {};
+}
+
 TEST_F(FormationTest, ReslottingIsGreedyInSlotOrderWithTiesToTheEarlierShipAndLowerSlot) {
   DefineScout();
   struct Case {
@@ -542,6 +611,117 @@ TEST_F(FormationTest, TheStepsSlotWalkHandsEachShipItsOwnSlotsTransformBitForBit
   // The table reached the walk and its banking.
   EXPECT_GT(goals, 300);
   EXPECT_GT(banked, 20);
+}
+
+// The floats saved under key at or after from (a count, then the values; perEntry of them to
+// an entry), read as the image holds them.
+std::vector<float> SavedFloats(const std::vector<uint8_t>& image, std::size_t from, const std::string& key,
+                               uint32_t perEntry) {
+  std::size_t at = vr2test::After(image, key + ":", from);
+  std::vector<float> values;
+  if (at + 4 > image.size()) return values;
+  const uint32_t count = ByteReader(image.data() + at, 4).U32BE() * perEntry;
+  at += 4;
+  for (uint32_t i = 0; i < count && at + 4 <= image.size(); ++i, at += 4) {
+    const uint32_t bits = ByteReader(image.data() + at, 4).U32BE();
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    values.push_back(value);
+  }
+  return values;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+}
+
+// The sway table a save writes: each slot's clock, old and next offset and old and next roll
+// as five columns, slot by slot, against a model that advances them draw by draw; a load gives
+// each slot the same sway, bit for bit, and saves the same columns again.
+TEST_F(FormationSaveTest, TheSwayTableSavesAsFiveColumnsAndReloadsBitForBit) {
+  for (const auto& t : kSwayTypes) DefineScout(t.sway, t.type);
+  struct Column {
+    const char* key;
+    uint32_t perEntry;
+  };
+  const Column columns[] = {{"m_time", 1}, {"m_offsets", 3}, {"m_newoffsets", 3}, {"m_ups", 1}, {"m_newups", 1}};
+  for (const auto& t : kSwayTypes) {
+    SCOPED_TRACE(t.type);
+    std::vector<uint8_t> image;
+    std::vector<float> model[5];
+    std::vector<vector3> offsets;
+    std::vector<float> rolls;
+    {
+      NewGame();
+      ASSERT_TRUE(Universe::Startup());
+      const ShipStatic& st = *Type(t.type);
+      Formation& f = Form({{-100, 0, 0}, {100, 0, 0}, {0, 0, -100}}, "line", t.type);
+      const uint32_t n = f.getNumberOfShipPositions();
+      ASSERT_EQ(n, 3u);
+      std::vector<float>& time = model[0];
+      std::vector<float>& off = model[1];
+      std::vector<float>& next = model[2];
+      std::vector<float>& up = model[3];
+      std::vector<float>& nextUp = model[4];
+      for (uint32_t j = 0; j < n; ++j) {
+        time.push_back(static_cast<float>(j) * st.m_formationSwayUpdateTime / static_cast<float>(n));
+      }
+      off.assign(3 * n, 0.0f);
+      next.assign(3 * n, 0.0f);
+      up.assign(n, 0.0f);
+      nextUp.assign(n, 0.0f);
+      const float dt = universe->getTimeDelta();
+      for (int step = 0; step < 25; ++step) {
+        for (uint32_t j = 0; j < n; ++j) {
+          RandomStream probe = randomStreams->stream(RS_Game);
+          auto draw = [&] { return static_cast<float>(static_cast<double>(probe.hashRandom()) / 4294967296.0); };
+          f.updateSwayOffset(j);
+          time[j] -= dt;
+          while (st.m_formationSwayUpdateTime > 0.0f && time[j] < 0.0f) {
+            time[j] += st.m_formationSwayUpdateTime;
+            for (int k = 0; k < 3; ++k) off[3 * j + k] = next[3 * j + k];
+            const float a = draw(), b = draw(), c = draw();
+            next[3 * j] = (c - 0.5f) * st.m_formationSwayOffsetRandomX;
+            next[3 * j + 1] = (b - 0.5f) * st.m_formationSwayOffsetRandomY;
+            next[3 * j + 2] = (a - 0.5f) * st.m_formationSwayOffsetRandomZ;
+            up[j] = nextUp[j];
+            nextUp[j] = st.m_formationSwayOffsetRandomX == 0.0f
+                            ? 0.0f
+                            : st.m_formationSwayRotateFactor * (next[3 * j] - off[3 * j]) /
+                                  st.m_formationSwayOffsetRandomX;
+          }
+        }
+      }
+      for (uint32_t j = 0; j < n; ++j) {
+        offsets.push_back(f.getSwayOffset(j));
+        rolls.push_back(f.getSwayRotateFactor(j));
+      }
+      image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+    }
+    auto checkColumns = [&](const std::vector<uint8_t>& bytes) {
+      const std::size_t from = vr2test::After(bytes, "m_circleStrafeCurrent:");
+      for (int c = 0; c < 5; ++c) {
+        EXPECT_TRUE(SameBits(SavedFloats(bytes, from, columns[c].key, columns[c].perEntry), model[c]))
+            << columns[c].key;
+      }
+    };
+    checkColumns(image);
+    NewGame();
+    SaveGameData data(std::vector<uint8_t>(image), SSWM_Binary, "formation.sav");
+    ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+    const Selection& all = universe->getAwakeSobsOfType(SobType::Formation);
+    ASSERT_EQ(all.size(), 1u);
+    const auto* copy = dynamic_cast<const Formation*>(all[0]);
+    ASSERT_NE(copy, nullptr);
+    for (uint32_t j = 0; j < 3; ++j) {
+      EXPECT_TRUE(SameBits(copy->getSwayOffset(j), offsets[j])) << "slot " << j;
+      const float roll = copy->getSwayRotateFactor(j);
+      EXPECT_EQ(std::memcmp(&roll, &rolls[j], sizeof roll), 0) << "slot " << j;
+    }
+    checkColumns(vr2test::SaveGameImage(ST_Normal, SSWM_Binary));
+  }
+  NewGame();
+  ASSERT_TRUE(Universe::Startup());
 }
 
 TEST_F(FormationTest, TheStepsSwayAdvanceMatchesAdvancingEachSlotAlone) {
