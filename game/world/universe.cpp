@@ -1037,66 +1037,74 @@ void PrefetchCapsule(const Sob &sob) {
   __builtin_prefetch(capsule + sizeof(Collision::Capsule) - 1);
 }
 
+// Moves the pairs whose avoidance capsules touch to the front, in their order; how many.
+std::size_t KeepTouching(std::pair<Sob *, Sob *> *pairs, std::size_t count) {
+  // The capsules lie in objects all over memory: each pair's are fetched a few pairs ahead.
+  // Four pairs are tested side by side; most fail the test, on branches no one can foresee.
+  std::size_t touching = 0;
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    if (k + kPairsAhead + 4 <= count) {
+      for (std::size_t j = 0; j < 4; ++j) {
+        PrefetchCapsule(*pairs[k + kPairsAhead + j].first);
+        PrefetchCapsule(*pairs[k + kPairsAhead + j].second);
+      }
+    } else {
+      for (std::size_t ahead = k + kPairsAhead; ahead < count; ++ahead) {
+        PrefetchCapsule(*pairs[ahead].first);
+        PrefetchCapsule(*pairs[ahead].second);
+      }
+    }
+    const Collision::Capsule *first[4];
+    const Collision::Capsule *second[4];
+    for (std::size_t j = 0; j < 4; ++j) {
+      first[j] = &pairs[k + j].first->getAvoidanceCapsule();
+      second[j] = &pairs[k + j].second->getAvoidanceCapsule();
+    }
+    const uint32_t met = Collision::Intersect4(first, second);
+    // Each pair is written to the front whether it touches or not, and kept by counting it: which
+    // ones touch is not foreseeable. The front never passes the pair being read.
+    for (std::size_t j = 0; j < 4; ++j) {
+      pairs[touching] = pairs[k + j];
+      touching += (met >> j) & 1u;
+    }
+  }
+  for (; k < count; ++k) {
+    const auto [a, b] = pairs[k];
+    if (Collision::Intersect(a->getAvoidanceCapsule(), b->getAvoidanceCapsule())) pairs[touching++] = {a, b};
+  }
+  return touching;
+}
+
 }  // namespace
 
 void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
-  // The avoidance pass keeps its touching pairs at the front of the candidates, in their order,
-  // and hands them over at once (its response takes no contact point, and can ask for the
-  // objects of pairs ahead while it answers one).
-  std::size_t touching = 0;
   {
     StageTimer timer(avoidance ? "Avoidance Detection" : "Collision Detection");
     m_candidates.clear();
-    span.GarbageCollect();
-    span.DetectCollisions(m_candidates);
     m_hits.clear();
+    span.GarbageCollect();
+    // Each block of the sweep's pairs is tested while it is in the cache; only the pairs that pass
+    // are kept, in their order.
     if (avoidance) {
-      // The capsules lie in objects all over memory: each pair's are fetched a few pairs ahead.
-      // Four pairs are tested side by side; most fail the test, on branches no one can foresee.
-      const std::size_t count = m_candidates.size();
-      std::size_t k = 0;
-      std::pair<Sob *, Sob *> *pairs = m_candidates.data();
-      for (; k + 4 <= count; k += 4) {
-        if (k + kPairsAhead + 4 <= count) {
-          for (std::size_t j = 0; j < 4; ++j) {
-            PrefetchCapsule(*pairs[k + kPairsAhead + j].first);
-            PrefetchCapsule(*pairs[k + kPairsAhead + j].second);
-          }
-        } else {
-          for (std::size_t ahead = k + kPairsAhead; ahead < count; ++ahead) {
-            PrefetchCapsule(*pairs[ahead].first);
-            PrefetchCapsule(*pairs[ahead].second);
-          }
-        }
-        const Collision::Capsule *first[4];
-        const Collision::Capsule *second[4];
-        for (std::size_t j = 0; j < 4; ++j) {
-          first[j] = &pairs[k + j].first->getAvoidanceCapsule();
-          second[j] = &pairs[k + j].second->getAvoidanceCapsule();
-        }
-        const uint32_t met = Collision::Intersect4(first, second);
-        // Each pair is written to the front whether it touches or not, and kept by counting it: which
-        // ones touch is not foreseeable. The front never passes the pair being read.
-        for (std::size_t j = 0; j < 4; ++j) {
-          pairs[touching] = pairs[k + j];
-          touching += (met >> j) & 1u;
-        }
-      }
-      for (; k < count; ++k) {
-        const auto [a, b] = m_candidates[k];
-        if (Collision::Intersect(a->getAvoidanceCapsule(), b->getAvoidanceCapsule())) m_candidates[touching++] = {a, b};
-      }
+      span.DetectCollisionsInBlocks([this](std::pair<Sob *, Sob *> *pairs, std::size_t count) {
+        m_candidates.insert(m_candidates.end(), pairs, pairs + KeepTouching(pairs, count));
+      });
     } else {
-      for (const auto &[a, b] : m_candidates) {
-        Collision::Point point;
-        if (CollisionTest(a, b, point)) m_hits.push_back({a, b, point});
-      }
+      span.DetectCollisionsInBlocks([this](const std::pair<Sob *, Sob *> *pairs, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) {
+          const auto [a, b] = pairs[k];
+          Collision::Point point;
+          if (CollisionTest(a, b, point)) m_hits.push_back({a, b, point});
+        }
+      });
     }
   }
-  // Responses see the world as it was before any response of this pass.
+  // Responses see the world as it was before any response of this pass. The avoidance response
+  // takes no contact point, and can ask for the objects of pairs ahead while it answers one.
   StageTimer timer(avoidance ? "Avoidance Response" : "Collision Response");
   if (avoidance) {
-    if (touching != 0) worldUpCalls().avoidanceResponse(m_candidates.data(), touching);
+    if (!m_candidates.empty()) worldUpCalls().avoidanceResponse(m_candidates.data(), m_candidates.size());
     return;
   }
   const auto &response = worldUpCalls().collisionResponse;

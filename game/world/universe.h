@@ -357,7 +357,8 @@ class Universe : public Saveable {
   float m_simulationRate = 0.0f;
   // The log switch as the previous step saw it.
   bool m_statMonitorLogWasOn = false;
-  // The passes' vectors, reused from step to step.
+  // The passes' vectors, reused from step to step: the avoidance pass's touching pairs and the
+  // collision pass's hits.
   std::vector<std::pair<Sob *, Sob *>> m_candidates;
   struct CollisionPair {
     Sob *a;

@@ -193,6 +193,16 @@ class Span {
   void DetectCollisions(std::vector<std::pair<void*, void*>>& pairs) const {
     Sweep([&](void* b, void* a) { pairs.emplace_back(b, a); });
   }
+  /// The pairs a blocked sweep hands over at a time.
+  static constexpr std::size_t kPairsPerBlock = 512;
+  /// The pairs of one sweep as DetectCollisions gives them, handed over while the sweep finds
+  /// them: consume(pairs, count) for each run of Pairs in order (the last of fewer; no call when
+  /// none meet), so that a fleet's pairs pass through a block that stays in the cache instead of a
+  /// list that leaves it. consume may change the block it is given, not the span.
+  template <std::size_t Pairs = kPairsPerBlock, typename Consume>
+  void DetectCollisionsInBlocks(Consume consume) const {
+    SweepInBlocks<void, Pairs>(consume);
+  }
   /// Appends the user of every proxy whose categories meet mask and whose box passes the
   /// sphere filter, in X order; out is not cleared.
   void Query(const Sphere& sphere, uint32_t mask, std::vector<void*>& out) const {
@@ -223,6 +233,20 @@ class Span {
   /// emit must not change the span.
   template <typename Emit>
   void Sweep(Emit emit) const;
+  template <typename T, std::size_t Pairs, typename Consume>
+  void SweepInBlocks(Consume consume) const {
+    static_assert(Pairs > 0);
+    std::pair<T*, T*> block[Pairs];
+    std::size_t count = 0;
+    Sweep([&](void* b, void* a) {
+      block[count++] = {static_cast<T*>(b), static_cast<T*>(a)};
+      if (count == Pairs) {
+        consume(+block, Pairs);
+        count = 0;
+      }
+    });
+    if (count != 0) consume(+block, count);
+  }
   /// emit(proxy) for each proxy the query returns, in X order. emit may create, move and destroy
   /// proxies other than the one it is given; the walk goes on after that proxy's place, as a walk
   /// along linked neighbours would.
@@ -753,6 +777,11 @@ class Span : public Internal::Span {
   /// As the untyped sweep, pairs of T.
   void DetectCollisions(std::vector<std::pair<T*, T*>>& pairs) const {
     Sweep([&](void* b, void* a) { pairs.emplace_back(static_cast<T*>(b), static_cast<T*>(a)); });
+  }
+  /// As the untyped blocked sweep, blocks of pairs of T.
+  template <std::size_t Pairs = kPairsPerBlock, typename Consume>
+  void DetectCollisionsInBlocks(Consume consume) const {
+    SweepInBlocks<T, Pairs>(consume);
   }
   void Query(const Sphere& sphere, uint32_t mask, std::vector<T*>& out) const {
     QueryEach(sphere, mask, [&](Proxy* p) { out.push_back(static_cast<T*>(p->user)); });

@@ -614,6 +614,54 @@ TEST(SpanOrderTest, SweepsOfHalfMeetingCrowdsEqualTheWalk) {
   }
 }
 
+// A box that grew and still counted among shorter ones would start a query past it. A crowd of one
+// extent class makes that class bound the queries' start, and a few more boxes than a query checks
+// one by one, whose maxima stay at the query's lower bound, run together through lengths of the
+// classes around theirs, a class at a time and several at once.
+TEST(SpanOrderTest, QueriesFindBoxesWhoseLengthsRunThroughTheClassesAroundACrowds) {
+  // Lengths in the crowd's class bound: one class up and back, one down and back, two and three
+  // down, far up and down, and steps from class to class.
+  const double lengths[] = {0.75, 1.5, 0.75, 0.4, 0.75, 0.4, 1.5, 0.75, 0.4, 0.2, 0.75, 0.1, 3.0, 0.06,
+                            1.2,  0.6, 0.3,  0.6, 1.2,  2.4, 4.8, 2.4,  1.2, 0.6, 0.3,  1.2, 0.15};
+  constexpr int kCrowd = 16;
+  constexpr int kRunning = 10;
+  Random r(67);
+  for (const int k : {-18, -3, 0, 7, 20, 38}) {
+    const double bound = std::ldexp(1.0, k);
+    for (const double at : {0.0, -2.5, 1000.25, 5.0}) {
+      const auto lo = static_cast<float>(at * bound);
+      OpenSpan span;
+      std::vector<std::unique_ptr<Span::Proxy>> proxies;
+      // The crowd: boxes of the class below the bound, around lo, none reaching it.
+      for (int i = 0; i < kCrowd; ++i) {
+        const auto max = static_cast<float>(static_cast<double>(lo) - bound * (0.1 + 2.0 * r.Unit()));
+        const auto min = static_cast<float>(static_cast<double>(max) - bound * (0.55 + 0.4 * r.Unit()));
+        proxies.push_back(span.CreateProxy(AABB({min, -1.0f, -1.0f}, {max, 1.0f, 1.0f}), User(i)));
+      }
+      std::vector<int> running;
+      auto boxOf = [&](double length) {
+        const auto min = static_cast<float>(static_cast<double>(lo) - bound * length * (1.0 - 0.05 * r.Unit()));
+        return AABB({min, -1.0f, -1.0f}, {lo, 1.0f, 1.0f});
+      };
+      for (int i = 0; i < kRunning; ++i) {
+        proxies.push_back(span.CreateProxy(boxOf(lengths[0]), User(kCrowd + i)));
+        running.push_back(kCrowd + i);
+      }
+      for (const double length : lengths) {
+        for (int i = 0; i < kRunning; ++i) proxies[kCrowd + i]->Update(boxOf(length));
+        const Collision::Sphere point({lo, 0.0f, 0.0f}, 0.0f);
+        std::vector<void*> found;
+        span.Query(point, ~0u, found);
+        const auto expected = HeadWalk(span, point, ~0u, lo, lo);
+        ASSERT_EQ(Tags(found), expected) << "bound 2^" << k << " lo " << lo << " length " << length;
+        std::vector<int> sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(sorted, running) << "bound 2^" << k << " lo " << lo << " length " << length;
+      }
+    }
+  }
+}
+
 // A query starts its walk at its lower bound less the bound of the extent class that stops being
 // checked box by box. Boxes whose extent lies one step below that bound and whose maximum lies at
 // or just past the query's lower bound are the ones a start too far on would drop, at every

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -551,7 +552,8 @@ TEST_F(UniverseTest, StepOrderUnderCinematicPause) {
 }
 
 // The avoidance pass answers each candidate pair of its sweep, in the sweep's order, as the capsule
-// test one pair at a time does, whatever number of pairs is left over from its groups of four.
+// test one pair at a time does, whatever number of pairs is left over from its groups of four and
+// however many blocks the sweep hands over.
 TEST_F(UniverseTest, AvoidanceHitsAreTheSweepsPairsWhoseCapsulesMeet) {
   static std::vector<std::pair<Sob *, Sob *>> met;
   WorldUpCalls calls = worldUpCalls();
@@ -565,6 +567,7 @@ TEST_F(UniverseTest, AvoidanceHitsAreTheSweepsPairsWhoseCapsulesMeet) {
   Collision::Span<Sob> &span = *universe->getAvoidanceSpan();
   std::vector<WorldSob *> ships;
   std::size_t total = 0;
+  std::size_t most = 0;
   std::set<std::size_t> leftOver;
   for (std::size_t count : {1, 2, 3, 5, 8, 13, 21, 40, 77, 120, 120, 120}) {
     while (ships.size() < count) ships.push_back(Awake(SobType::Ship));
@@ -588,9 +591,47 @@ TEST_F(UniverseTest, AvoidanceHitsAreTheSweepsPairsWhoseCapsulesMeet) {
     ASSERT_EQ(met, expected) << count << " ships, " << candidates.size() << " candidates";
     total += met.size();
     leftOver.insert(candidates.size() % 4);
+    most = std::max(most, candidates.size());
   }
   EXPECT_GT(total, 500u);
   EXPECT_EQ(leftOver.size(), 4u);
+  EXPECT_GT(most, 2 * Collision::Span<Sob>::kPairsPerBlock);
+}
+
+// The collision pass answers each pair of its sweep whose boxes meet, in the sweep's order, over
+// sweeps of one pair to many blocks of pairs.
+TEST_F(UniverseTest, CollisionHitsAreTheSweepsPairsWhoseBoxesMeet) {
+  static std::vector<std::pair<Sob *, Sob *>> hit;
+  WorldUpCalls calls = worldUpCalls();
+  calls.collisionResponse = [](Sob *a, Sob *b, const Collision::Point &) { hit.emplace_back(a, b); };
+  setWorldUpCalls(calls);
+  std::mt19937 random(67);
+  auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random() % 100001) / 100000.0f; };
+  Collision::Span<Sob> &span = *universe->getCollisionSpan();
+  std::vector<WorldSob *> ships;
+  std::size_t total = 0;
+  std::size_t most = 0;
+  for (std::size_t count : {2, 3, 8, 40, 120, 120, 200}) {
+    while (ships.size() < count) ships.push_back(Awake(SobType::Ship));
+    const float side = 4.0f * std::cbrt(static_cast<float>(count)) + 2.0f;
+    for (WorldSob *ship : ships) ship->setPosition({uniform(-side, side), uniform(-side, side), uniform(-side, side)});
+    hit.clear();
+    const int32_t testsX = span.testsX();
+    const int32_t testsZ = span.testsZ();
+    universe->simulate();
+    span.SetTests(testsX, testsZ);
+    std::vector<std::pair<Sob *, Sob *>> candidates;
+    span.DetectCollisions(candidates);
+    std::vector<std::pair<Sob *, Sob *>> expected;
+    for (const auto &[a, b] : candidates) {
+      if (Collision::Intersect(a->getWorldOBB(), b->getWorldOBB())) expected.emplace_back(a, b);
+    }
+    ASSERT_EQ(hit, expected) << count << " ships, " << candidates.size() << " candidates";
+    total += hit.size();
+    most = std::max(most, candidates.size());
+  }
+  EXPECT_GT(total, 500u);
+  EXPECT_GT(most, 2 * Collision::Span<Sob>::kPairsPerBlock);
 }
 
 TEST_F(UniverseTest, WeaponFireThatEndsItselfDoesNotSkipTheNext) {

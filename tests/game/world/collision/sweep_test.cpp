@@ -46,18 +46,50 @@ std::vector<std::pair<int, int>> Walk(const Span& span, bool alongZ, int32_t& te
   return pairs;
 }
 
+// The pairs of a sweep handed over in blocks of Pairs, joined; false when a block but the last is
+// short, or the last empty. Each block is spoilt once read, as a consumer may.
+template <std::size_t Pairs>
+bool SweepInBlocks(const Span& span, std::vector<std::pair<int, int>>& got) {
+  bool whole = true;
+  bool ended = false;
+  span.DetectCollisionsInBlocks<Pairs>([&](std::pair<void*, void*>* pairs, std::size_t count) {
+    whole = whole && !ended && count > 0 && count <= Pairs;
+    ended = count < Pairs;
+    for (std::size_t k = 0; k < count; ++k) {
+      got.emplace_back(Tag(pairs[k].first), Tag(pairs[k].second));
+      pairs[k] = {User(-2), User(-2)};
+    }
+  });
+  return whole;
+}
+
+// The ways to take a sweep's pairs: appended to a list, or in blocks of one, three, 64 or the
+// span's own number.
+constexpr int kWays = 5;
+
 // One sweep of the span against the walk: pairs, order and both counters.
-void ExpectSweepAsWalk(Span& span, const std::string& where) {
+void ExpectSweepAsWalk(Span& span, const std::string& where, int way = 0) {
   const bool alongZ = span.testsX() > span.testsZ();
   int32_t tests = 0;
   const auto expected = Walk(span, alongZ, tests);
   const int32_t x = alongZ ? span.testsX() - 1 : tests, z = alongZ ? tests : span.testsZ() - 1;
-  std::vector<std::pair<void*, void*>> found;
-  found.emplace_back(User(-1), User(-1));  // the sweep appends
-  span.DetectCollisions(found);
-  ASSERT_EQ(Tag(found[0].first), -1) << where;
   std::vector<std::pair<int, int>> got;
-  for (std::size_t k = 1; k < found.size(); ++k) got.emplace_back(Tag(found[k].first), Tag(found[k].second));
+  if (way % kWays == 0) {
+    std::vector<std::pair<void*, void*>> found;
+    found.emplace_back(User(-1), User(-1));  // the sweep appends
+    span.DetectCollisions(found);
+    ASSERT_EQ(Tag(found[0].first), -1) << where;
+    for (std::size_t k = 1; k < found.size(); ++k) got.emplace_back(Tag(found[k].first), Tag(found[k].second));
+  } else {
+    bool whole = false;
+    switch (way % kWays) {
+      case 1: whole = SweepInBlocks<1>(span, got); break;
+      case 2: whole = SweepInBlocks<3>(span, got); break;
+      case 3: whole = SweepInBlocks<64>(span, got); break;
+      default: whole = SweepInBlocks<Span::kPairsPerBlock>(span, got); break;
+    }
+    ASSERT_TRUE(whole) << where << " in blocks, way " << way % kWays;
+  }
   ASSERT_EQ(got, expected) << where << (alongZ ? " along Z" : " along X");
   ASSERT_EQ(span.testsX(), x) << where;
   ASSERT_EQ(span.testsZ(), z) << where;
@@ -171,7 +203,7 @@ void RunHistory(const Case& c) {
         live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
       }
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectSweepAsWalk(span, where + " step " + std::to_string(step)));
+    ASSERT_NO_FATAL_FAILURE(ExpectSweepAsWalk(span, where + " step " + std::to_string(step), step));
   }
 }
 
@@ -257,7 +289,7 @@ TEST(SweepTest, EmptyAndTinySpans) {
     for (int i = 0; i < count; ++i) {
       proxies.push_back(span.CreateProxy(AABB({0, 0, 0}, {1, 1, 1}), User(i)));
     }
-    for (int sweep = 0; sweep < 3; ++sweep) ASSERT_NO_FATAL_FAILURE(ExpectSweepAsWalk(span, std::to_string(count)));
+    for (int way = 0; way < kWays; ++way) ASSERT_NO_FATAL_FAILURE(ExpectSweepAsWalk(span, std::to_string(count), way));
   }
 }
 
