@@ -39,7 +39,9 @@ struct Grid {
 struct Entry {
   const Selection* list = nullptr;  // identity only: never read through
   uint64_t bodies = 0;              // RigidBody::watchedChanges when the members were recorded
-  SelectionMembersRecord members;   // the membership recorded
+  // The list's stamp when its members were recorded (0: none): a copy of the members would
+  // cost a write of the whole list at each change, and a read of it at each new stamp.
+  uint64_t stamp = 0;
   bool gathered = false;
   uint32_t asks = 0;    // lookups asked since the last change
   bool eager = false;   // asked often enough before it: indexed at its first ask
@@ -210,12 +212,12 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
     entry = &*std::min_element(std::begin(cache.slots), std::end(cache.slots),
                                [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
     entry->list = &list;
-    entry->members.clear();
+    entry->stamp = 0;
     entry->asks = 0;
     entry->bodies = bodies + 1;  // nothing recorded yet
   }
   entry->lastUse = ++cache.clock;
-  const bool same = entry->members.matches(list);
+  const bool same = entry->stamp == list.stamp();
   if (entry->bodies != bodies || !same) {
     // The first asks since a change only record: an index costs about as much as a few walks
     // over the list, and pays once the list is asked more often than that. A list asked that
@@ -223,7 +225,7 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
     entry->eager = entry->asks >= kAsksBeforeIndex;
     entry->asks = 0;
     entry->bodies = bodies;
-    if (!same) entry->members.take(list);
+    entry->stamp = list.stamp();
     entry->gathered = false;
     for (Grid& g : entry->grids) g.exponent = kStale;
   }

@@ -3,8 +3,8 @@
 // range test itself over every member is the reference, over fixed-seed random tables of
 // places near the range's bound to the last units of precision, on the index's cell edges, on
 // top of each other, huge, infinite or not numbers, and of ranges large, tiny, zero or negative;
-// then, with nothing moved, another list of the same members and the list itself changed, and
-// the lists after bodies moved.
+// then, with nothing moved, another list of the same members and the list itself changed (also
+// two members swapped in place, its count the same), and the lists after bodies moved.
 
 #include <gtest/gtest.h>
 
@@ -114,6 +114,9 @@ TEST_F(TargetListIndexTest, TheCandidatesHoldEveryMemberTheRangeTestPasses) {
     list.remove(list[list.size() / 3]);
     if (list.size() < TargetListIndex::kMinMembers) continue;
     check(list, "shorter", true);
+    // Two members swapped in place through a writable walk, the count and the set the same.
+    std::iter_swap(list.begin() + 1, list.end() - 2);
+    check(list, "swapped", true);
     // Then bodies move: the list served before is indexed at its first ask after, also once a
     // member left it; a list of the same members never asked records first.
     auto move = [&] {
