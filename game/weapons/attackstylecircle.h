@@ -132,6 +132,7 @@ class FlyRoundAttackStyle : public AttackStyle {
   AttackStyleType GetType() const override { return FlyRound; }
   /// None: the formation avoids its target.
   Sob* getSobToNotAvoid() const override { return nullptr; }
+  bool namesSobToNotAvoid() const override { return false; }
 
   /// Re-centres the circle on target and draws its tilt, radius and step (four draws), starting
   /// it on lead's side; nothing without a record.
