@@ -23,7 +23,8 @@ class CircleStrafeStatic : public CircleStrafeBaseStatic {
   float rangeMultiplierForHeight = 0.1f;
 };
 
-class FlyRoundStatic : public AttackStyleStatic {
+// Final: the style's update knows its record by its exact type.
+class FlyRoundStatic final : public AttackStyleStatic {
  public:
   /// Angles arrive in degrees and are converted on every load, read or not; fewer most than
   /// fewest segments to cut fail the load.

@@ -9,6 +9,7 @@
 
 #include "core/math/quatproduct.h"
 #include "game/players/gamerandom.h"
+#include "game/ships/commandstaticinfo.h"
 #include "game/weapons/attackstylecircle.h"
 #include "game/weapons/attackstyleface.h"
 #include "game/weapons/attackstylerun.h"
@@ -291,6 +292,30 @@ TEST_F(StyleWorld, FlyRoundKeepsAVerticalAxisAtZeroTiltAndCutsExactlyTheGivenSeg
     EXPECT_EQ(style.getAxis(), vector3(0.0f, 1.0f, 0.0f));
     EXPECT_TRUE(SameRotation(style.getCurrent(), expected));
   }
+}
+
+// A style's record and a type's attack tuning are known by their exact types: the fly-round
+// style flies only with a fly-round record, and a type's attack slot holding another kind of
+// record gives no tuning, as a dynamic cast answers.
+TEST_F(StyleWorld, RecordsOfAnotherKindAreNotTaken) {
+  Squadron* wing = Wing();
+  Formation& f = *wing->getMainFormation();
+  Ship& hulk = Hulk({0.0f, 0.0f, 600.0f});
+  for (int32_t kind = -1; kind < AttackStyle::NumAttackStyles; ++kind) {
+    SCOPED_TRACE(kind);
+    const std::shared_ptr<AttackStyleStatic> data = kind < 0 ? nullptr : AttackStyleStatic::createStatic(kind);
+    UseStyle(AttackStyle::FlyRound, data);
+    FlyRoundAttackStyle style(nullptr, &f, One(&hulk), 0);
+    const bool flies = dynamic_cast<const FlyRoundStatic*>(data.get()) != nullptr;
+    EXPECT_EQ(style.update(0.1f), flies ? ASR_Continue : ASR_Drop);
+  }
+  const Ship* lead = f.getLeadShip();
+  EXPECT_EQ(AttackCommandStaticInfo::of(lead), &AttackInfo());
+  auto& slot = Type("Wing")->m_config.commandStaticInfo[COMMAND_Attack];
+  slot = std::make_unique<DockCommandStaticInfo>();
+  EXPECT_EQ(AttackCommandStaticInfo::of(lead), nullptr);
+  slot.reset();
+  EXPECT_EQ(AttackCommandStaticInfo::of(lead), nullptr);
 }
 
 TEST_F(StyleWorld, FlyRoundReplansAboutANewTargetInTheSameStep) {
