@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <typeinfo>
 #include <vector>
 #include <string>
 
@@ -166,7 +167,12 @@ SaveObject* construct(SaveGameData* data) { return new AttackCommand(data); }
 
 const AttackCommandStaticInfo* AttackCommandStaticInfo::of(const Ship* ship) {
   if (ship == nullptr || ship->getStatic() == nullptr) return nullptr;
-  return dynamic_cast<const AttackCommandStaticInfo*>(ship->getStatic()->m_config.getCommandStaticInfo(COMMAND_Attack));
+  // Asked by every attack style each step: the exact type is compared, without the walk of the
+  // class tree a dynamic cast makes.
+  const BaseCommandStaticInfo* record = ship->getStatic()->m_config.getCommandStaticInfo(COMMAND_Attack);
+  return record != nullptr && typeid(*record) == typeid(AttackCommandStaticInfo)
+             ? static_cast<const AttackCommandStaticInfo*>(record)
+             : nullptr;
 }
 
 // ---- AttackCommandStaticInfo -----------------------------------------------------------------
@@ -619,8 +625,10 @@ class AttackableTest {
   explicit AttackableTest(const Command* command)
       : m_seesAll(command != nullptr && command->getCommandOrigin() == Command::CO_Script),
         m_player(command != nullptr ? command->getPlayerIndex() : -1) {
-    const auto* attack = dynamic_cast<const AttackCommand*>(command);
-    m_forceAttack = attack != nullptr && attack->isForceAttack();
+    // Made for every style's look at its target each step: the exact type is compared, without
+    // the walk of the class tree a dynamic cast makes.
+    m_forceAttack = command != nullptr && typeid(*command) == typeid(AttackCommand) &&
+                    static_cast<const AttackCommand*>(command)->isForceAttack();
     const Squadron* squadron = command != nullptr ? command->getSquadron() : nullptr;
     m_owner = squadron != nullptr ? squadron->getPlayerOwner() : nullptr;
   }

@@ -41,7 +41,8 @@ inline constexpr SpecialAttackId kNoSpecialAttack = -1;
 /// The style type that means "no style could be loaded".
 inline constexpr int32_t kAttackStyleUnknown = 8;
 
-struct AttackCommandStaticInfo : BaseCommandStaticInfo {
+// Final: of() knows a record by its exact type, which is what a dynamic cast would find.
+struct AttackCommandStaticInfo final : BaseCommandStaticInfo {
   /// The special attack of a name (SquadronsUpCalls.specialAttackId); kNoSpecialAttack for a
   /// null name.
   static SpecialAttackId lookUpSpecialAttack(const char* name);
@@ -140,7 +141,8 @@ bool beingCapturedByFriendly(Sob* target, Ship* attacker);
 bool selEnemy(Sob* sob, void* player);
 
 struct PlayersUpCalls;
-class AttackCommand : public Command {
+// Final: the attackable test knows an attack command by its exact type.
+class AttackCommand final : public Command {
  public:
   /// Attacks targets for squadron. specialAttack holds only while the first ship can use its
   /// special attack now; groupOffset is where the squadron gathers relative to the target.

@@ -50,11 +50,6 @@ Visibility* RecordFor(Sob* sob, unsigned j) {
   return record != nullptr && j < record->getPlayerCount() ? record : nullptr;
 }
 
-VisibilityLevel LevelFor(Sob* sob, unsigned j) {
-  const Visibility* record = RecordFor(sob, j);
-  return record != nullptr ? record->getLevel(j) : 0;
-}
-
 float DistanceSquared(const vector3& a, const vector3& b) { return (a - b).lengthSquared(); }
 
 // The square of a range for the strict comparisons: a range of 0 or below (or not a number),
@@ -110,7 +105,8 @@ void FogOfWar::calculateFog(bool force) {
     refreshPlayer(j);
     refreshed = true;
   }
-  if (refreshed) {
+  // While every cloak level is +0, finalising changes no record.
+  if (refreshed && Visibility::cloaksRaised()) {
     for (Sob* sob : universe->getAwakeSobs()) {
       if (Visibility* record = sob->getVisibility()) record->finaliseVisibilityForThisUpdate();
     }
@@ -119,21 +115,21 @@ void FogOfWar::calculateFog(bool force) {
 }
 
 void FogOfWar::refreshPlayer(unsigned j) {
-  for (Sob* sob : universe->getAwakeSobs()) {
-    if (Visibility* record = RecordFor(sob, j)) record->clearVisibilityAndDetectionBy(j);
-  }
+  sweepPlayer(j);
   calculateCloakingForPlayer(j);
-  doAutoSpottingForPlayer(j);
-  doSpottingForPlayer(j);
+  spotCandidates(j);
 }
 
 void FogOfWar::calculateCloakingForPlayer(unsigned j) {
   Player* player = universe->getPlayer(static_cast<int>(j));
   if (player == nullptr) return;
   // Every cloak of the player's ships goes first: a cloak manager may cloak the player's
-  // other ships around it, and those must not lose it again afterwards.
-  for (Sob* ship : player->getAwakeShips()) {
-    if (ship->getVisibility() != nullptr) ship->clearCloaking();
+  // other ships around it, and those must not lose it again afterwards. While every cloak
+  // level is +0, clearing changes nothing.
+  if (Visibility::cloaksRaised()) {
+    for (Sob* ship : player->getAwakeShips()) {
+      if (ship->getVisibility() != nullptr) ship->clearCloaking();
+    }
   }
   for (Sob* sob : player->getAwakeShips()) {
     Ship* ship = sob->getShipPtr();
@@ -142,56 +138,87 @@ void FogOfWar::calculateCloakingForPlayer(unsigned j) {
   }
 }
 
-void FogOfWar::doAutoSpottingForPlayer(unsigned j) {
+namespace {
+
+// Marks what player j sees of sob without any sensor.
+void AutoSpot(Sob* sob, Visibility& record, unsigned j) {
+  switch (sob->getSobType()) {
+    case SobType::Ship:
+      if (AutoSpotsShip(static_cast<Ship*>(sob), j)) record.visualSpot(j);
+      break;
+    case SobType::WeaponFire:
+    case SobType::DustCloud:
+    case SobType::Nebula:
+    case SobType::Waypoint:
+    case SobType::Pebble:
+    case SobType::Cloud:
+      record.visualSpot(j);
+      break;
+    case SobType::Missile:
+      if (!IsMine(sob) || MineSeenBy(sob, j)) record.visualSpot(j);
+      break;
+    case SobType::Asteroid:
+    case SobType::Salvage:
+      record.secondarySensorsSpot(j);
+      break;
+    case SobType::Volume:
+    case SobType::Formation:
+    case SobType::Weapon:
+    case SobType::SubSystem:
+    case SobType::DefenseField:
+      break;
+  }
+}
+
+// Whether the sensors' spotting looks at sob for player j, whose record it is.
+bool IsCandidate(Sob* sob, const Visibility& record, unsigned j) {
+  switch (sob->getSobType()) {
+    case SobType::Ship:
+    case SobType::SubSystem:
+    case SobType::Asteroid:
+    case SobType::Salvage:
+      return record.getLevel(j) < 2;
+    case SobType::Missile:
+      return IsMine(sob);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// One walk clears each record's level and detection for the player, marks what the player sees
+// without sensors and lists the candidates of the sensors' spotting. The cloaking that comes
+// between the clearing and the spotting writes only cloak and detection levels, and the marks
+// and the list read neither: the walk leaves what a clearing before the cloaking and a marking
+// and listing after it would, with one read of each object rather than three.
+void FogOfWar::sweepPlayer(unsigned j) {
+  s_soblist.clear();
   for (Sob* sob : universe->getAwakeSobs()) {
     Visibility* record = RecordFor(sob, j);
     if (record == nullptr) continue;
-    switch (sob->getSobType()) {
-      case SobType::Ship:
-        if (AutoSpotsShip(static_cast<Ship*>(sob), j)) record->visualSpot(j);
-        break;
-      case SobType::WeaponFire:
-      case SobType::DustCloud:
-      case SobType::Nebula:
-      case SobType::Waypoint:
-      case SobType::Pebble:
-      case SobType::Cloud:
-        record->visualSpot(j);
-        break;
-      case SobType::Missile:
-        if (!IsMine(sob) || MineSeenBy(sob, j)) record->visualSpot(j);
-        break;
-      case SobType::Asteroid:
-      case SobType::Salvage:
-        record->secondarySensorsSpot(j);
-        break;
-      case SobType::Volume:
-      case SobType::Formation:
-      case SobType::Weapon:
-      case SobType::SubSystem:
-      case SobType::DefenseField:
-        break;
-    }
+    record->clearVisibilityAndDetectionBy(j);
+    AutoSpot(sob, *record, j);
+    if (IsCandidate(sob, *record, j)) s_soblist.push_back(sob);
+  }
+}
+
+void FogOfWar::doAutoSpottingForPlayer(unsigned j) {
+  for (Sob* sob : universe->getAwakeSobs()) {
+    if (Visibility* record = RecordFor(sob, j)) AutoSpot(sob, *record, j);
   }
 }
 
 void FogOfWar::doSpottingForPlayer(unsigned j) {
   s_soblist.clear();
   for (Sob* sob : universe->getAwakeSobs()) {
-    switch (sob->getSobType()) {
-      case SobType::Ship:
-      case SobType::SubSystem:
-      case SobType::Asteroid:
-      case SobType::Salvage:
-        if (RecordFor(sob, j) != nullptr && LevelFor(sob, j) < 2) s_soblist.push_back(sob);
-        break;
-      case SobType::Missile:
-        if (RecordFor(sob, j) != nullptr && IsMine(sob)) s_soblist.push_back(sob);
-        break;
-      default:
-        break;
-    }
+    const Visibility* record = RecordFor(sob, j);
+    if (record != nullptr && IsCandidate(sob, *record, j)) s_soblist.push_back(sob);
   }
+  spotCandidates(j);
+}
+
+void FogOfWar::spotCandidates(unsigned j) {
   s_grid.reset(kSpottingCell);
   s_places.clear();
   for (Sob* sob : s_soblist) {

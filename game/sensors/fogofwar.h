@@ -68,6 +68,11 @@ class FogOfWar {
 
  private:
   static void refreshPlayer(unsigned j);
+  /// Clears player j's level and detection of every awake object, marks what the player sees
+  /// without any sensor and builds the candidate list, in one walk.
+  static void sweepPlayer(unsigned j);
+  /// The spotting of doSpottingForPlayer over the candidate list as it stands.
+  static void spotCandidates(unsigned j);
   /// The candidates of the player being refreshed; its storage is reused from step to step.
   static std::vector<Sob*> s_soblist;
   /// The candidates by place, whether each is gone, how many are left, and the candidates

@@ -182,6 +182,8 @@ class AttackStyle : public SaveObject {
   virtual AttackStyleType GetType() const = 0;
   /// The current target, or the ship carrying it when it is a subsystem; null without one.
   virtual Sob* getSobToNotAvoid() const;
+  /// False for a kind whose getSobToNotAvoid is always null.
+  virtual bool namesSobToNotAvoid() const { return true; }
   /// A move the squadron was asked for, taken over by the style; false (not handled).
   virtual bool handleMoveRequest(const vector3& /*destination*/) { return false; }
   virtual bool canHandleMoveRequests() const { return false; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <typeinfo>
 
 #include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
@@ -191,7 +192,9 @@ void FlyRoundAttackStyle::recalculateCircle(Ship* lead, Sob* target) {
 }
 
 int32_t FlyRoundAttackStyle::update(float dt) {
-  const auto* info = dynamic_cast<const FlyRoundStatic*>(getStaticInfo());
+  // The exact type is compared, without the walk of the class tree a dynamic cast makes.
+  const AttackStyleStatic* record = getStaticInfo();
+  const auto* info = record != nullptr && typeid(*record) == typeid(FlyRoundStatic) ? static_cast<const FlyRoundStatic*>(record) : nullptr;
   GetAndUpdateCurrentTarget();
   Sob* target = m_CurrentTarget.getTarget();
   if (info == nullptr || target == nullptr) return ASR_Drop;

@@ -23,7 +23,8 @@ class CircleStrafeStatic : public CircleStrafeBaseStatic {
   float rangeMultiplierForHeight = 0.1f;
 };
 
-class FlyRoundStatic : public AttackStyleStatic {
+// Final: the style's update knows its record by its exact type.
+class FlyRoundStatic final : public AttackStyleStatic {
  public:
   /// Angles arrive in degrees and are converted on every load, read or not; fewer most than
   /// fewest segments to cut fail the load.
@@ -132,6 +133,7 @@ class FlyRoundAttackStyle : public AttackStyle {
   AttackStyleType GetType() const override { return FlyRound; }
   /// None: the formation avoids its target.
   Sob* getSobToNotAvoid() const override { return nullptr; }
+  bool namesSobToNotAvoid() const override { return false; }
 
   /// Re-centres the circle on target and draws its tilt, radius and step (four draws), starting
   /// it on lead's side; nothing without a record.

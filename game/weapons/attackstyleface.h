@@ -68,6 +68,7 @@ class FaceTargetAttackStyle : public AttackStyle {
   AttackStyleType GetType() const override { return FaceTarget; }
   /// None: the formation avoids its target.
   Sob* getSobToNotAvoid() const override { return nullptr; }
+  bool namesSobToNotAvoid() const override { return false; }
   bool canHandleMoveRequests() const override;
   /// Slides to destination still facing the target; false when moves cannot be taken now.
   bool handleMoveRequest(const vector3& destination) override;

@@ -70,6 +70,7 @@ class MoveToTargetAndShootAttackStyle : public AttackStyle {
   AttackStyleType GetType() const override { return MoveToTargetAndShoot; }
   /// None: the formation avoids its target.
   Sob* getSobToNotAvoid() const override { return nullptr; }
+  bool namesSobToNotAvoid() const override { return false; }
   /// Flies to destination while attacking and enters the requested move; false when the
   /// style cannot take moves now.
   bool handleMoveRequest(const vector3& destination) override;

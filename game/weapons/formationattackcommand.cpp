@@ -36,7 +36,7 @@ bool FormationAttackCommand::update(float dt) {
   if (m_pAttackStyle != nullptr) m_pAttackStyle->prefetchTarget();
   if (m_targetList.size() == 0 || m_pFormation == nullptr || m_pFormation->getShips().size() == 0) return true;
   if (m_pAttackStyle == nullptr) {
-    m_pAttackStyle = AttackStyle::CreateAttackStyle(this, m_pFormation, m_targetList.get());
+    setStyle(AttackStyle::CreateAttackStyle(this, m_pFormation, m_targetList.get()));
     if (m_pAttackStyle == nullptr) return true;
   }
   const int32_t result = m_pAttackStyle->update(dt);
@@ -44,14 +44,19 @@ bool FormationAttackCommand::update(float dt) {
   if (result == ASR_Drop) {
     m_targetList = m_pAttackStyle->getTargets();
     delete m_pAttackStyle;
-    m_pAttackStyle = nullptr;
+    setStyle(nullptr);
   }
   m_firstTime = false;
   return false;
 }
 
 Sob* FormationAttackCommand::getSobToNotAvoid() const {
-  return m_pAttackStyle != nullptr ? m_pAttackStyle->getSobToNotAvoid() : nullptr;
+  return m_styleNamesSob ? m_pAttackStyle->getSobToNotAvoid() : nullptr;
+}
+
+void FormationAttackCommand::setStyle(AttackStyle* style) {
+  m_pAttackStyle = style;
+  m_styleNamesSob = style != nullptr && style->namesSobToNotAvoid();
 }
 
 Sob* FormationAttackCommand::getTargetNonDeterministicSafe() const {
@@ -96,7 +101,7 @@ bool FormationAttackCommand::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "FormationAttackCommand", kSaveRows, 3)) return false;
   SaveNormaliseBool(m_firstTime);
   void* ref = m_pAttackStyle;
-  m_pAttackStyle = SaveObjectAs<AttackStyle>(ref);
+  setStyle(SaveObjectAs<AttackStyle>(ref));
   if (ref != nullptr && m_pAttackStyle == nullptr) {
     return data->fail("the chunk FormationAttackCommand names a %s as its attack style", SaveObjectKind(ref));
   }

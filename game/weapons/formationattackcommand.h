@@ -56,11 +56,16 @@ class FormationAttackCommand : public FormationCommand {
   bool isFirstTime() const { return m_firstTime; }
 
  private:
+  void setStyle(AttackStyle* style);
+
   // Shared with the attack command that gave it and with the style while they hold the same.
   SharedTargets m_targetList;
   // Raw owning pointer: the save table writes and reads it as a reference to a saved object.
   AttackStyle* m_pAttackStyle = nullptr;
   bool m_firstTime = true;
+  // Whether the style is of a kind that may name an object not to avoid: the avoidance asks
+  // for it of every pair the formation's ships are in, and most kinds never name one.
+  bool m_styleNamesSob = false;
 
   static const SaveData kSaveRows[3];
 };

@@ -1,6 +1,8 @@
 #include "game/world/sob/visibility.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstddef>
 #include <new>
 #include <type_traits>
@@ -36,6 +38,7 @@ void Visibility::detectByPlayer(unsigned player, float level) {
 }
 
 void Visibility::cloakByPlayer(unsigned player, float level) {
+  s_cloaksRaised = true;
   for (float& cloak : m_cloakLevel) cloak = std::max(cloak, level);
   detectByPlayer(player, level);
 }
@@ -122,7 +125,12 @@ bool Visibility::save(SaveGameData* data, SaveType type) { return saveDescribed(
 
 bool Visibility::restore(SaveGameData* data) {
   AttackabilityChanges::note();
-  if (!restoreDescribed(data, "Visibility", kSaveRows, 4)) return false;
+  const bool restored = restoreDescribed(data, "Visibility", kSaveRows, 4);
+  // Whatever was read, even by a load that fails.
+  for (float cloak : m_cloakLevel) {
+    if (std::bit_cast<uint32_t>(cloak) != 0u) s_cloaksRaised = true;
+  }
+  if (!restored) return false;
   // The three lists index the same player slots.
   if (m_cloakLevel.size() != m_visiblity.size() || m_detectionLevel.size() != m_visiblity.size()) {
     return data->fail("The saved visibility lists differ in length (%u, %u, %u)", m_cloakLevel.size(),

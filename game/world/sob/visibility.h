@@ -55,6 +55,12 @@ class Visibility : public Saveable {
   /// and a player who has not
   /// detected a cloak does not see the object.
   void finaliseVisibilityForThisUpdate();
+  /// Whether any record may have held a cloak level other than +0 since the program started (a
+  /// cloak or a load of one raised it): until then clearCloaking and the finalising change no
+  /// record, and the fog of war skips them.
+  static bool cloaksRaised() { return s_cloaksRaised; }
+  /// Test seam: forgets the raised cloaks; only while every record's cloak levels are +0.
+  static void forgetRaisedCloaksForTests() { s_cloaksRaised = false; }
 
   VisibilityLevel getLevel(unsigned player) const { return m_visiblity[player]; }
   float getCloakLevel(unsigned player) const { return m_cloakLevel[player]; }
@@ -80,6 +86,10 @@ class Visibility : public Saveable {
     if ((m_visiblity[player] > 0) != (level > 0)) AttackabilityChanges::note();
     m_visiblity[player] = level;
   }
+
+  // A flag of the program, not a count of the records: a record has no room for a mark of its
+  // own, and most matches never cloak.
+  static inline bool s_cloaksRaised = false;
 
   PerPlayer<float> m_cloakLevel;
   PerPlayer<float> m_detectionLevel;

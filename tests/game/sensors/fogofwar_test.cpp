@@ -31,9 +31,39 @@ class FogOfWarTest : public fogtest::FogWorld {
     ASSERT_NE(initModuleList[0].name, nullptr);
     ASSERT_NE(initGameModuleList[0].name, nullptr);
     FogWorld::SetUp();
+    // Every record of the new world is uncloaked: each test's cloaks are the first the fog
+    // finalises or clears, as in a match's first cloak.
+    Visibility::forgetRaisedCloaksForTests();
   }
 
  public:
+  /// Mostly packed within 300 of the origin, one in six anywhere within 5000.
+  static vector3 Somewhere(std::mt19937& random) {
+    std::uniform_real_distribution<float> packed(-300.0f, 300.0f);
+    std::uniform_real_distribution<float> wide(-5000.0f, 5000.0f);
+    return random() % 6 == 0 ? vector3(wide(random), wide(random), wide(random))
+                             : vector3(packed(random), packed(random), packed(random));
+  }
+  /// A random field: lookers of every kind (with cloaks, one in eight, and pinging), lone ships,
+  /// rocks and mines; the objects that may be moved.
+  std::vector<Sob*> Field(std::mt19937& random, bool cloaks) {
+    const char* kLookers[] = {"Scout", "Seeker", "Wing", "Blind"};
+    std::vector<Sob*> movable;
+    for (int i = 0; i < 60; ++i) {
+      s_cloak = random() % 8 == 0 ? fogtest::Cloak{random() % 2 == 0 ? 0.0f : 120.0f, random() % 2 == 0 ? 5.0f : 10.0f}
+                                  : fogtest::Cloak{};
+      if (!cloaks) s_cloak = {};
+      s_ping = random() % 8 == 0 ? 450.0f : 0.0f;
+      movable.push_back(Looker(kLookers[random() % 4], static_cast<int>(random() % 2), Somewhere(random)));
+    }
+    s_cloak = {};
+    s_ping = 0.0f;
+    for (int i = 0; i < 150; ++i) movable.push_back(&Lone(static_cast<int>(random() % 2), Somewhere(random)));
+    for (int i = 0; i < 30; ++i) movable.push_back(&Rock(Somewhere(random)));
+    for (int i = 0; i < 8; ++i) movable.push_back(&Missile(static_cast<int>(random() % 2), Somewhere(random), i % 2 == 0));
+    return movable;
+  }
+
   /// A scout of player 0 at `at` looking at player 1's lone ship distance away along x, whose
   /// sensor distortion is g.
   Sob& Distorted(const vector3& at, float distance, float g) {
@@ -391,25 +421,8 @@ std::vector<float> Records() {
 // them), spotting through the grid leaves every record as visiting the whole list does.
 TEST_F(FogOfWarTest, GridSpottingLeavesTheRecordsOfTheWholeListVisit) {
   std::mt19937 random(2026);
-  std::uniform_real_distribution<float> packed(-300.0f, 300.0f);
-  std::uniform_real_distribution<float> wide(-5000.0f, 5000.0f);
-  const char* kLookers[] = {"Scout", "Seeker", "Wing", "Blind"};
-  std::vector<Sob*> movable;
-  auto somewhere = [&]() {
-    return random() % 6 == 0 ? vector3(wide(random), wide(random), wide(random))
-                             : vector3(packed(random), packed(random), packed(random));
-  };
-  for (int i = 0; i < 60; ++i) {
-    s_cloak = random() % 8 == 0 ? fogtest::Cloak{random() % 2 == 0 ? 0.0f : 120.0f, random() % 2 == 0 ? 5.0f : 10.0f}
-                                : fogtest::Cloak{};
-    s_ping = random() % 8 == 0 ? 450.0f : 0.0f;
-    movable.push_back(Looker(kLookers[random() % 4], static_cast<int>(random() % 2), somewhere()));
-  }
-  s_cloak = {};
-  s_ping = 0.0f;
-  for (int i = 0; i < 150; ++i) movable.push_back(&Lone(static_cast<int>(random() % 2), somewhere()));
-  for (int i = 0; i < 30; ++i) movable.push_back(&Rock(somewhere()));
-  for (int i = 0; i < 8; ++i) movable.push_back(&Missile(static_cast<int>(random() % 2), somewhere(), i % 2 == 0));
+  std::vector<Sob*> movable = Field(random, true);
+  auto somewhere = [&]() { return Somewhere(random); };
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     for (int i = 0; i < 40; ++i) Move(*movable[random() % movable.size()], somewhere());
@@ -425,5 +438,51 @@ TEST_F(FogOfWarTest, GridSpottingLeavesTheRecordsOfTheWholeListVisit) {
     ASSERT_EQ(Records(), expected);
   }
 }
+
+// The forced refresh of every player as the walks one after another did it: each record's
+// level and detection cleared, the cloaks cleared and cast, what is seen without sensors marked,
+// the candidates listed and spotted, and every record finalised.
+void RefreshByWalks() {
+  for (unsigned j = 0; j < universe->playerCount(); ++j) {
+    for (Sob* sob : universe->getAwakeSobs()) {
+      Visibility* record = sob->getVisibility();
+      if (record != nullptr && j < record->getPlayerCount()) record->clearVisibilityAndDetectionBy(j);
+    }
+    if (Player* player = universe->getPlayer(static_cast<int>(j))) {
+      for (Sob* ship : player->getAwakeShips()) ship->getVisibility()->clearCloaking();
+    }
+    FogOfWar::calculateCloakingForPlayer(j);
+    FogOfWar::doAutoSpottingForPlayer(j);
+    FogOfWar::doSpottingForPlayer(j);
+  }
+  for (Sob* sob : universe->getAwakeSobs()) {
+    if (Visibility* record = sob->getVisibility()) record->finaliseVisibilityForThisUpdate();
+  }
+}
+
+class FogFieldTest : public FogOfWarTest, public ::testing::WithParamInterface<bool> {};
+
+// Over random fields moved between refreshes, with cloak managers and without (where the fog
+// neither finalises nor clears cloaks), a forced refresh's one walk over the objects leaves
+// every record as the walks one after another do.
+TEST_P(FogFieldTest, ARefreshLeavesTheRecordsOfTheWalksOneAfterAnother) {
+  const bool cloaks = GetParam();
+  std::mt19937 random(cloaks ? 77 : 78);
+  std::vector<Sob*> movable = Field(random, cloaks);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 40; ++i) Move(*movable[random() % movable.size()], Somewhere(random));
+    std::vector<Visibility> before;
+    for (Sob* sob : universe->getAwakeSobs()) before.push_back(*sob->getVisibility());
+    RefreshByWalks();
+    const std::vector<float> expected = Records();
+    for (size_t k = 0; k < before.size(); ++k) *universe->getAwakeSobs()[static_cast<uint32_t>(k)]->getVisibility() = before[k];
+    ForceFog();
+    ASSERT_EQ(Records(), expected);
+    EXPECT_EQ(Visibility::cloaksRaised(), cloaks);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cloaks, FogFieldTest, ::testing::Bool());
 
 }  // namespace

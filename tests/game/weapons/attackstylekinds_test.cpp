@@ -9,6 +9,7 @@
 
 #include "core/math/quatproduct.h"
 #include "game/players/gamerandom.h"
+#include "game/ships/commandstaticinfo.h"
 #include "game/weapons/attackstylecircle.h"
 #include "game/weapons/attackstyleface.h"
 #include "game/weapons/attackstylerun.h"
@@ -293,6 +294,30 @@ TEST_F(StyleWorld, FlyRoundKeepsAVerticalAxisAtZeroTiltAndCutsExactlyTheGivenSeg
   }
 }
 
+// A style's record and a type's attack tuning are known by their exact types: the fly-round
+// style flies only with a fly-round record, and a type's attack slot holding another kind of
+// record gives no tuning, as a dynamic cast answers.
+TEST_F(StyleWorld, RecordsOfAnotherKindAreNotTaken) {
+  Squadron* wing = Wing();
+  Formation& f = *wing->getMainFormation();
+  Ship& hulk = Hulk({0.0f, 0.0f, 600.0f});
+  for (int32_t kind = -1; kind < AttackStyle::NumAttackStyles; ++kind) {
+    SCOPED_TRACE(kind);
+    const std::shared_ptr<AttackStyleStatic> data = kind < 0 ? nullptr : AttackStyleStatic::createStatic(kind);
+    UseStyle(AttackStyle::FlyRound, data);
+    FlyRoundAttackStyle style(nullptr, &f, One(&hulk), 0);
+    const bool flies = dynamic_cast<const FlyRoundStatic*>(data.get()) != nullptr;
+    EXPECT_EQ(style.update(0.1f), flies ? ASR_Continue : ASR_Drop);
+  }
+  const Ship* lead = f.getLeadShip();
+  EXPECT_EQ(AttackCommandStaticInfo::of(lead), &AttackInfo());
+  auto& slot = Type("Wing")->m_config.commandStaticInfo[COMMAND_Attack];
+  slot = std::make_unique<DockCommandStaticInfo>();
+  EXPECT_EQ(AttackCommandStaticInfo::of(lead), nullptr);
+  slot.reset();
+  EXPECT_EQ(AttackCommandStaticInfo::of(lead), nullptr);
+}
+
 TEST_F(StyleWorld, FlyRoundReplansAboutANewTargetInTheSameStep) {
   UseStyle(AttackStyle::FlyRound, std::make_shared<FlyRoundStatic>());
   Squadron* wing = Wing();
@@ -401,6 +426,66 @@ TEST_F(StyleWorld, KamikazeNeverFiresAndTakesTheNextTargetInTheSameStep) {
   EXPECT_EQ(f.getOriginalGoal().getDynamicPoint().getSobID().getID(), second->getSobID().getID());
   EXPECT_EQ(Log().locks, 0);
 }
+
+// ---- the object not to avoid ---------------------------------------------------------------
+
+class StyleKinds : public StyleSaveWorld, public ::testing::WithParamInterface<int32_t> {};
+
+// The command answers for its style without asking a style of a kind that never names an object,
+// and asks no style it has dropped: its answer is the style's own (or null without one) through
+// updates, the target's death and a load, and it names the target where the style does.
+TEST_P(StyleKinds, TheCommandNamesTheObjectNotToAvoidAsItsStyleDoes) {
+  const int32_t type = GetParam();
+  UseStyle(type, AttackStyleStatic::createStatic(type));
+  Squadron* wing = Wing(false);
+  Ship& hulk = Hulk({0.0f, 0.0f, 3000.0f});
+  wing->getMainFormation()->Attack(nullptr, One(&hulk));
+  auto* attack = dynamic_cast<FormationAttackCommand*>(wing->getMainFormation()->getCommand());
+  ASSERT_NE(attack, nullptr);
+  auto styleAnswer = [](const FormationAttackCommand& command) {
+    return command.getAttackStyle() != nullptr ? command.getAttackStyle()->getSobToNotAvoid() : nullptr;
+  };
+  EXPECT_EQ(attack->getSobToNotAvoid(), nullptr);
+  bool named = false;
+  for (int step = 0; step < 3; ++step) {
+    attack->update(0.1f);
+    ASSERT_NE(attack->getAttackStyle(), nullptr);
+    EXPECT_EQ(attack->getSobToNotAvoid(), styleAnswer(*attack)) << step;
+    named = named || attack->getSobToNotAvoid() == &hulk;
+  }
+  // The kinds that keep the base's answer name their target; an attack run does while it
+  // approaches.
+  const bool names = type == AttackStyle::JustShoot || type == AttackStyle::DogFight ||
+                     type == AttackStyle::CircleStrafe || type == AttackStyle::Kamikaze || type == AttackStyle::AttackRun;
+  EXPECT_EQ(named, names);
+  Sob* before = attack->getSobToNotAvoid();
+  wing->killAllCommands();
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "styles.sav");
+  ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+  Formation* formation = PlayerAt(0)->getAwakeSquadrons()->at(0)->getMainFormation();
+  auto* loaded = dynamic_cast<FormationAttackCommand*>(formation->getCommand());
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_NE(loaded->getAttackStyle(), nullptr);
+  EXPECT_EQ(loaded->getSobToNotAvoid(), styleAnswer(*loaded));
+  EXPECT_EQ(loaded->getSobToNotAvoid() != nullptr, before != nullptr);
+  // The target dies: the style drops, and the command names nothing.
+  Sob* target = loaded->getAttackStyle()->getCurrentTarget().getTarget();
+  ASSERT_NE(target, nullptr);
+  target->forceCurrentHealthTo(0.0f);
+  loaded->update(0.1f);
+  EXPECT_EQ(loaded->getAttackStyle(), nullptr);
+  EXPECT_EQ(loaded->getSobToNotAvoid(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, StyleKinds,
+                         ::testing::Values(AttackStyle::JustShoot, AttackStyle::MoveToTargetAndShoot,
+                                           AttackStyle::DogFight, AttackStyle::CircleStrafe, AttackStyle::FlyRound,
+                                           AttackStyle::FaceTarget, AttackStyle::Kamikaze, AttackStyle::AttackRun),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return std::string(AttackStyle::getStringForAttackStyle(info.param));
+                         });
 
 // ---- saves ---------------------------------------------------------------------------------
 

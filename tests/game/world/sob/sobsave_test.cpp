@@ -129,6 +129,35 @@ TEST_F(SobSave, ObjectsRoundTripInBothModes) {
   }
 }
 
+// A load of a record whose cloak levels are other than +0 tells the fog of war that cloaks
+// are raised; a load of uncloaked records leaves it skipping the finalising.
+TEST_F(SobSave, ALoadOfACloakRaisesTheCloaks) {
+  for (const bool cloaked : {false, true}) {
+    SCOPED_TRACE(cloaked);
+    Visibility::forgetRaisedCloaksForTests();
+    std::vector<uint8_t> image;
+    {
+      TestSob ship;
+      ship.setRegistered(true);
+      ship.Link();
+      if (cloaked) ship.getVisibility()->cloakByPlayer(1, 0.5f);
+      EXPECT_EQ(Visibility::cloaksRaised(), cloaked);
+      image = save(ST_Normal, SSWM_Binary);
+    }
+    Visibility::forgetRaisedCloaksForTests();
+    SaveGameData data(image, SSWM_Binary, "sob.sav");
+    ASSERT_TRUE(data.restoreIDMap()) << data.failure();
+    ASSERT_TRUE(data.loadObjectDatabase()) << data.failure();
+    ASSERT_EQ(made().size(), 1u);
+    EXPECT_EQ(made()[0]->getVisibility()->isCloaked(), cloaked);
+    EXPECT_EQ(Visibility::cloaksRaised(), cloaked);
+    made().clear();
+    Visibility::forgetRaisedCloaksForTests();
+    SobID::Shutdown();
+    SobID::Initialize();
+  }
+}
+
 // A loaded object joins the collision and avoidance spans only when it was in them when saved:
 // ships sleeping in a hold or in hyperspace stay out, as in the unbroken match.
 TEST_F(SobSave, ALoadedObjectJoinsTheSpansOnlyWhenAwakeAndInNormalSpace) {
