@@ -166,6 +166,8 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   float m_sobDieTime = -1.0f;
   // Whether the latch manager holds a record, kept by the manager: the step reads it here.
   bool m_holdsLatched = false;
+  // Whether the joint tree's update of its animators would do nothing, kept by the tree.
+  bool m_animatorsIdle = false;
   std::unique_ptr<HierarchyDynamic> m_hierarchy;
   std::unique_ptr<LatchManager> m_latchManager;
   std::unique_ptr<MadState> m_madState;
