@@ -285,19 +285,24 @@ void Ship::removeTemporaryAbilities() {
   m_tempAbilityDisabled.fill(false);
 }
 
+int Ship::ownerIndex() const {
+  const Player* owner = getPlayerOwner();
+  return owner != nullptr ? owner->getPlayerIndex() : -1;
+}
+
 void Ship::applyMultipliersAndAbilities() {
   const ShipConfig& config = m_shipStatic->m_config;
-  const Player* owner = getPlayerOwner();
-  const int playerIndex = owner != nullptr ? owner->getPlayerIndex() : -1;
+  // The owner is read only for effects to apply (most types have none): its pointer lies on a
+  // line the phase reads for nothing else. Nothing the phase does changes it.
   if (!config.modifierApplier.empty())
-    config.modifierApplier.applyModifierEffects(this, playerIndex, getPosition(), 1.0f, &m_modifierTargets);
+    config.modifierApplier.applyModifierEffects(this, ownerIndex(), getPosition(), 1.0f, &m_modifierTargets);
   for (ShipCompanionKind kind : {ShipCompanionKind::CaptureManager, ShipCompanionKind::RepairManager,
                                  ShipCompanionKind::HyperspaceInhibitorManager})
     if (ShipCompanion* c = getCompanion(kind)) c->applyMultipliers(*this);
   const ShipCompanion* field = getCompanion(ShipCompanionKind::DefenseFieldManager);
   if (field != nullptr && config.defenseFieldManagerStatic && config.defenseFieldShieldStatic && field->isActive() &&
       isCurrentlyAble(AB_DefenseFieldShield))
-    config.defenseFieldShieldStatic->applier.applyModifierEffects(this, playerIndex, getPosition(), 1.0f, nullptr);
+    config.defenseFieldShieldStatic->applier.applyModifierEffects(this, ownerIndex(), getPosition(), 1.0f, nullptr);
   if (m_disabledTime > 0.0f)
     for (AbilityType a : {AB_Steering, AB_Targeting, AB_Sensors, AB_Lights}) m_tempAbilityDisabled[a] = true;
   if (m_disabledSteeringTime > 0.0f) m_tempAbilityDisabled[AB_Steering] = true;
@@ -318,12 +323,13 @@ void Ship::prefetchTemporaryAbilities(const Sob* sob) {
 }
 
 void Ship::prefetchModifierSource(const Sob* sob) {
+  static_assert(VR2_SAVE_OFFSET(Ship, m_shipStatic) < VR2_SAVE_OFFSET(Ship, m_companions) &&
+                    VR2_SAVE_OFFSET(Ship, m_companions) < VR2_SAVE_OFFSET(Ship, m_disabledTime) &&
+                    VR2_SAVE_OFFSET(Ship, m_disabledTime) < VR2_SAVE_OFFSET(Ship, m_disabledSteeringTime),
+                "the applying pass's members lie in one run");
   __builtin_prefetch(sob);
-  __builtin_prefetch(ownerPlace(sob));
-  PrefetchBytes(ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_disabledTime)), sizeof(float));
-  PrefetchBytes(ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_disabledSteeringTime)), sizeof(float));
   const char* first = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_shipStatic));
-  const char* last = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_companions)) + sizeof(m_companions);
+  const char* last = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_disabledSteeringTime)) + sizeof(float);
   PrefetchBytes(first, static_cast<std::size_t>(last - first));
 }
 

@@ -116,11 +116,6 @@ void SobWithMesh::prefetchStep() const {
                     m_animatorsIdle ? self : static_cast<const void*>(&m_hierarchy->getAnimators()));
 }
 
-const void* SobWithMesh::ownerPlace(const Sob* at) {
-  // The Sob lies at the start of its mesh-carrying object.
-  return reinterpret_cast<const char*>(at) + VR2_SAVE_OFFSET(SobWithMesh, m_playerOwner);
-}
-
 int SobWithMesh::update(float dt) {
   // For a ship, whose step asked for this memory when it began (its timers), the fetches hit
   // what is already here; for other kinds they start now.

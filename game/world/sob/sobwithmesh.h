@@ -120,9 +120,6 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   MeshView checkMeshInView(float* alpha) const;
 
   Player* getPlayerOwner() const { return m_playerOwner; }
-  /// Where the owner's pointer lies in a mesh-carrying object at `at`, for a fetch ahead of a
-  /// walk: computed from the address, nothing is read.
-  static const void* ownerPlace(const Sob* at);
   /// The original colour when UseOriginalTeamColour is on; else the owner's current one, or
   /// kNoTeamColour without an owner.
   uint32_t getTeamColourHandle() const;
