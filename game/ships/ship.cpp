@@ -2,6 +2,7 @@
 
 #include "game/ships/subsystem.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -239,6 +240,7 @@ void Ship::defaultSettings() {
   m_abilityActive.fill(false);
   m_tempAbilityActive.fill(false);
   m_tempAbilityDisabled.fill(false);
+  m_temporaryMarks = false;
   m_overrideDock = false;
 }
 
@@ -281,8 +283,12 @@ void Ship::RemoveFromSimulation() {
 // ---- the modifier phase -------------------------------------------------------------------------
 
 void Ship::removeTemporaryAbilities() {
+  // Most ships carry no mark from the last step: the flag, beside what the applying pass reads,
+  // answers that without the marks' lines, which storing the zeros already there would dirty.
+  if (!m_temporaryMarks) return;
   m_tempAbilityActive.fill(false);
   m_tempAbilityDisabled.fill(false);
+  m_temporaryMarks = false;
 }
 
 int Ship::ownerIndex() const {
@@ -303,9 +309,14 @@ void Ship::applyMultipliersAndAbilities() {
   if (field != nullptr && config.defenseFieldManagerStatic && config.defenseFieldShieldStatic && field->isActive() &&
       isCurrentlyAble(AB_DefenseFieldShield))
     config.defenseFieldShieldStatic->applier.applyModifierEffects(this, ownerIndex(), getPosition(), 1.0f, nullptr);
-  if (m_disabledTime > 0.0f)
+  if (m_disabledTime > 0.0f) {
     for (AbilityType a : {AB_Steering, AB_Targeting, AB_Sensors, AB_Lights}) m_tempAbilityDisabled[a] = true;
-  if (m_disabledSteeringTime > 0.0f) m_tempAbilityDisabled[AB_Steering] = true;
+    m_temporaryMarks = true;
+  }
+  if (m_disabledSteeringTime > 0.0f) {
+    m_tempAbilityDisabled[AB_Steering] = true;
+    m_temporaryMarks = true;
+  }
 }
 
 namespace {
@@ -316,19 +327,18 @@ const char* ShipMember(const Sob* at, uintptr_t offset) { return reinterpret_cas
 }  // namespace
 
 void Ship::prefetchTemporaryAbilities(const Sob* sob) {
-  const char* first = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_tempAbilityActive));
-  const char* last = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_tempAbilityDisabled)) + NUMBER_AbilityTypes;
   __builtin_prefetch(sob);
-  PrefetchBytes<1>(first, static_cast<std::size_t>(last - first));
+  __builtin_prefetch(ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_temporaryMarks)));
 }
 
 void Ship::prefetchModifierSource(const Sob* sob) {
-  static_assert(VR2_SAVE_OFFSET(Ship, m_shipStatic) < VR2_SAVE_OFFSET(Ship, m_companions) &&
+  static_assert(VR2_SAVE_OFFSET(Ship, m_temporaryMarks) < VR2_SAVE_OFFSET(Ship, m_shipStatic) &&
+                    VR2_SAVE_OFFSET(Ship, m_shipStatic) < VR2_SAVE_OFFSET(Ship, m_companions) &&
                     VR2_SAVE_OFFSET(Ship, m_companions) < VR2_SAVE_OFFSET(Ship, m_disabledTime) &&
                     VR2_SAVE_OFFSET(Ship, m_disabledTime) < VR2_SAVE_OFFSET(Ship, m_disabledSteeringTime),
                 "the applying pass's members lie in one run");
   __builtin_prefetch(sob);
-  const char* first = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_shipStatic));
+  const char* first = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_temporaryMarks));
   const char* last = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_disabledSteeringTime)) + sizeof(float);
   PrefetchBytes(first, static_cast<std::size_t>(last - first));
 }
@@ -336,6 +346,7 @@ void Ship::prefetchModifierSource(const Sob* sob) {
 void Ship::setTemporaryAbility(AbilityType ability, bool enable) {
   if (!Valid(ability)) return;
   (enable ? m_tempAbilityActive : m_tempAbilityDisabled)[ability] = true;
+  m_temporaryMarks = true;
 }
 
 // ---- the step -----------------------------------------------------------------------------------
@@ -685,6 +696,10 @@ bool Ship::restore(SaveGameData* data) {
     SaveNormaliseBool(*flag);
   for (auto* array : {&m_abilityActive, &m_tempAbilityActive, &m_tempAbilityDisabled})
     for (bool& flag : *array) SaveNormaliseBool(flag);
+  const auto any = [](const std::array<bool, NUMBER_AbilityTypes>& marks) {
+    return std::find(marks.begin(), marks.end(), true) != marks.end();
+  };
+  m_temporaryMarks = any(m_tempAbilityActive) || any(m_tempAbilityDisabled);
   const PlayerResourceType resource = m_lastResourceTypeCollected;
   if (resource != PRT_Refund && resource != PRT_Transfer && resource != PRT_Harvest && resource != PRT_Salvage) {
     m_lastResourceTypeCollected = PRT_Refund;

@@ -162,9 +162,10 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   /// The timers of update's first stage.
   void updateTimers(float dt);
   /// The modifier phase's walks ask for what their calls of a listed object will read and write,
-  /// some objects ahead: the ability marks the clearing pass writes, and the members the
-  /// applying pass reads (type, companions and disabled times). Only the places are computed
-  /// from the address, nothing is read: for an object of another kind the fetch is idle.
+  /// some objects ahead: the flag of whether any ability mark is set, which the clearing pass
+  /// reads, and the members the applying pass reads (the flag, type, companions and disabled
+  /// times). Only the places are computed from the address, nothing is read: for an object of
+  /// another kind the fetch is idle.
   static void prefetchTemporaryAbilities(const Sob* sob);
   static void prefetchModifierSource(const Sob* sob);
   /// Asks for the memory update reaches through the ship's pointers (its mesh-carrying part's
@@ -400,6 +401,9 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   static const SaveData kSaveRows[];
   static const unsigned kSaveRowCount;
 
+  // Whether a temporary ability mark may be set (none is while it is false): the clearing pass
+  // reads it here, with what the applying pass reads next, and leaves clear marks unread.
+  bool m_temporaryMarks = false;
   const ShipStatic* m_shipStatic = nullptr;
   // Raw owning pointers: the save table writes and reads them as references to saved objects.
   std::array<ShipCompanion*, NUMBER_ShipCompanions> m_companions{};
