@@ -3,6 +3,7 @@
 #include "game/ships/subsystem.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -59,6 +60,15 @@ int32_t CommandOfAbility(AbilityType ability) {
     case AB_Salvage: return COMMAND_Salvage;
     default: return Ship::kNoCommand;
   }
+}
+
+// A time counted down by dt and kept from falling below zero. One at +0 stays +0 for any dt
+// that is not negative (nor not a number), so its store is left out: most of a ship's times
+// have run out, and storing the zero already there would still dirty the line.
+void RunDown(float& time, float dt) {
+  if (std::bit_cast<uint32_t>(time) == 0u && dt >= 0.0f) return;
+  time -= dt;
+  if (time < 0.0f) time = 0.0f;
 }
 
 // One target cache per effect of the type.
@@ -366,15 +376,15 @@ int Ship::update(float dt) {
       if (m_shields[t] < 0.0f) m_shields[t] = 0.0f;
     }
     // The "recently damaged" time runs only while the shield is full.
-    if (m_shields[t] >= max * maxFactor) {
-      m_shieldDamageTimers[t] -= dt;
-      if (m_shieldDamageTimers[t] < 0.0f) m_shieldDamageTimers[t] = 0.0f;
-    }
+    if (m_shields[t] >= max * maxFactor) RunDown(m_shieldDamageTimers[t], dt);
   }
   s_steering->updateState(*this, dt);
   shipsUpCalls().updateSounds(*this, dt);
   assessDamage();
-  m_damageDone *= ITweak::i()->combatInfo.battleTrackerReductionFraction;
+  // +0 times a factor of +0 or more, finite, is +0 again: that store is left out as well.
+  const float fraction = ITweak::i()->combatInfo.battleTrackerReductionFraction;
+  if (std::bit_cast<uint32_t>(m_damageDone) != 0u || std::bit_cast<uint32_t>(fraction) >= 0x7f800000u)
+    m_damageDone *= fraction;
 
   s_steering->update(*this);
   for (ShipCompanionKind kind :
@@ -474,8 +484,7 @@ void Ship::updateTimers(float dt) {
       if (getMadState() != nullptr && getMadState()->getState(MADS_CodeRed)) getMadState()->setState(MADS_CodeGreen);
     }
   }
-  m_sensorsHiddenTime -= dt;
-  if (m_sensorsHiddenTime < 0.0f) m_sensorsHiddenTime = 0.0f;
+  RunDown(m_sensorsHiddenTime, dt);
   if (m_radiationTime > 0.0f) {
     m_radiationTime -= dt;
     if (m_radiationTime <= 0.0f) {
@@ -490,8 +499,7 @@ void Ship::updateTimers(float dt) {
       m_inChargedDustCloudTime = 0.0f;
     }
   }
-  m_disabledSteeringTime -= dt;
-  if (m_disabledSteeringTime < 0.0f) m_disabledSteeringTime = 0.0f;
+  RunDown(m_disabledSteeringTime, dt);
   if (m_disabledTime > 0.0f) {
     m_disabledTime -= dt;
     if (m_disabledTime <= 0.0f) {

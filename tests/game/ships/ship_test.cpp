@@ -252,6 +252,27 @@ TEST_F(ShipTest, TimersTallyAndShieldTakeTheBitsOfTheirSums) {
   }
 }
 
+// The run-down timers keep the bits of the subtraction and clamp for any step length too
+// (zeros of both signs, negative, infinite, not a number), from any stored value.
+TEST_F(ShipTest, RunDownTimersTakeTheBitsOfTheirSumsForAnyStep) {
+  DefineShip("Plain", "");
+  Ship& ship = NewShip("Plain");
+  const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float dt : {0.1f, 0.0f, -0.0f, -0.1f, 1e-40f, nan, inf, -inf})
+    for (float value : {0.0f, -0.0f, 0.05f, -1.0f, nan, inf}) {
+      SCOPED_TRACE(testing::Message() << "dt " << dt << ", value " << value << " bits " << std::hex << bits(value));
+      ship.m_sensorsHiddenTime = value;
+      ship.m_disabledSteeringTime = value;
+      float expected = value - dt;
+      if (expected < 0.0f) expected = 0.0f;
+      ship.updateTimers(dt);
+      EXPECT_EQ(bits(ship.m_sensorsHiddenTime), bits(expected));
+      EXPECT_EQ(bits(ship.m_disabledSteeringTime), bits(expected));
+    }
+}
+
 class IdleShipTest : public ShipTest {
  protected:
   std::string tuning() const override { return "Resource = { speechIdleWaitTime = 1 }\n"; }
