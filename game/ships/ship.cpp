@@ -2,6 +2,8 @@
 
 #include "game/ships/subsystem.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -58,6 +60,15 @@ int32_t CommandOfAbility(AbilityType ability) {
     case AB_Salvage: return COMMAND_Salvage;
     default: return Ship::kNoCommand;
   }
+}
+
+// A time counted down by dt and kept from falling below zero. One at +0 stays +0 for any dt
+// that is not negative (nor not a number), so its store is left out: most of a ship's times
+// have run out, and storing the zero already there would still dirty the line.
+void RunDown(float& time, float dt) {
+  if (std::bit_cast<uint32_t>(time) == 0u && dt >= 0.0f) return;
+  time -= dt;
+  if (time < 0.0f) time = 0.0f;
 }
 
 // One target cache per effect of the type.
@@ -239,6 +250,7 @@ void Ship::defaultSettings() {
   m_abilityActive.fill(false);
   m_tempAbilityActive.fill(false);
   m_tempAbilityDisabled.fill(false);
+  m_temporaryMarks = false;
   m_overrideDock = false;
 }
 
@@ -281,26 +293,40 @@ void Ship::RemoveFromSimulation() {
 // ---- the modifier phase -------------------------------------------------------------------------
 
 void Ship::removeTemporaryAbilities() {
+  // Most ships carry no mark from the last step: the flag, beside what the applying pass reads,
+  // answers that without the marks' lines, which storing the zeros already there would dirty.
+  if (!m_temporaryMarks) return;
   m_tempAbilityActive.fill(false);
   m_tempAbilityDisabled.fill(false);
+  m_temporaryMarks = false;
+}
+
+int Ship::ownerIndex() const {
+  const Player* owner = getPlayerOwner();
+  return owner != nullptr ? owner->getPlayerIndex() : -1;
 }
 
 void Ship::applyMultipliersAndAbilities() {
   const ShipConfig& config = m_shipStatic->m_config;
-  const Player* owner = getPlayerOwner();
-  const int playerIndex = owner != nullptr ? owner->getPlayerIndex() : -1;
+  // The owner is read only for effects to apply (most types have none): its pointer lies on a
+  // line the phase reads for nothing else. Nothing the phase does changes it.
   if (!config.modifierApplier.empty())
-    config.modifierApplier.applyModifierEffects(this, playerIndex, getPosition(), 1.0f, &m_modifierTargets);
+    config.modifierApplier.applyModifierEffects(this, ownerIndex(), getPosition(), 1.0f, &m_modifierTargets);
   for (ShipCompanionKind kind : {ShipCompanionKind::CaptureManager, ShipCompanionKind::RepairManager,
                                  ShipCompanionKind::HyperspaceInhibitorManager})
     if (ShipCompanion* c = getCompanion(kind)) c->applyMultipliers(*this);
   const ShipCompanion* field = getCompanion(ShipCompanionKind::DefenseFieldManager);
   if (field != nullptr && config.defenseFieldManagerStatic && config.defenseFieldShieldStatic && field->isActive() &&
       isCurrentlyAble(AB_DefenseFieldShield))
-    config.defenseFieldShieldStatic->applier.applyModifierEffects(this, playerIndex, getPosition(), 1.0f, nullptr);
-  if (m_disabledTime > 0.0f)
+    config.defenseFieldShieldStatic->applier.applyModifierEffects(this, ownerIndex(), getPosition(), 1.0f, nullptr);
+  if (m_disabledTime > 0.0f) {
     for (AbilityType a : {AB_Steering, AB_Targeting, AB_Sensors, AB_Lights}) m_tempAbilityDisabled[a] = true;
-  if (m_disabledSteeringTime > 0.0f) m_tempAbilityDisabled[AB_Steering] = true;
+    m_temporaryMarks = true;
+  }
+  if (m_disabledSteeringTime > 0.0f) {
+    m_tempAbilityDisabled[AB_Steering] = true;
+    m_temporaryMarks = true;
+  }
 }
 
 namespace {
@@ -311,25 +337,26 @@ const char* ShipMember(const Sob* at, uintptr_t offset) { return reinterpret_cas
 }  // namespace
 
 void Ship::prefetchTemporaryAbilities(const Sob* sob) {
-  const char* first = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_tempAbilityActive));
-  const char* last = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_tempAbilityDisabled)) + NUMBER_AbilityTypes;
   __builtin_prefetch(sob);
-  PrefetchBytes<1>(first, static_cast<std::size_t>(last - first));
+  __builtin_prefetch(ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_temporaryMarks)));
 }
 
 void Ship::prefetchModifierSource(const Sob* sob) {
+  static_assert(VR2_SAVE_OFFSET(Ship, m_temporaryMarks) < VR2_SAVE_OFFSET(Ship, m_shipStatic) &&
+                    VR2_SAVE_OFFSET(Ship, m_shipStatic) < VR2_SAVE_OFFSET(Ship, m_companions) &&
+                    VR2_SAVE_OFFSET(Ship, m_companions) < VR2_SAVE_OFFSET(Ship, m_disabledTime) &&
+                    VR2_SAVE_OFFSET(Ship, m_disabledTime) < VR2_SAVE_OFFSET(Ship, m_disabledSteeringTime),
+                "the applying pass's members lie in one run");
   __builtin_prefetch(sob);
-  __builtin_prefetch(ownerPlace(sob));
-  PrefetchBytes(ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_disabledTime)), sizeof(float));
-  PrefetchBytes(ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_disabledSteeringTime)), sizeof(float));
-  const char* first = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_shipStatic));
-  const char* last = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_companions)) + sizeof(m_companions);
+  const char* first = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_temporaryMarks));
+  const char* last = ShipMember(sob, VR2_SAVE_OFFSET(Ship, m_disabledSteeringTime)) + sizeof(float);
   PrefetchBytes(first, static_cast<std::size_t>(last - first));
 }
 
 void Ship::setTemporaryAbility(AbilityType ability, bool enable) {
   if (!Valid(ability)) return;
   (enable ? m_tempAbilityActive : m_tempAbilityDisabled)[ability] = true;
+  m_temporaryMarks = true;
 }
 
 // ---- the step -----------------------------------------------------------------------------------
@@ -349,15 +376,15 @@ int Ship::update(float dt) {
       if (m_shields[t] < 0.0f) m_shields[t] = 0.0f;
     }
     // The "recently damaged" time runs only while the shield is full.
-    if (m_shields[t] >= max * maxFactor) {
-      m_shieldDamageTimers[t] -= dt;
-      if (m_shieldDamageTimers[t] < 0.0f) m_shieldDamageTimers[t] = 0.0f;
-    }
+    if (m_shields[t] >= max * maxFactor) RunDown(m_shieldDamageTimers[t], dt);
   }
   s_steering->updateState(*this, dt);
   shipsUpCalls().updateSounds(*this, dt);
   assessDamage();
-  m_damageDone *= ITweak::i()->combatInfo.battleTrackerReductionFraction;
+  // +0 times a factor of +0 or more, finite, is +0 again: that store is left out as well.
+  const float fraction = ITweak::i()->combatInfo.battleTrackerReductionFraction;
+  if (std::bit_cast<uint32_t>(m_damageDone) != 0u || std::bit_cast<uint32_t>(fraction) >= 0x7f800000u)
+    m_damageDone *= fraction;
 
   s_steering->update(*this);
   for (ShipCompanionKind kind :
@@ -457,8 +484,7 @@ void Ship::updateTimers(float dt) {
       if (getMadState() != nullptr && getMadState()->getState(MADS_CodeRed)) getMadState()->setState(MADS_CodeGreen);
     }
   }
-  m_sensorsHiddenTime -= dt;
-  if (m_sensorsHiddenTime < 0.0f) m_sensorsHiddenTime = 0.0f;
+  RunDown(m_sensorsHiddenTime, dt);
   if (m_radiationTime > 0.0f) {
     m_radiationTime -= dt;
     if (m_radiationTime <= 0.0f) {
@@ -473,8 +499,7 @@ void Ship::updateTimers(float dt) {
       m_inChargedDustCloudTime = 0.0f;
     }
   }
-  m_disabledSteeringTime -= dt;
-  if (m_disabledSteeringTime < 0.0f) m_disabledSteeringTime = 0.0f;
+  RunDown(m_disabledSteeringTime, dt);
   if (m_disabledTime > 0.0f) {
     m_disabledTime -= dt;
     if (m_disabledTime <= 0.0f) {
@@ -679,6 +704,10 @@ bool Ship::restore(SaveGameData* data) {
     SaveNormaliseBool(*flag);
   for (auto* array : {&m_abilityActive, &m_tempAbilityActive, &m_tempAbilityDisabled})
     for (bool& flag : *array) SaveNormaliseBool(flag);
+  const auto any = [](const std::array<bool, NUMBER_AbilityTypes>& marks) {
+    return std::find(marks.begin(), marks.end(), true) != marks.end();
+  };
+  m_temporaryMarks = any(m_tempAbilityActive) || any(m_tempAbilityDisabled);
   const PlayerResourceType resource = m_lastResourceTypeCollected;
   if (resource != PRT_Refund && resource != PRT_Transfer && resource != PRT_Harvest && resource != PRT_Salvage) {
     m_lastResourceTypeCollected = PRT_Refund;

@@ -162,9 +162,10 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   /// The timers of update's first stage.
   void updateTimers(float dt);
   /// The modifier phase's walks ask for what their calls of a listed object will read and write,
-  /// some objects ahead: the ability marks the clearing pass writes, and the members the
-  /// applying pass reads (owner, disabled times, type and companions). Only the places are
-  /// computed from the address, nothing is read: for an object of another kind the fetch is idle.
+  /// some objects ahead: the flag of whether any ability mark is set, which the clearing pass
+  /// reads, and the members the applying pass reads (the flag, type, companions and disabled
+  /// times). Only the places are computed from the address, nothing is read: for an object of
+  /// another kind the fetch is idle.
   static void prefetchTemporaryAbilities(const Sob* sob);
   static void prefetchModifierSource(const Sob* sob);
   /// Asks for the memory update reaches through the ship's pointers (its mesh-carrying part's
@@ -371,11 +372,9 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   bool m_doingSpecialDeath = false;
   float m_shipsAttackingUpdateTime = 0.0f;
   uint8_t m_latchPathID = 0;
-  float m_disabledTime = 0.0f;
   float m_harvestIdleTime = 0.0f;
   uint32_t m_numberOfBlockedShots = 0;
   bool m_overrideDock = false;
-  float m_disabledSteeringTime = 0.0f;
   bool m_frozen = false;
   bool m_fowVisible = false;
   /// The owner colour's checksum last written into the mesh blocks (drawing state, not saved).
@@ -387,6 +386,8 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   static int32_t Index(ShieldType t) { return static_cast<int32_t>(t) == 1 ? 1 : 0; }
   void bindStatic();
   void createCompanions();
+  // The owner's index in the world's players, -1 without an owner.
+  int ownerIndex() const;
   bool hasCommand(int32_t command) const;
   int32_t activeCommand() const;
   /// The type's command record of the kind, or null.
@@ -400,9 +401,20 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   static const SaveData kSaveRows[];
   static const unsigned kSaveRowCount;
 
+  // Whether a temporary ability mark may be set (none is while it is false): the clearing pass
+  // reads it here, with what the applying pass reads next, and leaves clear marks unread.
+  bool m_temporaryMarks = false;
   const ShipStatic* m_shipStatic = nullptr;
   // Raw owning pointers: the save table writes and reads them as references to saved objects.
   std::array<ShipCompanion*, NUMBER_ShipCompanions> m_companions{};
+
+ public:
+  // The modifier phase reads these with the type and the companions: together they take the
+  // fewest lines, which the ship's own step reads too.
+  float m_disabledTime = 0.0f;
+  float m_disabledSteeringTime = 0.0f;
+
+ private:
   AdvRigidBodyController* m_shipController = nullptr;
   PlayerResourceType m_lastResourceTypeCollected = PRT_Refund;
   RU m_resources;

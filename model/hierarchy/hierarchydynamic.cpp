@@ -254,6 +254,12 @@ void HierarchyDynamic::addAnimator(MeshAnimator* animator) {
 
 void HierarchyDynamic::noteWhetherOnlyTheHold() {
   m_onlyHold = m_animators.size() == 1 && m_animators[0] == AnimatorHold::instance();
+  noteIdle();
+}
+
+void HierarchyDynamic::keepIdleFlag(bool* flag) {
+  m_idle = flag;
+  noteIdle();
 }
 
 void HierarchyDynamic::removeJointsOf(MeshAnimator* animator) {
@@ -287,6 +293,7 @@ void HierarchyDynamic::updateAnimators(float dt) {
   // to do (a call from inside an update still clears the flag, as the walk would).
   if (m_onlyHold && !m_updating) return;
   m_updating = true;
+  noteIdle();
   for (std::size_t j = 0; j < m_animators.size();) {
     MeshAnimator* animator = m_animators[j];
     if (animator->update(dt)) {

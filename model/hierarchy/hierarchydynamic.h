@@ -100,11 +100,19 @@ class HierarchyDynamic {
   const std::vector<MeshAnimator*>& getAnimators() const { return m_animators; }
   /// Whether the hold animator, which changes nothing, is the only one.
   bool playsOnlyTheHold() const { return m_onlyHold; }
+  /// Keeps *flag equal to whether updateAnimators would do nothing now (the hold alone, and no
+  /// update under way), from now on: the owner's step reads the flag, on its own lines, instead
+  /// of the tree. Null stops it; the tree's deletion may still write it.
+  void keepIdleFlag(bool* flag);
 
  private:
   void removeJointsOf(MeshAnimator* animator);
   // After each change of the list.
   void noteWhetherOnlyTheHold();
+  // After each change of the list or of the updating flag.
+  void noteIdle() {
+    if (m_idle != nullptr) *m_idle = m_onlyHold && !m_updating;
+  }
 
   const HierarchyStatic* m_static = nullptr;
   std::unique_ptr<AnimJointHold[]> m_holds;
@@ -114,5 +122,6 @@ class HierarchyDynamic {
   bool m_updating = false;
   // The list is the hold alone: its update does nothing, so the step need not read the list.
   bool m_onlyHold = false;
+  bool* m_idle = nullptr;
   std::vector<JointAnimStack> m_stacks;
 };

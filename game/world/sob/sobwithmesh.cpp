@@ -23,6 +23,7 @@ void SobWithMesh::UseOriginalTeamColour(bool on) { s_useOriginalTC = on; }
 
 SobWithMesh::SobWithMesh(SobType type, const char* name, Player* owner, bool listed)
     : SobRigidBody(type, name, listed), m_playerOwner(owner), m_hierarchy(std::make_unique<HierarchyDynamic>()) {
+  m_hierarchy->keepIdleFlag(&m_animatorsIdle);
   mirrorHierarchy();
   m_madState = std::make_unique<MadState>();
   m_madState->setOwner(this);
@@ -35,7 +36,9 @@ SobWithMesh::SobWithMesh(SobType type, const char* name, Player* owner, bool lis
 }
 
 SobWithMesh::SobWithMesh(SobType type, SaveGameData* data)
-    : SobRigidBody(type, data), m_playerOwner(nullptr), m_hierarchy(std::make_unique<HierarchyDynamic>()) {}
+    : SobRigidBody(type, data), m_playerOwner(nullptr), m_hierarchy(std::make_unique<HierarchyDynamic>()) {
+  m_hierarchy->keepIdleFlag(&m_animatorsIdle);
+}
 
 SobWithMesh::~SobWithMesh() {
   // The trails stop first, while the object still answers what they ask of it.
@@ -110,12 +113,7 @@ void SobWithMesh::prefetchStep() const {
   PrefetchStepParts(body != nullptr ? body : self, collision != nullptr ? collision : self,
                     avoidance != nullptr ? avoidance : self,
                     m_holdsLatched ? static_cast<const void*>(&m_latchManager->getRecords()) : self,
-                    &m_hierarchy->getAnimators());
-}
-
-const void* SobWithMesh::ownerPlace(const Sob* at) {
-  // The Sob lies at the start of its mesh-carrying object.
-  return reinterpret_cast<const char*>(at) + VR2_SAVE_OFFSET(SobWithMesh, m_playerOwner);
+                    m_animatorsIdle ? self : static_cast<const void*>(&m_hierarchy->getAnimators()));
 }
 
 int SobWithMesh::update(float dt) {
@@ -123,18 +121,19 @@ int SobWithMesh::update(float dt) {
   // what is already here; for other kinds they start now.
   prefetchStep();
   // A ship's joint tree is here by now, so the tree's list of animators, read after the body's
-  // step, is asked for in turn (unless the hold alone plays: then the list is not read). Other
-  // kinds leave it: reading their tree now would wait for it.
+  // step, is asked for in turn. Other kinds leave it: reading their tree now would wait for it.
+  // A tree whose update would do nothing (the hold alone plays) is neither read nor updated:
+  // the flag beside its pointer answers that.
   const void* animatorList = this;
-  if (getShipPtr() != nullptr) {
+  if (!m_animatorsIdle && getShipPtr() != nullptr) {
     const std::vector<MeshAnimator*>& animators = m_hierarchy->getAnimators();
-    if (!animators.empty() && !m_hierarchy->playsOnlyTheHold()) animatorList = animators.data();
+    if (!animators.empty()) animatorList = animators.data();
   }
   __builtin_prefetch(animatorList);
   const int result = SobRigidBody::update(dt);
   // An empty manager's update does nothing: the flag answers that without reading it.
   if (m_holdsLatched) m_latchManager->update(dt);
-  m_hierarchy->updateAnimators(dt);
+  if (!m_animatorsIdle) m_hierarchy->updateAnimators(dt);
   if (m_engineTrails) m_engineTrails->simUpdate();
   return result;
 }

@@ -120,9 +120,6 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   MeshView checkMeshInView(float* alpha) const;
 
   Player* getPlayerOwner() const { return m_playerOwner; }
-  /// Where the owner's pointer lies in a mesh-carrying object at `at`, for a fetch ahead of a
-  /// walk: computed from the address, nothing is read.
-  static const void* ownerPlace(const Sob* at);
   /// The original colour when UseOriginalTeamColour is on; else the owner's current one, or
   /// kNoTeamColour without an owner.
   uint32_t getTeamColourHandle() const;
@@ -166,6 +163,8 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   float m_sobDieTime = -1.0f;
   // Whether the latch manager holds a record, kept by the manager: the step reads it here.
   bool m_holdsLatched = false;
+  // Whether the joint tree's update of its animators would do nothing, kept by the tree.
+  bool m_animatorsIdle = false;
   std::unique_ptr<HierarchyDynamic> m_hierarchy;
   std::unique_ptr<LatchManager> m_latchManager;
   std::unique_ptr<MadState> m_madState;

@@ -252,6 +252,27 @@ TEST_F(ShipTest, TimersTallyAndShieldTakeTheBitsOfTheirSums) {
   }
 }
 
+// The run-down timers keep the bits of the subtraction and clamp for any step length too
+// (zeros of both signs, negative, infinite, not a number), from any stored value.
+TEST_F(ShipTest, RunDownTimersTakeTheBitsOfTheirSumsForAnyStep) {
+  DefineShip("Plain", "");
+  Ship& ship = NewShip("Plain");
+  const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float dt : {0.1f, 0.0f, -0.0f, -0.1f, 1e-40f, nan, inf, -inf})
+    for (float value : {0.0f, -0.0f, 0.05f, -1.0f, nan, inf}) {
+      SCOPED_TRACE(testing::Message() << "dt " << dt << ", value " << value << " bits " << std::hex << bits(value));
+      ship.m_sensorsHiddenTime = value;
+      ship.m_disabledSteeringTime = value;
+      float expected = value - dt;
+      if (expected < 0.0f) expected = 0.0f;
+      ship.updateTimers(dt);
+      EXPECT_EQ(bits(ship.m_sensorsHiddenTime), bits(expected));
+      EXPECT_EQ(bits(ship.m_disabledSteeringTime), bits(expected));
+    }
+}
+
 class IdleShipTest : public ShipTest {
  protected:
   std::string tuning() const override { return "Resource = { speechIdleWaitTime = 1 }\n"; }
@@ -595,6 +616,45 @@ TEST_F(ModifierPhaseTest, EveryAwakeShipIsClearedAndAppliedAndADerivedKindKeepsI
     }
   }
   EXPECT_EQ(calls(), (std::vector<std::string>{"clear", "apply", "clear", "apply"}));
+}
+
+// The clearing leaves alone the marks that are clear already: a single mark of either kind, at
+// any ability, is still cleared, and so are ships marked all over, amid ships with no mark;
+// for ships made new and for ships whose marks came from a load.
+TEST_F(ModifierPhaseTest, AnyOneMarkOfEitherKindIsCleared) {
+  DefineShip("Hulk", "");
+  constexpr int kShips = 2 * NUMBER_AbilityTypes + 4;
+  const auto mark = [](const std::vector<Ship*>& list) {
+    for (int i = 0; i < NUMBER_AbilityTypes; ++i) {
+      list[2 * i]->setTemporaryAbility(static_cast<AbilityType>(i), true);
+      list[2 * i + 1]->setTemporaryAbility(static_cast<AbilityType>(i), false);
+      for (bool enable : {true, false}) list[kShips - 2]->setTemporaryAbility(static_cast<AbilityType>(i), enable);
+    }
+  };
+  const auto marked = [](const Ship& ship, int i) {
+    const auto a = static_cast<AbilityType>(i);
+    return ship.isTemporaryAbilityActive(a) || ship.isTemporaryAbilityDisabled(a);
+  };
+  std::vector<Ship*> list;
+  for (int i = 0; i < kShips; ++i) list.push_back(&WorldShip("Hulk"));
+  mark(list);
+  updateMultipliersAndAbilities(*universe);
+  for (std::size_t k = 0; k < list.size(); ++k)
+    for (int i = 0; i < NUMBER_AbilityTypes; ++i) EXPECT_FALSE(marked(*list[k], i)) << k << " " << i;
+  mark(list);
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "marks.sav");
+  ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+  const Selection& loaded = universe->getAwakeSobsOfType(SobType::Ship);
+  ASSERT_EQ(loaded.size(), static_cast<uint32_t>(kShips));
+  int marks = 0;
+  for (Sob* sob : loaded)
+    for (int i = 0; i < NUMBER_AbilityTypes; ++i) marks += marked(*sob->getShipPtr(), i) ? 1 : 0;
+  EXPECT_EQ(marks, 3 * NUMBER_AbilityTypes);
+  updateMultipliersAndAbilities(*universe);
+  for (Sob* sob : loaded)
+    for (int i = 0; i < NUMBER_AbilityTypes; ++i) EXPECT_FALSE(marked(*sob->getShipPtr(), i)) << i;
 }
 
 }  // namespace

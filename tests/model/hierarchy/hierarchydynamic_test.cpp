@@ -129,7 +129,12 @@ TEST_F(Dynamic, AnimatedJointsMoveTheirSubtreeUntilTheirAnimatorEnds) {
 // The update skips a list that holds the hold alone. Over random additions, removals (the
 // hold's too, and its return), rebinds and updates, every animator other than the hold is
 // updated exactly as the walk over the whole list does it: same ones, same order, same list.
+// The owner's idle flag, kept from the start, says the same as the list after every change,
+// and is down while an update is under way.
 TEST_F(Dynamic, TheHoldAloneSkipsNothingTheWalkWouldDo) {
+  bool idle = true;
+  dynamic.keepIdleFlag(&idle);
+  ASSERT_EQ(idle, dynamic.playsOnlyTheHold());
   struct Entry {
     MeshAnimator* animator;
     int id;
@@ -151,7 +156,10 @@ TEST_F(Dynamic, TheHoldAloneSkipsNothingTheWalkWouldDo) {
         const int id = ids++;
         const int left = 1 + static_cast<int>(next() % 4);
         auto* animator = new FakeAnimator(left);
-        animator->onUpdate = [&log, id] { log.push_back(id); };
+        animator->onUpdate = [&log, &idle, id] {
+          log.push_back(id);
+          EXPECT_FALSE(idle) << id;
+        };
         dynamic.addAnimator(animator);
         model.push_back({animator, id, left});
         break;
@@ -204,8 +212,10 @@ TEST_F(Dynamic, TheHoldAloneSkipsNothingTheWalkWouldDo) {
     ASSERT_EQ(list.size(), model.size()) << round;
     for (std::size_t k = 0; k < model.size(); ++k) ASSERT_EQ(list[k], model[k].animator) << round << " " << k;
     ASSERT_EQ(dynamic.playsOnlyTheHold(), model.size() == 1 && model[0].animator == hold) << round;
+    ASSERT_EQ(idle, dynamic.playsOnlyTheHold()) << round;
   }
   for (const Entry& e : model) dynamic.removeAnimator(e.animator);
+  dynamic.keepIdleFlag(nullptr);
 }
 
 TEST_F(Dynamic, RemovingDuringTheUpdateOnlyFlags) {

@@ -239,6 +239,45 @@ TEST_F(MadStates, AnAnimationOfAStateRunsItsPauseAndEndHandlersAndStopAnimRunsNo
   EXPECT_TRUE(object.getMadState()->getAnimators().empty());
 }
 
+// The object's own step advances its animators as the tree's update does: while one plays,
+// once the list is back to the hold alone, and when a state starts another; for an object made
+// new and for one made by a load.
+TEST_F(MadStates, TheObjectsStepAdvancesItsAnimatorsAsTheTreesUpdateDoes) {
+  const auto compare = [](SobWithMesh& stepped, SobWithMesh& reference) {
+    const auto swingTime = [](const SobWithMesh& object) {
+      const AnimatorMad* swing = object.getMadState()->findAnimator("Swing");
+      return swing != nullptr ? swing->getCurrentTime() : -1.0f;
+    };
+    for (int round = 0; round < 2; ++round) {
+      for (SobWithMesh* object : {&stepped, &reference}) object->getMadState()->setState(MADS_Open);
+      for (int step = 0; step < 30; ++step) {
+        if (step == 12)
+          for (SobWithMesh* object : {&stepped, &reference}) Script(*object, "unpauseAnim(h, 'Swing')");
+        stepped.update(0.1f);
+        reference.getHierarchy()->updateAnimators(0.1f);
+        ASSERT_EQ(swingTime(stepped), swingTime(reference)) << round << " " << step;
+        ASSERT_EQ(Running(stepped, "Swing"), Running(reference, "Swing")) << round << " " << step;
+      }
+      ASSERT_EQ(Running(stepped, "Swing"), 0) << round;
+      ASSERT_TRUE(stepped.getHierarchy()->playsOnlyTheHold()) << round;
+    }
+  };
+  std::vector<uint8_t> image;
+  {
+    vr2test::SavedShip stepped("Tester");
+    vr2test::SavedShip reference("Tester");
+    compare(stepped, reference);
+    EXPECT_EQ(Calls("OpenEnd"), 4);
+    image = Save(ST_Normal, SSWM_Binary);
+  }
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "madstates.sav");
+  ASSERT_TRUE(Load(data)) << data.failure();
+  ASSERT_EQ(vr2test::restored().size(), 2u);
+  compare(*vr2test::restored()[0]->getSobMeshPtr(), *vr2test::restored()[1]->getSobMeshPtr());
+  EXPECT_EQ(Calls("OpenEnd"), 8);
+}
+
 TEST_F(MadStates, TimesAndLengthsAreReadAndClampedWithinTheAnimation) {
   vr2test::SavedShip object("Tester");
   Script(object, "notRunning = getAnimLength(h, 'Turn')");
