@@ -50,35 +50,53 @@ uint32_t AvoidedObstacles::Table::placeOf(const Sob& other) {
   return mark.value;
 }
 
+void AvoidedObstacles::Table::group() {
+  // Each holder's run ends where the next one's starts; the log read from its end fills each
+  // run from its end, which leaves the run's start behind and its places in the order made.
+  starts.resize(counts.size());
+  uint32_t end = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    end += counts[i];
+    starts[i] = end;
+  }
+  places.resize(end);
+  for (std::size_t i = log.size(); i-- > 0;) places[--starts[log[i].holder]] = log[i].place;
+  grouped = true;
+}
+
 AvoidedObstacles::~AvoidedObstacles() {
   if (m_held) s_table->holders[m_holder] = nullptr;
 }
 
 void AvoidedObstacles::add(const Sob& other, const vector3& extent, float extra) {
   Table& t = *s_table;
+  if (m_held && !(SameBits(extent, m_sharedExtent) && SameBits(extra, m_sharedExtra))) copyOut();
   if (!m_held) {
     m_held = true;
     m_holder = static_cast<uint32_t>(t.holders.size());
     t.holders.push_back(this);
-  }
-  if (!m_shared.empty() &&
-      !(SameBits(extent, m_sharedExtent) && SameBits(extra, m_sharedExtra)))
-    copyOut();
-  if (m_shared.empty()) {
+    t.counts.push_back(0);
     m_sharedExtent = extent;
     m_sharedExtra = extra;
   }
-  m_shared.push_back(t.placeOf(other));
+  t.log.push_back({m_holder, t.placeOf(other)});
+  ++t.counts[m_holder];
+  t.grouped = false;
+}
+
+void AvoidedObstacles::leave() {
+  s_table->holders[m_holder] = nullptr;
+  m_held = false;
 }
 
 void AvoidedObstacles::clear() {
   m_full.clear();
-  m_shared.clear();
+  if (m_held) leave();
 }
 
 void AvoidedObstacles::assign(std::vector<Record> records) {
   m_full = std::move(records);
-  m_shared.clear();
+  if (m_held) leave();
 }
 
 std::vector<AvoidedObstacles::Record> AvoidedObstacles::records() const {
@@ -92,27 +110,36 @@ std::vector<AvoidedObstacles::Record> AvoidedObstacles::records() const {
 
 void AvoidedObstacles::prefetch() const {
   PrefetchBytes(m_full.data(), m_full.size() * sizeof(Record));
-  PrefetchBytes(m_shared.data(), m_shared.size() * sizeof(uint32_t));
+  uint32_t count;
+  const uint32_t* places = sharedPlaces(count);
+  PrefetchBytes(places, count * sizeof(uint32_t));
 }
 
 void AvoidedObstacles::copyOut() {
-  for (uint32_t place : m_shared) {
-    const Copy& c = s_table->copies[place];
+  uint32_t count;
+  const uint32_t* places = sharedPlaces(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const Copy& c = s_table->copies[places[i]];
     m_full.emplace_back(c.box, m_sharedExtent, c.motion, m_sharedExtra);
   }
-  m_shared.clear();
+  if (m_held) leave();
 }
 
 void AvoidedObstacles::beginPass() {
   Table& t = *s_table;
   for (AvoidedObstacles* list : t.holders) {
-    if (list == nullptr) continue;
-    list->copyOut();
-    list->m_held = false;
+    if (list != nullptr) list->copyOut();
   }
   t.holders.clear();
+  t.counts.clear();
+  t.log.clear();
   t.copies.clear();
+  t.grouped = true;
   ++t.pass;
+}
+
+void AvoidedObstacles::endPass() {
+  if (!s_table->grouped) s_table->group();
 }
 
 std::size_t AvoidedObstacles::sharedCopies() { return s_table->copies.size(); }
