@@ -9,6 +9,17 @@
 
 namespace {
 
+// The bits in which the words I of x and y differ, all of them together.
+template <std::size_t... I>
+uint32_t DifferingBits(const char* x, const char* y, std::index_sequence<I...>) {
+  auto word = [](const char* at, std::size_t i) {
+    uint32_t w;
+    std::memcpy(&w, at + 4 * i, 4);
+    return w;
+  };
+  return ((word(x, I) ^ word(y, I)) | ... | 0u);
+}
+
 // Whether two values made of floats have the same bits: equal floats may differ (0 and -0), and
 // a copy stands in for the value only when nothing could tell them apart.
 template <typename T>
@@ -23,12 +34,10 @@ bool SameBits(const T& a, const T& b) {
     for (std::size_t i = 0; i + 4 <= kWords; i += 4) differ |= LoadMasks(x + i) ^ LoadMasks(y + i);
     return LaneBits(differ != 0) == 0;
   } else {
-    uint32_t words[2][kWords];
-    std::memcpy(words[0], &a, sizeof(T));
-    std::memcpy(words[1], &b, sizeof(T));
-    uint32_t differ = 0;
-    for (std::size_t i = 0; i < kWords; ++i) differ |= words[0][i] ^ words[1][i];
-    return differ == 0;
+    // Word by word from the values themselves, every word's test written out: a copy of both
+    // first, or a loop, costs more than the test.
+    return DifferingBits(reinterpret_cast<const char*>(&a), reinterpret_cast<const char*>(&b),
+                         std::make_index_sequence<kWords>{}) == 0;
   }
 }
 
