@@ -74,7 +74,7 @@ void AvoidedObstacles::Table::group() {
 }
 
 AvoidedObstacles::~AvoidedObstacles() {
-  if (m_held) s_table->holders[m_holder] = nullptr;
+  if (m_held) leave();
 }
 
 void AvoidedObstacles::add(const Sob& other, const vector3& extent, float extra) {
@@ -84,6 +84,7 @@ void AvoidedObstacles::add(const Sob& other, const vector3& extent, float extra)
     m_held = true;
     m_holder = static_cast<uint32_t>(t.holders.size());
     t.holders.push_back(this);
+    ++t.staying;
     t.counts.push_back(0);
     m_sharedExtent = extent;
     m_sharedExtra = extra;
@@ -95,6 +96,7 @@ void AvoidedObstacles::add(const Sob& other, const vector3& extent, float extra)
 
 void AvoidedObstacles::leave() {
   s_table->holders[m_holder] = nullptr;
+  --s_table->staying;
   m_held = false;
 }
 
@@ -136,8 +138,10 @@ void AvoidedObstacles::copyOut() {
 
 void AvoidedObstacles::beginPass() {
   Table& t = *s_table;
-  for (AvoidedObstacles* list : t.holders) {
-    if (list != nullptr) list->copyOut();
+  if (t.staying != 0) {
+    for (AvoidedObstacles* list : t.holders) {
+      if (list != nullptr) list->copyOut();
+    }
   }
   t.holders.clear();
   t.counts.clear();

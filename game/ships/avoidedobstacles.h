@@ -94,6 +94,9 @@ class AvoidedObstacles {
     bool grouped = true;
     std::vector<Copy> copies;
     std::vector<AvoidedObstacles*> holders;
+    // How many of the holders have not left: mostly none by the next pass, whose start then
+    // walks no list.
+    uint32_t staying = 0;
     std::vector<uint32_t> counts;
     std::vector<uint32_t> starts;
     std::vector<Entry> log;
