@@ -84,6 +84,7 @@ void AvoidedObstacles::add(const Sob& other, const vector3& extent, float extra)
     m_held = true;
     m_holder = static_cast<uint32_t>(t.holders.size());
     t.holders.push_back(this);
+    t.met.push_back(this);
     ++t.staying;
     t.counts.push_back(0);
     m_sharedExtent = extent;
@@ -138,6 +139,10 @@ void AvoidedObstacles::copyOut() {
 
 void AvoidedObstacles::beginPass() {
   Table& t = *s_table;
+  // The lists of a pass mostly register again in the next, one by one among pairs that wait on
+  // memory each: their lines are asked for at once. Only asked for: a list may be gone.
+  for (const void* list : t.met) PrefetchBytes<1>(list, sizeof(AvoidedObstacles));
+  t.met.clear();
   if (t.staying != 0) {
     for (AvoidedObstacles* list : t.holders) {
       if (list != nullptr) list->copyOut();

@@ -97,6 +97,8 @@ class AvoidedObstacles {
     // How many of the holders have not left: mostly none by the next pass, whose start then
     // walks no list.
     uint32_t staying = 0;
+    // Every list that registered in the pass, left or not, gone or not: only asked for ahead.
+    std::vector<const void*> met;
     std::vector<uint32_t> counts;
     std::vector<uint32_t> starts;
     std::vector<Entry> log;
