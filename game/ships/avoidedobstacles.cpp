@@ -9,6 +9,17 @@
 
 namespace {
 
+// The bits in which the words I of x and y differ, all of them together.
+template <std::size_t... I>
+uint32_t DifferingBits(const char* x, const char* y, std::index_sequence<I...>) {
+  auto word = [](const char* at, std::size_t i) {
+    uint32_t w;
+    std::memcpy(&w, at + 4 * i, 4);
+    return w;
+  };
+  return ((word(x, I) ^ word(y, I)) | ... | 0u);
+}
+
 // Whether two values made of floats have the same bits: equal floats may differ (0 and -0), and
 // a copy stands in for the value only when nothing could tell them apart.
 template <typename T>
@@ -23,12 +34,10 @@ bool SameBits(const T& a, const T& b) {
     for (std::size_t i = 0; i + 4 <= kWords; i += 4) differ |= LoadMasks(x + i) ^ LoadMasks(y + i);
     return LaneBits(differ != 0) == 0;
   } else {
-    uint32_t words[2][kWords];
-    std::memcpy(words[0], &a, sizeof(T));
-    std::memcpy(words[1], &b, sizeof(T));
-    uint32_t differ = 0;
-    for (std::size_t i = 0; i < kWords; ++i) differ |= words[0][i] ^ words[1][i];
-    return differ == 0;
+    // Word by word from the values themselves, every word's test written out: a copy of both
+    // first, or a loop, costs more than the test.
+    return DifferingBits(reinterpret_cast<const char*>(&a), reinterpret_cast<const char*>(&b),
+                         std::make_index_sequence<kWords>{}) == 0;
   }
 }
 
@@ -50,35 +59,56 @@ uint32_t AvoidedObstacles::Table::placeOf(const Sob& other) {
   return mark.value;
 }
 
+void AvoidedObstacles::Table::group() {
+  // Each holder's run ends where the next one's starts; the log read from its end fills each
+  // run from its end, which leaves the run's start behind and its places in the order made.
+  starts.resize(counts.size());
+  uint32_t end = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    end += counts[i];
+    starts[i] = end;
+  }
+  places.resize(end);
+  for (std::size_t i = log.size(); i-- > 0;) places[--starts[log[i].holder]] = log[i].place;
+  grouped = true;
+}
+
 AvoidedObstacles::~AvoidedObstacles() {
-  if (m_held) s_table->holders[m_holder] = nullptr;
+  if (m_held) leave();
 }
 
 void AvoidedObstacles::add(const Sob& other, const vector3& extent, float extra) {
   Table& t = *s_table;
+  if (m_held && !(SameBits(extent, m_sharedExtent) && SameBits(extra, m_sharedExtra))) copyOut();
   if (!m_held) {
     m_held = true;
     m_holder = static_cast<uint32_t>(t.holders.size());
     t.holders.push_back(this);
-  }
-  if (!m_shared.empty() &&
-      !(SameBits(extent, m_sharedExtent) && SameBits(extra, m_sharedExtra)))
-    copyOut();
-  if (m_shared.empty()) {
+    t.met.push_back(this);
+    ++t.staying;
+    t.counts.push_back(0);
     m_sharedExtent = extent;
     m_sharedExtra = extra;
   }
-  m_shared.push_back(t.placeOf(other));
+  t.log.push_back({m_holder, t.placeOf(other)});
+  ++t.counts[m_holder];
+  t.grouped = false;
+}
+
+void AvoidedObstacles::leave() {
+  s_table->holders[m_holder] = nullptr;
+  --s_table->staying;
+  m_held = false;
 }
 
 void AvoidedObstacles::clear() {
   m_full.clear();
-  m_shared.clear();
+  if (m_held) leave();
 }
 
 void AvoidedObstacles::assign(std::vector<Record> records) {
   m_full = std::move(records);
-  m_shared.clear();
+  if (m_held) leave();
 }
 
 std::vector<AvoidedObstacles::Record> AvoidedObstacles::records() const {
@@ -92,27 +122,42 @@ std::vector<AvoidedObstacles::Record> AvoidedObstacles::records() const {
 
 void AvoidedObstacles::prefetch() const {
   PrefetchBytes(m_full.data(), m_full.size() * sizeof(Record));
-  PrefetchBytes(m_shared.data(), m_shared.size() * sizeof(uint32_t));
+  uint32_t count;
+  const uint32_t* places = sharedPlaces(count);
+  PrefetchBytes(places, count * sizeof(uint32_t));
 }
 
 void AvoidedObstacles::copyOut() {
-  for (uint32_t place : m_shared) {
-    const Copy& c = s_table->copies[place];
+  uint32_t count;
+  const uint32_t* places = sharedPlaces(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const Copy& c = s_table->copies[places[i]];
     m_full.emplace_back(c.box, m_sharedExtent, c.motion, m_sharedExtra);
   }
-  m_shared.clear();
+  if (m_held) leave();
 }
 
 void AvoidedObstacles::beginPass() {
   Table& t = *s_table;
-  for (AvoidedObstacles* list : t.holders) {
-    if (list == nullptr) continue;
-    list->copyOut();
-    list->m_held = false;
+  // The lists of a pass mostly register again in the next, one by one among pairs that wait on
+  // memory each: their lines are asked for at once. Only asked for: a list may be gone.
+  for (const void* list : t.met) PrefetchBytes<1>(list, sizeof(AvoidedObstacles));
+  t.met.clear();
+  if (t.staying != 0) {
+    for (AvoidedObstacles* list : t.holders) {
+      if (list != nullptr) list->copyOut();
+    }
   }
   t.holders.clear();
+  t.counts.clear();
+  t.log.clear();
   t.copies.clear();
+  t.grouped = true;
   ++t.pass;
+}
+
+void AvoidedObstacles::endPass() {
+  if (!s_table->grouped) s_table->group();
 }
 
 std::size_t AvoidedObstacles::sharedCopies() { return s_table->copies.size(); }

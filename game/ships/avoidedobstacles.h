@@ -10,6 +10,12 @@
 // orientation). A copy is shared only when its box and motion equal, bit for bit, what the
 // object has when registered again, so what a list answers is what separate copies would be.
 //
+// The places themselves are kept by the table too, not in the lists: every registration of a
+// pass is logged in one array, and grouped list by list (in the order of registration) before
+// a list is read. A registration then writes a few bytes of arrays the pass keeps in the cache,
+// not a line of its own in each ship's storage. A list's step clears it, and a cleared list
+// leaves the pass.
+//
 // The table of a pass lives until the next pass begins (beginPass): the lists still holding its
 // places then, those a step did not clear, copy their obstacles out in full first. Loaded
 // obstacles are kept in full as well. In full or shared, a list answers its obstacles in the
@@ -49,8 +55,8 @@ class AvoidedObstacles {
   /// Replaces the obstacles with these (a load).
   void assign(std::vector<Record> records);
 
-  bool empty() const { return m_full.empty() && m_shared.empty(); }
-  std::size_t size() const { return m_full.size() + m_shared.size(); }
+  bool empty() const { return m_full.empty() && !m_held; }
+  std::size_t size() const { return m_full.size() + (m_held ? s_table->counts[m_holder] : 0u); }
   /// Calls visit(box, extent, motion, extra) with each obstacle in the order registered.
   template <typename Visit>
   void forEach(Visit visit) const;
@@ -62,6 +68,9 @@ class AvoidedObstacles {
   /// Starts a new pass: lists holding places in the last pass's table copy them out, and the
   /// table is emptied for the new pass.
   static void beginPass();
+  /// Groups the pass's registrations by list while they are still in the cache (a list read
+  /// first groups them otherwise).
+  static void endPass();
   /// Places in the table of the running pass (for tests: how many copies were kept).
   static std::size_t sharedCopies();
 
@@ -71,35 +80,68 @@ class AvoidedObstacles {
     Collision::OBB box;
     vector3 motion;
   };
-  // The table of a pass: its copies and the lists holding places in it. Each object met is
-  // marked with the pass and the place of its newest copy.
+  // One registration: the list's index among the pass's holders and the place of the copy.
+  struct Entry {
+    uint32_t holder;
+    uint32_t place;
+  };
+  // The table of a pass: its copies, the lists holding places in it (null once a list leaves),
+  // each holder's count of registrations, and the registrations in the order made. Grouped,
+  // places holds each holder's places together, from its start, in that order. Each object
+  // met is marked with the pass and the place of its newest copy.
   struct Table {
     uint32_t pass = 1;
+    bool grouped = true;
     std::vector<Copy> copies;
     std::vector<AvoidedObstacles*> holders;
+    // How many of the holders have not left: mostly none by the next pass, whose start then
+    // walks no list.
+    uint32_t staying = 0;
+    // Every list that registered in the pass, left or not, gone or not: only asked for ahead.
+    std::vector<const void*> met;
+    std::vector<uint32_t> counts;
+    std::vector<uint32_t> starts;
+    std::vector<Entry> log;
+    std::vector<uint32_t> places;
     uint32_t placeOf(const Sob& other);
+    void group();
   };
   // Never freed, so that lists outliving the program's statics still find it.
   static Table* const s_table;
 
-  // The shared places, copied out in full after the records already full.
+  // The shared places, copied out in full after the records already full; the list leaves
+  // the pass.
   void copyOut();
+  // Leaves the running pass's holders, its places there no longer its own.
+  void leave();
+  // The first of the list's places in the grouped table and their count (none when not held).
+  const uint32_t* sharedPlaces(uint32_t& count) const;
 
   std::vector<Record> m_full;
-  std::vector<uint32_t> m_shared;
   // The half size and extra distance of every shared place.
   vector3 m_sharedExtent;
   float m_sharedExtra = 0.0f;
-  // Whether the list is among the running pass's holders, and where.
+  // Whether the list holds places in the running pass (one at least), and its index there.
   uint32_t m_holder = 0;
   bool m_held = false;
 };
 
+inline const uint32_t* AvoidedObstacles::sharedPlaces(uint32_t& count) const {
+  count = 0;
+  if (!m_held) return nullptr;
+  Table& t = *s_table;
+  if (!t.grouped) t.group();
+  count = t.counts[m_holder];
+  return t.places.data() + t.starts[m_holder];
+}
+
 template <typename Visit>
 void AvoidedObstacles::forEach(Visit visit) const {
   for (const Record& r : m_full) visit(r.box, r.extent, r.motion, r.extra);
-  for (uint32_t place : m_shared) {
-    const Copy& c = s_table->copies[place];
+  uint32_t count;
+  const uint32_t* places = sharedPlaces(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const Copy& c = s_table->copies[places[i]];
     visit(c.box, m_sharedExtent, c.motion, m_sharedExtra);
   }
 }

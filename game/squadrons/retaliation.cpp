@@ -423,6 +423,7 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
     }
     respond(pairs[k].first, pairs[k].second, s_ranks);
   }
+  AvoidedObstacles::endPass();
 }
 
 void avoidanceFillUpCalls(WorldUpCalls& world) { world.avoidanceResponse = &AvoidanceCallback; }

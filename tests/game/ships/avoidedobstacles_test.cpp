@@ -110,6 +110,9 @@ TEST_F(AvoidedObstaclesTest, ListsAnswerTheCopiesTakenAtRegistrationThroughPasse
         break;
       }
     }
+    // Now and then the pass's registrations are grouped ahead of the reads, as a pass ends;
+    // registrations may follow in the same pass.
+    if (round % 7 == 0) AvoidedObstacles::endPass();
     for (int i = 0; i < kLists; ++i) {
       ASSERT_EQ(lists[i]->size(), expected[i].size()) << "round " << round << ", list " << i;
       ASSERT_EQ(lists[i]->empty(), expected[i].empty());
