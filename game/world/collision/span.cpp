@@ -128,6 +128,28 @@ bool SortNearlySorted(std::vector<Entry>& entries, std::vector<Entry>& spare) {
 
 }  // namespace
 
+Span::SharedScratch& Span::Shared() {
+  static thread_local SharedScratch shared;
+  return shared;
+}
+
+Span::ScratchLease::ScratchLease(const Span& span) : m_span(span), m_before(span.m_sweep) {
+  SharedScratch& shared = Shared();
+  m_shared = !shared.held;
+  if (m_shared) {
+    shared.held = true;
+    span.m_sweep = &shared.scratch;
+  } else {
+    if (!span.m_ownScratch) span.m_ownScratch = std::make_unique<SweepScratch>();
+    span.m_sweep = span.m_ownScratch.get();
+  }
+}
+
+Span::ScratchLease::~ScratchLease() {
+  if (m_shared) Shared().held = false;
+  m_span.m_sweep = m_before;
+}
+
 Span::Proxy::~Proxy() {
   if (span) span->Remove(this);
 }
@@ -410,23 +432,31 @@ bool Span::PrepareColumns(int axis) const {
   const List& list = m_lists[axis];
   std::size_t n = 0;
   for (const uint32_t block : list.chain) n += list.blocks[block].count;
-  m_orderedSlots.resize(n);
-  m_minima.resize(n);
-  for (std::vector<float>& column : m_columns) column.resize(n);
+  SweepScratch& scratch = *m_sweep;
+  scratch.orderedSlots.resize(n);
+  scratch.minima.resize(n);
+  for (std::vector<float>& column : scratch.columns) column.resize(n);
+  uint32_t* slots = scratch.orderedSlots.data();
+  float* minima = scratch.minima.data();
+  float* maxima = scratch.columns[0].data();
+  float* lowY = scratch.columns[1].data();
+  float* highY = scratch.columns[2].data();
+  float* lowOther = scratch.columns[3].data();
+  float* highOther = scratch.columns[4].data();
   std::size_t i = 0;
   uint32_t below = 0;
   for (const uint32_t block : list.chain) {
     const Place* first = &list.places[std::size_t{block} * kBlock];
     for (uint32_t k = 0; k < list.blocks[block].count; ++k, ++i) {
       const AABB& box = first[k].box;
-      m_orderedSlots[i] = first[k].slot;
-      m_minima[i] = axis == 0 ? box.min.x : box.min.z;
-      m_columns[0][i] = axis == 0 ? box.max.x : box.max.z;
-      m_columns[1][i] = box.min.y;
-      m_columns[2][i] = box.max.y;
-      m_columns[3][i] = axis == 0 ? box.min.z : box.min.x;
-      m_columns[4][i] = axis == 0 ? box.max.z : box.max.x;
-      below |= static_cast<uint32_t>(!(m_columns[0][i] >= m_minima[i]));
+      slots[i] = first[k].slot;
+      minima[i] = axis == 0 ? box.min.x : box.min.z;
+      maxima[i] = axis == 0 ? box.max.x : box.max.z;
+      lowY[i] = box.min.y;
+      highY[i] = box.max.y;
+      lowOther[i] = axis == 0 ? box.min.z : box.min.x;
+      highOther[i] = axis == 0 ? box.max.z : box.max.x;
+      below |= static_cast<uint32_t>(!(maxima[i] >= minima[i]));
     }
   }
   return below == 0;
@@ -436,15 +466,15 @@ bool Span::PrepareBands(int axis) const {
   // Searches need sorted lists, and too few places do not pay for the bands.
   if (!m_sorted) return false;
   const List& list = m_lists[axis];
-  m_ordered.clear();
+  m_sweep->ordered.clear();
   for (const uint32_t block : list.chain) {
     const Place* first = &list.places[std::size_t{block} * kBlock];
-    m_ordered.insert(m_ordered.end(), first, first + list.blocks[block].count);
+    m_sweep->ordered.insert(m_sweep->ordered.end(), first, first + list.blocks[block].count);
   }
-  const std::size_t n = m_ordered.size();
+  const std::size_t n = m_sweep->ordered.size();
   if (n < kBlock) return false;
-  m_minima.resize(n);
-  for (std::size_t i = 0; i < n; ++i) m_minima[i] = axis == 0 ? m_ordered[i].box.min.x : m_ordered[i].box.min.z;
+  m_sweep->minima.resize(n);
+  for (std::size_t i = 0; i < n; ++i) m_sweep->minima[i] = axis == 0 ? m_sweep->ordered[i].box.min.x : m_sweep->ordered[i].box.min.z;
 
   // A bound across, its lower and upper end (an inside-out box meets what spans its inverted
   // interval, so the ends are taken in order).
@@ -465,7 +495,7 @@ bool Span::PrepareBands(int axis) const {
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     for (std::size_t k = 0; k < count; ++k) {
-      const AABB& box = m_ordered[k * n / count].box;
+      const AABB& box = m_sweep->ordered[k * n / count].box;
       const double lo = across(box, c, false);
       const double hi = across(box, c, true);
       // Not a number (the full pass below turns such a span down) orders as the widest.
@@ -487,7 +517,7 @@ bool Span::PrepareBands(int axis) const {
 
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
-  for (const Place& place : m_ordered) {
+  for (const Place& place : m_sweep->ordered) {
     // A bound that is not a number meets everything across.
     const AABB& box = place.box;
     if (best == 1 ? std::isnan(box.min.y) || std::isnan(box.max.y)
@@ -511,34 +541,34 @@ bool Span::PrepareBands(int axis) const {
     const double t = std::floor((static_cast<double>(v) - low) * scale);
     return static_cast<uint32_t>(t < 0.0 ? 0.0 : (t > bands - 1.0 ? bands - 1.0 : t));
   };
-  m_bandPlaces.resize(n);
-  m_bandStart.assign(std::size_t{bandCount} + 1, 0);
+  m_sweep->bandPlaces.resize(n);
+  m_sweep->bandStart.assign(std::size_t{bandCount} + 1, 0);
   std::size_t total = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const uint32_t first = bandOf(across(m_ordered[i].box, best, false));
-    const uint32_t last = bandOf(across(m_ordered[i].box, best, true));
-    m_bandPlaces[i] = BandPlace{first, last - first + 1, static_cast<uint32_t>(total)};
+    const uint32_t first = bandOf(across(m_sweep->ordered[i].box, best, false));
+    const uint32_t last = bandOf(across(m_sweep->ordered[i].box, best, true));
+    m_sweep->bandPlaces[i] = BandPlace{first, last - first + 1, static_cast<uint32_t>(total)};
     total += last - first + 1;
     // Boxes spreading over many bands do not pay for them.
     if (total > 4 * n) return false;
-    for (uint32_t b = first; b <= last; ++b) ++m_bandStart[std::size_t{b} + 1];
+    for (uint32_t b = first; b <= last; ++b) ++m_sweep->bandStart[std::size_t{b} + 1];
   }
-  for (uint32_t b = 0; b < bandCount; ++b) m_bandStart[std::size_t{b} + 1] += m_bandStart[b];
-  m_entries.resize(total);
-  m_placeEntries.resize(total);
-  m_orderedSlots.resize(n);
+  for (uint32_t b = 0; b < bandCount; ++b) m_sweep->bandStart[std::size_t{b} + 1] += m_sweep->bandStart[b];
+  m_sweep->entries.resize(total);
+  m_sweep->placeEntries.resize(total);
+  m_sweep->orderedSlots.resize(n);
   // Each band's entries in the swept order, its start serving as the cursor and moved back after.
   for (std::size_t i = 0; i < n; ++i) {
-    const BandPlace& place = m_bandPlaces[i];
-    m_orderedSlots[i] = m_ordered[i].slot;
+    const BandPlace& place = m_sweep->bandPlaces[i];
+    m_sweep->orderedSlots[i] = m_sweep->ordered[i].slot;
     for (uint32_t t = 0; t < place.touched; ++t) {
-      const uint32_t at = m_bandStart[place.band + t]++;
-      m_entries[at] = BandEntry{m_ordered[i].box, static_cast<uint32_t>(i), place.band};
-      m_placeEntries[place.entries + t] = at;
+      const uint32_t at = m_sweep->bandStart[place.band + t]++;
+      m_sweep->entries[at] = BandEntry{m_sweep->ordered[i].box, static_cast<uint32_t>(i), place.band};
+      m_sweep->placeEntries[place.entries + t] = at;
     }
   }
-  for (uint32_t b = bandCount; b > 0; --b) m_bandStart[b] = m_bandStart[b - 1];
-  m_bandStart[0] = 0;
+  for (uint32_t b = bandCount; b > 0; --b) m_sweep->bandStart[b] = m_sweep->bandStart[b - 1];
+  m_sweep->bandStart[0] = 0;
   return true;
 }
 

@@ -412,10 +412,6 @@ class Span {
   // Carried from step to step; sweeps are const operations for their callers.
   mutable int32_t m_testsX = 0;
   mutable int32_t m_testsZ = 0;
-  // Per slot, filled by each sweep.
-  mutable std::vector<Filter> m_filters;
-  // The slots of the later places whose boxes meet the one a sweep is at.
-  mutable std::vector<uint32_t> m_met;
   // Tests and meeting boxes of the last sweep: they choose how the next one runs.
   mutable int64_t m_lastTests = 0;
   mutable int64_t m_lastMet = 0;
@@ -431,23 +427,55 @@ class Span {
   // The banded sweep reads an entry's box as four floats from its minimum and four from its maximum.
   static_assert(offsetof(BandEntry, order) == sizeof(AABB) && sizeof(BandEntry) == sizeof(AABB) + 8);
   // Per place of the swept order: its first band, how many bands it touches, and where its
-  // entries' indices (one per band) begin in m_placeEntries.
+  // entries' indices (one per band) begin in placeEntries.
   struct BandPlace {
     uint32_t band;
     uint32_t touched;
     uint32_t entries;
   };
-  // The swept list's places, slots and minima in order, and their bands; per band, where its
-  // entries begin (one more than bands, the last the end).
-  mutable std::vector<Place> m_ordered;
-  mutable std::vector<uint32_t> m_orderedSlots;
-  mutable std::vector<float> m_minima;
-  // Beside those the walk's columns: maxima along the swept axis, then Y's and the other's.
-  mutable std::vector<float> m_columns[5];
-  mutable std::vector<BandPlace> m_bandPlaces;
-  mutable std::vector<uint32_t> m_placeEntries;
-  mutable std::vector<uint32_t> m_bandStart;
-  mutable std::vector<BandEntry> m_entries;
+  // What one sweep fills and reads, and nothing after it. The spans of a step sweep one after
+  // another, so they share one set (a sweep begun within another's takes the span's own): the
+  // next span's sweep then writes lines still in the cache instead of lines of its own.
+  struct SweepScratch {
+    // Per slot, the proxies' filter values.
+    std::vector<Filter> filters;
+    // The slots of the later places whose boxes meet the one a sweep is at.
+    std::vector<uint32_t> met;
+    // The swept list's places, slots and minima in order, and their bands; per band, where its
+    // entries begin (one more than bands, the last the end).
+    std::vector<Place> ordered;
+    std::vector<uint32_t> orderedSlots;
+    std::vector<float> minima;
+    // Beside those the walk's columns: maxima along the swept axis, then Y's and the other's.
+    std::vector<float> columns[5];
+    std::vector<BandPlace> bandPlaces;
+    std::vector<uint32_t> placeEntries;
+    std::vector<uint32_t> bandStart;
+    std::vector<BandEntry> entries;
+  };
+  // Lends the shared scratch to a sweep for its length, or the span's own while another sweep
+  // holds it.
+  class ScratchLease {
+   public:
+    explicit ScratchLease(const Span& span);
+    ~ScratchLease();
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+
+   private:
+    const Span& m_span;
+    SweepScratch* m_before;
+    bool m_shared;
+  };
+  struct SharedScratch {
+    SweepScratch scratch;
+    bool held = false;
+  };
+  // Per thread, as each thread's spans sweep one after another.
+  static SharedScratch& Shared();
+  // The scratch of the sweep under way.
+  mutable SweepScratch* m_sweep = nullptr;
+  mutable std::unique_ptr<SweepScratch> m_ownScratch;
 
   // The X list and the Z list, and the proxies' slots: settled by the readers (Settle).
   mutable List m_lists[2];
@@ -514,6 +542,7 @@ Span::Proxy* Span::Head() const {
 template <typename Emit>
 void Span::Sweep(Emit emit) const {
   Settle();
+  const ScratchLease lease(*this);
   if (m_testsX > m_testsZ) {
     SweepAxis<1>(emit, m_testsZ);
     --m_testsX;
@@ -544,9 +573,10 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
 template <int Axis, bool Crowded, typename Emit>
 void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
   if constexpr (Crowded) {
-    m_filters.resize(m_slots.size());
+    m_sweep->filters.resize(m_slots.size());
+    Filter* filters = m_sweep->filters.data();
     for (std::size_t s = 0; s < m_slots.size(); ++s) {
-      if (const Proxy* p = m_proxies[s]) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
+      if (const Proxy* p = m_proxies[s]) filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
     }
   }
   if (PrepareColumns(Axis) && m_sorted) {
@@ -558,18 +588,18 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
 
 template <int Axis, bool Crowded, bool Upright, typename Emit>
 void Span::SweepColumns(Emit emit, int32_t& tests) const {
-  const Filter* filters = m_filters.data();
-  const std::size_t n = m_minima.size();
-  const float* minima = m_minima.data();
-  const float* maxima = m_columns[0].data();
-  const float* lowY = m_columns[1].data();
-  const float* highY = m_columns[2].data();
-  const float* lowOther = m_columns[3].data();
-  const float* highOther = m_columns[4].data();
-  const uint32_t* slots = m_orderedSlots.data();
+  const Filter* filters = m_sweep->filters.data();
+  const std::size_t n = m_sweep->minima.size();
+  const float* minima = m_sweep->minima.data();
+  const float* maxima = m_sweep->columns[0].data();
+  const float* lowY = m_sweep->columns[1].data();
+  const float* highY = m_sweep->columns[2].data();
+  const float* lowOther = m_sweep->columns[3].data();
+  const float* highOther = m_sweep->columns[4].data();
+  const uint32_t* slots = m_sweep->orderedSlots.data();
   // The indices in the swept order of the later places whose boxes meet the one the sweep is at.
-  if (m_met.size() < n + 4) m_met.resize(n + 4);
-  uint32_t* found = m_met.data();
+  if (m_sweep->met.size() < n + 4) m_sweep->met.resize(n + 4);
+  uint32_t* found = m_sweep->met.data();
   int64_t made = 0;
   int64_t metAll = 0;
   std::size_t lastEnds[256] = {};
@@ -639,22 +669,22 @@ void Span::SweepColumns(Emit emit, int32_t& tests) const {
 template <int Axis, typename Emit>
 bool Span::SweepBanded(Emit emit, int32_t& tests) const {
   if (!PrepareBands(Axis)) return false;
-  m_filters.resize(m_slots.size());
+  m_sweep->filters.resize(m_slots.size());
+  Filter* const filters = m_sweep->filters.data();
   for (std::size_t s = 0; s < m_slots.size(); ++s) {
-    if (const Proxy* p = m_proxies[s]) m_filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
+    if (const Proxy* p = m_proxies[s]) filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
   }
-  const Filter* filters = m_filters.data();
-  const std::size_t n = m_ordered.size();
-  const Place* ordered = m_ordered.data();
-  const float* minima = m_minima.data();
-  const BandEntry* entries = m_entries.data();
+  const std::size_t n = m_sweep->ordered.size();
+  const Place* ordered = m_sweep->ordered.data();
+  const float* minima = m_sweep->minima.data();
+  const BandEntry* entries = m_sweep->entries.data();
   int64_t made = 0;
   int64_t metAll = 0;
   int64_t banded = 0;
-  const uint32_t* orderedSlots = m_orderedSlots.data();
+  const uint32_t* orderedSlots = m_sweep->orderedSlots.data();
   // The indices in the swept order of the later places whose boxes meet the one the sweep is at.
-  if (m_met.size() < m_entries.size() + 1) m_met.resize(m_entries.size() + 1);
-  uint32_t* found = m_met.data();
+  if (m_sweep->met.size() < m_sweep->entries.size() + 1) m_sweep->met.resize(m_sweep->entries.size() + 1);
+  uint32_t* found = m_sweep->met.data();
   std::size_t lastEnds[256] = {};
   for (std::size_t i = 0; i < n; ++i) {
     const AABB& a = ordered[i].box;
@@ -667,7 +697,7 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
     // first band both touch (a later band's entries that begin in an earlier one were met
     // there), and the bands' finds are put back in the swept order.
     uint32_t met = 0;
-    const BandPlace& place = m_bandPlaces[i];
+    const BandPlace& place = m_sweep->bandPlaces[i];
     // Overlap's six comparisons in three lanes: an entry's minima above this box's maxima, or this
     // box's minima above the entry's maxima (the fourth lanes, of not a number, hold none).
     constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
@@ -675,8 +705,8 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
     const Lanes lows = {a.min.x, a.min.y, a.min.z, kNone};
     for (uint32_t t = 0; t < place.touched; ++t) {
       const uint32_t band = place.band + t;
-      const uint32_t bandEnd = m_bandStart[std::size_t{band} + 1];
-      const uint32_t from = m_placeEntries[place.entries + t] + 1;
+      const uint32_t bandEnd = m_sweep->bandStart[std::size_t{band} + 1];
+      const uint32_t from = m_sweep->placeEntries[place.entries + t] + 1;
       uint32_t e = from;
       for (; e < bandEnd && entries[e].order < end; ++e) {
         found[met] = entries[e].order;

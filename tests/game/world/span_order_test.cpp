@@ -614,6 +614,108 @@ TEST(SpanOrderTest, SweepsOfHalfMeetingCrowdsEqualTheWalk) {
   }
 }
 
+// Spans of very different sizes sweep in turn, and now and then within another's sweep (from the
+// hand-over of its pairs): each sweep's pairs, order and counters stay the walk's, whatever the
+// sweeps before it or around it left behind. The crowds take the banded, the copied and the
+// plain ways.
+TEST(SpanOrderTest, SpansSweepingInTurnAndWithinEachOtherEqualTheWalk) {
+  struct Crowd {
+    const char* name;
+    int proxies;
+    // Boxes along X this long at most: long ones make walls that every sweep tests many times.
+    float length;
+  };
+  struct Tracked {
+    const Crowd* crowd;
+    Span span;
+    std::vector<AABB> boxes;
+    std::vector<std::unique_ptr<Span::Proxy>> proxies;
+    WalkedOrder orderX{0}, orderZ{1};
+    int32_t sweptX = 0, sweptZ = 0;
+    // The walk's pairs of the next sweep, and the counters it leaves.
+    std::vector<std::pair<int, int>> Expected() {
+      const bool alongZ = sweptX > sweptZ;
+      int32_t tests = 0;
+      auto expected = SweepWalk(alongZ ? orderZ.Order() : orderX.Order(), alongZ ? 1 : 0, boxes, proxies, tests);
+      (alongZ ? sweptZ : sweptX) = tests;
+      --(alongZ ? sweptX : sweptZ);
+      return expected;
+    }
+  };
+  const Crowd crowds[] = {{"a wall of long boxes", 260, 600.0f}, {"a few boxes", 3, 30.0f},
+                          {"a crowd of ship-sized boxes", 120, 15.0f}, {"an empty span", 0, 1.0f},
+                          {"a crowd of one block and more", 90, 40.0f}};
+  Random r(97);
+  auto makeBox = [&](const Crowd& c) {
+    const float x = r.Unit() * 400.0f, z = r.Unit() * 60.0f, y = r.Unit() * 20.0f;
+    return AABB({x, y, z}, {x + r.Unit() * c.length, y + ShipSized(r), z + 5.0f + r.Unit() * 20.0f});
+  };
+  std::vector<std::unique_ptr<Tracked>> spans;
+  for (const Crowd& c : crowds) {
+    auto t = std::make_unique<Tracked>();
+    t->crowd = &c;
+    for (int id = 0; id < c.proxies; ++id) {
+      t->boxes.push_back(makeBox(c));
+      t->proxies.push_back(t->span.CreateProxy(t->boxes[id], User(id)));
+      t->proxies[id]->categoryBits = 1u << r.Below(2);
+      t->proxies[id]->maskBits = r.Below(4) == 0 ? 1u : ~0u;
+      t->orderX.Insert(id, t->boxes);
+      t->orderZ.Insert(id, t->boxes);
+    }
+    spans.push_back(std::move(t));
+  }
+  std::size_t pairsSeen = 0;
+  int nestedSweeps = 0;
+  for (int step = 0; step < 120; ++step) {
+    for (auto& t : spans) {
+      for (int k = t->crowd->proxies == 0 ? -1 : r.Below(6); k >= 0; --k) {
+        const int id = r.Below(t->crowd->proxies);
+        t->boxes[id] = makeBox(*t->crowd);
+        t->proxies[id]->Update(t->boxes[id]);
+        t->orderX.Update(id, t->boxes);
+        t->orderZ.Update(id, t->boxes);
+      }
+    }
+    // Every third step the first span to sweep hands its pairs over one at a time, and at its
+    // first pair every other span sweeps.
+    const std::size_t outer = static_cast<std::size_t>(step) % spans.size();
+    const bool nest = step % 3 == 0;
+    for (std::size_t n = 0; n < spans.size(); ++n) {
+      Tracked& t = *spans[(outer + n) % spans.size()];
+      if (n > 0 && nest) break;
+      const auto expected = t.Expected();
+      std::vector<std::pair<int, int>> got;
+      bool nested = false;
+      t.span.DetectCollisionsInBlocks<1>([&](const std::pair<void*, void*>* pairs, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) got.emplace_back(Tag(pairs[k].first), Tag(pairs[k].second));
+        if (!nest || nested) return;
+        nested = true;
+        for (std::size_t m = 1; m < spans.size(); ++m) {
+          Tracked& inner = *spans[(outer + m) % spans.size()];
+          const auto innerExpected = inner.Expected();
+          ASSERT_NO_FATAL_FAILURE(ExpectSweep(inner.span, innerExpected, inner.sweptX, inner.sweptZ,
+                                              std::string(inner.crowd->name) + " within a sweep", step));
+          ++nestedSweeps;
+        }
+      });
+      ASSERT_EQ(got, expected) << t.crowd->name << " sweep at step " << step;
+      ASSERT_EQ(t.span.testsX(), t.sweptX) << t.crowd->name << " step " << step;
+      ASSERT_EQ(t.span.testsZ(), t.sweptZ) << t.crowd->name << " step " << step;
+      // A sweep that met nothing handed nothing over, and the others sweep in turn after it.
+      if (nest && !nested) {
+        for (std::size_t m = 1; m < spans.size(); ++m) {
+          Tracked& next = *spans[(outer + m) % spans.size()];
+          const auto nextExpected = next.Expected();
+          ASSERT_NO_FATAL_FAILURE(ExpectSweep(next.span, nextExpected, next.sweptX, next.sweptZ, next.crowd->name, step));
+        }
+      }
+      pairsSeen += expected.size();
+    }
+  }
+  EXPECT_GT(pairsSeen, 10000u);
+  EXPECT_GT(nestedSweeps, 40 * static_cast<int>(spans.size() - 1) / 2);
+}
+
 // A box that grew and still counted among shorter ones would start a query past it. A crowd of one
 // extent class makes that class bound the queries' start, and a few more boxes than a query checks
 // one by one, whose maxima stay at the query's lower bound, run together through lengths of the
