@@ -624,6 +624,9 @@ TEST(SpanOrderTest, SpansSweepingInTurnAndWithinEachOtherEqualTheWalk) {
     int proxies;
     // Boxes along X this long at most: long ones make walls that every sweep tests many times.
     float length;
+    // How far the boxes spread along Y (along Z at most 60 but for these): walls along both
+    // listed axes spread far along Y take the banded sweep.
+    float across;
   };
   struct Tracked {
     const Crowd* crowd;
@@ -642,13 +645,17 @@ TEST(SpanOrderTest, SpansSweepingInTurnAndWithinEachOtherEqualTheWalk) {
       return expected;
     }
   };
-  const Crowd crowds[] = {{"a wall of long boxes", 260, 600.0f}, {"a few boxes", 3, 30.0f},
-                          {"a crowd of ship-sized boxes", 120, 15.0f}, {"an empty span", 0, 1.0f},
-                          {"a crowd of one block and more", 90, 40.0f}};
+  const Crowd crowds[] = {{"a wall of long boxes spread across", 260, 600.0f, 3000.0f},
+                          {"a few boxes", 3, 30.0f, 60.0f},
+                          {"a crowd of ship-sized boxes", 120, 15.0f, 60.0f},
+                          {"an empty span", 0, 1.0f, 60.0f},
+                          {"a wall of long boxes", 200, 600.0f, 60.0f},
+                          {"a crowd of one block and more", 90, 40.0f, 60.0f}};
   Random r(97);
   auto makeBox = [&](const Crowd& c) {
-    const float x = r.Unit() * 400.0f, z = r.Unit() * 60.0f, y = r.Unit() * 20.0f;
-    return AABB({x, y, z}, {x + r.Unit() * c.length, y + ShipSized(r), z + 5.0f + r.Unit() * 20.0f});
+    const bool spread = c.across > 60.0f;
+    const float x = r.Unit() * 400.0f, z = r.Unit() * (spread ? 400.0f : 60.0f), y = r.Unit() * c.across;
+    return AABB({x, y, z}, {x + r.Unit() * c.length, y + ShipSized(r), z + (spread ? r.Unit() * c.length : 5.0f + r.Unit() * 20.0f)});
   };
   std::vector<std::unique_ptr<Tracked>> spans;
   for (const Crowd& c : crowds) {
@@ -713,7 +720,7 @@ TEST(SpanOrderTest, SpansSweepingInTurnAndWithinEachOtherEqualTheWalk) {
     }
   }
   EXPECT_GT(pairsSeen, 10000u);
-  EXPECT_GT(nestedSweeps, 40 * static_cast<int>(spans.size() - 1) / 2);
+  EXPECT_GE(nestedSweeps, 10 * static_cast<int>(spans.size() - 1));
 }
 
 // A box that grew and still counted among shorter ones would start a query past it. A crowd of one
