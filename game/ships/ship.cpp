@@ -462,14 +462,11 @@ void Ship::prefetchUpdate() const {
   prefetchStep();
   __builtin_prefetch(m_firedAtPlayerTime.empty() ? static_cast<const void*>(this) : m_firedAtPlayerTime.data(), 1);
   // The controller's fields the steering reads and writes, the ability marks and the factors'
-  // head that the step's asks read (past the lines a walk asks for of the ship itself), and
-  // the pose flags the steering state reads.
+  // head that the step's asks read (past the lines a walk asks for of the ship itself).
   ShipSteering::prefetchStepFields(*this);
   const char* marks = reinterpret_cast<const char*>(&m_abilityActive);
   const char* factors = reinterpret_cast<const char*>(&m_multiplierContainer) + 16;
   PrefetchBytes(marks, static_cast<std::size_t>(factors - marks));
-  const MadState* states = getMadState();
-  __builtin_prefetch(states != nullptr ? static_cast<const void*>(states) : static_cast<const void*>(this));
 }
 
 void Ship::updateTimers(float dt) {
@@ -481,7 +478,7 @@ void Ship::updateTimers(float dt) {
     if (m_attackingTime <= 0.0f) {
       m_attackingTime = 0.0f;
       // Out of battle: the calm pose again.
-      if (getMadState() != nullptr && getMadState()->getState(MADS_CodeRed)) getMadState()->setState(MADS_CodeGreen);
+      if (madPoseOn(PoseCodeRed)) getMadState()->setState(MADS_CodeGreen);
     }
   }
   RunDown(m_sensorsHiddenTime, dt);

@@ -106,12 +106,14 @@ void ShipSteering::updateShipControllerState(Ship& ship, float) {
   if (c == nullptr) return;
   c->m_enabled = ship.isCurrentlyAble(AB_Steering);
   // While a manoeuvre is flown the ship shows it; the step it ends, the ship is back to normal.
+  // The pose is asked of the ship's copy; the states' object is reached only to change it.
   MadState* states = ship.getMadState();
+  const bool flying = ship.madPoseOn(Ship::PoseFlightManeuver);
   if (c->m_movementState == ShipController::MS_FlightManeuver) {
-    if (states != nullptr && !states->getState(MADS_DoingFlightManeuver)) states->setState(MADS_DoingFlightManeuver);
+    if (states != nullptr && !flying) states->setState(MADS_DoingFlightManeuver);
     if (s_maneuverWatch != nullptr) s_maneuverWatch(ship, false);
   } else if (c->m_flightManeuverFinished) {
-    if (states != nullptr && states->getState(MADS_DoingFlightManeuver)) states->setState(MADS_Normal);
+    if (states != nullptr && flying) states->setState(MADS_Normal);
     if (s_maneuverWatch != nullptr) s_maneuverWatch(ship, true);
   }
 }

@@ -25,10 +25,6 @@
 
 namespace {
 
-bool StateOn(const Ship& ship, MADSTATE state) {
-  return ship.getMadState() != nullptr && ship.getMadState()->getState(state);
-}
-
 bool ActiveUnder(const Weapon& weapon, int32_t activation) {
   return weapon.m_enabled && weapon.getStatic()->activatesOn(activation);
 }
@@ -98,7 +94,7 @@ bool ShootAll(const std::vector<Weapon*>& weapons, float dt) {
 void LockOnAll(const Ship& ship, const std::vector<Weapon*>& weapons, const WeaponTargetInfo& target,
                const Selection& others) {
   for (Weapon* weapon : weapons)
-    if (!weapon->getStatic()->useCodeRed || StateOn(ship, MADS_CodeRed)) weapon->lockOn(target, others);
+    if (!weapon->getStatic()->useCodeRed || ship.madPoseOn(Ship::PoseCodeRed)) weapon->lockOn(target, others);
 }
 
 void BlindFireAll(const std::vector<Weapon*>& weapons, const vector3& point, std::vector<Sob*>& created) {
@@ -160,7 +156,7 @@ void shipFireWeaponsAtTarget(Ship& ship, const WeaponTargetInfo& target, const S
   if (mesh != nullptr && mesh->getPlayerOwner() != nullptr &&
       (sob->getPosition() - ship.getPosition()).length() <= shipGetMaxActiveWeaponRange(ship))
     ship.attackingPlayer(mesh->getPlayerOwner()->getPlayerIndex());
-  if (StateOn(ship, MADS_CodeGreen)) ship.getMadState()->setState(MADS_CodeRed);
+  if (ship.madPoseOn(Ship::PoseCodeGreen)) ship.getMadState()->setState(MADS_CodeRed);
   LockOnAll(ship, ship.m_weapons, target, others);
   ForWeaponSubSystems(ship, [&](SubSystem& sub) { subSystemFireWeaponsAtTarget(sub, target, others); });
 }

@@ -397,12 +397,29 @@ void MadState::setOwner(SobWithMesh* owner) {
   m_owner = owner;
   const SobWithMeshStatic* s = owner != nullptr ? owner->getStatic() : nullptr;
   m_static = s != nullptr && s->m_meshModel ? s->m_meshModel->madStatic.get() : nullptr;
+  // A load binds the owner here: its copy of the poses is rebuilt with it.
+  publishPoses();
+}
+
+uint8_t MadState::poses() const {
+  return static_cast<uint8_t>((m_bState[MADS_CodeRed] ? SobWithMesh::PoseCodeRed : 0) |
+                              (m_bState[MADS_CodeGreen] ? SobWithMesh::PoseCodeGreen : 0) |
+                              (m_bState[MADS_DoingFlightManeuver] ? SobWithMesh::PoseFlightManeuver : 0));
+}
+
+void MadState::publishPoses() {
+  if (m_owner == nullptr || m_owner->m_madState.get() != this) return;
+  // An unchanged copy is not stored again: the line stays clean.
+  const uint8_t now = poses();
+  if (m_owner->m_madPoses != now) m_owner->m_madPoses = now;
 }
 
 bool MadState::getState(int32_t state) const { return IsState(state) && m_bState[state]; }
 
 void MadState::setFlag(int32_t state, bool on) {
-  if (IsState(state)) m_bState[state] = on;
+  if (!IsState(state)) return;
+  m_bState[state] = on;
+  publishPoses();
 }
 
 void MadState::startStateEffect(int32_t state, MadStateStatic::Handler kind) {
@@ -429,6 +446,7 @@ bool MadState::setState(int32_t state) {
   m_bState[state] = true;
   for (int32_t off : madsExclusives[state]) m_bState[off] = false;
   for (int32_t on : madsInclusives[state]) m_bState[on] = true;
+  publishPoses();
   startStateEffect(state, MadStateStatic::OnSet);
   runHandler(state, MadStateStatic::OnSet);
   return m_bState[state];

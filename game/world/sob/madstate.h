@@ -141,7 +141,7 @@ class MadState {
   MadState(const MadState&) = delete;
   MadState& operator=(const MadState&) = delete;
 
-  /// The owner, and the handlers of its type.
+  /// The owner, and the handlers of its type; the owner takes its copy of the poses.
   void setOwner(SobWithMesh* owner);
   SobWithMesh* getOwner() const { return m_owner; }
   /// Whether state is on; false for a number that is no state.
@@ -177,8 +177,13 @@ class MadState {
   void runHandler(int32_t state, MadStateStatic::Handler kind);
   /// Starts the effect event of state and kind when the type's model has it.
   void startStateEffect(int32_t state, MadStateStatic::Handler kind);
+  /// The owner's poses (SobWithMesh::MadPose) as these flags have them.
+  uint8_t poses() const;
 
  private:
+  // Copies the poses to the owner whose states these are.
+  void publishPoses();
+
   SobWithMesh* m_owner = nullptr;
   bool m_bState[MADS_Count] = {};
   const MadStateStatic* m_static = nullptr;

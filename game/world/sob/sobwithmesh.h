@@ -51,6 +51,8 @@ class SobNavLights {
 };
 
 class SobWithMesh : public SobRigidBody, public MadOwner {
+  friend class MadState;  // keeps m_madPoses
+
  public:
   /// What checkMeshInView decides.
   enum MeshView : int { DrawNothing = 0, TooFar = 3, DrawDot = 4, DrawMesh = 5 };
@@ -131,6 +133,10 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   HierarchyDynamic* getHierarchy() const { return m_hierarchy.get(); }
   /// The animation states; null after a restore of an image that saved none.
   MadState* getMadState() const { return m_madState.get(); }
+  /// The states the step asks of every ship, answered from a copy the states keep here (beside
+  /// their pointer) so that the ask reads no line of their own; off without states.
+  enum MadPose : uint8_t { PoseCodeRed = 1, PoseCodeGreen = 2, PoseFlightManeuver = 4 };
+  bool madPoseOn(MadPose pose) const { return (m_madPoses & pose) != 0; }
   HierarchyDynamic* madHierarchy() const override { return m_hierarchy.get(); }
   /// The type's animation file, or null.
   const MadHeader* madHeader() const override;
@@ -165,6 +171,8 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   bool m_holdsLatched = false;
   // Whether the joint tree's update of its animators would do nothing, kept by the tree.
   bool m_animatorsIdle = false;
+  // The copy behind madPoseOn, kept by the states at every change (not saved: rebuilt on load).
+  uint8_t m_madPoses = 0;
   std::unique_ptr<HierarchyDynamic> m_hierarchy;
   std::unique_ptr<LatchManager> m_latchManager;
   std::unique_ptr<MadState> m_madState;

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/savegame/savegamedata.h"
@@ -385,6 +389,76 @@ TEST_F(MadStates, ARestoredAnimatorWhoseAnimationIsGoneIsDroppedWithATrace) {
   ASSERT_EQ(states.getAnimators().size(), 1u);
   EXPECT_NE(states.findAnimator("Turn"), nullptr);
   EXPECT_TRUE(reports.contains("'Xlink'"));
+}
+
+namespace {
+
+// The poses the step asks of the object's own copy, as its states answer them.
+bool PosesMatchStates(const SobWithMesh& object) {
+  const MadState* states = object.getMadState();
+  const std::pair<SobWithMesh::MadPose, MADSTATE> poses[] = {{SobWithMesh::PoseCodeRed, MADS_CodeRed},
+                                                             {SobWithMesh::PoseCodeGreen, MADS_CodeGreen},
+                                                             {SobWithMesh::PoseFlightManeuver, MADS_DoingFlightManeuver}};
+  for (const auto& [pose, state] : poses) {
+    const bool expected = states != nullptr && states->getState(state);
+    if (object.madPoseOn(pose) != expected) {
+      ADD_FAILURE() << madsStateStrings[state] << " is " << expected << " but its copy is " << !expected;
+      return false;
+    }
+  }
+  return true;
+}
+
+uint8_t PosesOf(const SobWithMesh& object) {
+  return static_cast<uint8_t>((object.madPoseOn(SobWithMesh::PoseCodeRed) ? 1 : 0) |
+                              (object.madPoseOn(SobWithMesh::PoseCodeGreen) ? 2 : 0) |
+                              (object.madPoseOn(SobWithMesh::PoseFlightManeuver) ? 4 : 0));
+}
+
+}  // namespace
+
+TEST_F(MadStates, TheObjectsCopyOfItsPosesFollowsEveryChangeAndALoad) {
+  // States switched by setState (with its pairs and a handler that switches its own state off),
+  // by the flag alone and by script; numbers that are no state change nothing.
+  const int32_t picks[] = {MADS_CodeRed, MADS_CodeGreen, MADS_DoingFlightManeuver, MADS_Normal, MADS_Open,
+                           MADS_Closed,  MADS_Docked,    -1,                       MADS_Count, MADS_NoState};
+  std::mt19937 rng(66);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<uint8_t> image;
+    std::vector<uint8_t> saved;
+    {
+      std::vector<std::unique_ptr<vr2test::SavedShip>> objects;
+      for (int i = 0; i < 3; ++i) objects.push_back(std::make_unique<vr2test::SavedShip>("Tester"));
+      for (int op = 0; op < 120; ++op) {
+        SobWithMesh& object = *objects[rng() % objects.size()];
+        const int32_t state = picks[rng() % std::size(picks)];
+        const bool on = (rng() & 1) != 0;
+        switch (rng() % 3) {
+          case 0: object.getMadState()->setState(state); break;
+          case 1: object.getMadState()->setFlag(state, on); break;
+          default:
+            if (state >= 0 && state < MADS_Count)
+              Script(object, std::string("setState(h, '") + (madsStateStrings[state] + 1) + "', " + (on ? "1" : "0") + ")");
+        }
+        ASSERT_TRUE(PosesMatchStates(object)) << "round " << round << " op " << op;
+      }
+      for (const auto& object : objects) saved.push_back(PosesOf(*object));
+      image = Save(ST_Normal, SSWM_Binary);
+    }
+    NewGame();
+    SaveGameData data(image, SSWM_Binary, "madstates.sav");
+    ASSERT_TRUE(Load(data)) << data.failure();
+    std::vector<uint8_t> loaded;
+    for (const auto& restored : vr2test::restored()) {
+      const SobWithMesh& object = *restored->getSobMeshPtr();
+      EXPECT_TRUE(PosesMatchStates(object)) << "round " << round << " after the load";
+      loaded.push_back(PosesOf(object));
+    }
+    std::sort(saved.begin(), saved.end());
+    std::sort(loaded.begin(), loaded.end());
+    EXPECT_EQ(loaded, saved) << "round " << round;
+    DeleteRestored();
+  }
 }
 
 TEST_F(MadStates, AnImageWithADamagedStateChunkFailsItsLoad) {
