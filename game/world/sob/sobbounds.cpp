@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/lanes.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/boundschanges.h"
 #include "game/world/sob/sob.h"
@@ -64,17 +65,21 @@ uint64_t s_typeDataChanges[NUMBER_SobTypes] = {};
 // retaliation and detection ranges of 1,200 to 4,500), so a request touches a few cells each way.
 constexpr float kSphereCell = 2048.0f;
 
+// The grids of the searched types, null for the others. Out of line, so that the ask below,
+// made at every move, saves no registers for the making.
+[[gnu::noinline]] MovingPointGrid<Sob>** MakeSphereGrids() {
+  auto** grids = new MovingPointGrid<Sob>*[NUMBER_SobTypes]();
+  for (SobType searched : {SobType::Ship, SobType::SubSystem, SobType::Asteroid, SobType::Salvage, SobType::DustCloud,
+                           SobType::Missile}) {
+    grids[static_cast<int>(searched)] = new MovingPointGrid<Sob>(kSphereCell);
+  }
+  return grids;
+}
+
 // The grid of type, or null; made at first use and never destroyed, as objects may outlive
 // the statics of this file at the program's end.
 MovingPointGrid<Sob>* SphereGrid(SobType type) {
-  static MovingPointGrid<Sob>** const s_grids = [] {
-    auto** grids = new MovingPointGrid<Sob>*[NUMBER_SobTypes]();
-    for (SobType searched : {SobType::Ship, SobType::SubSystem, SobType::Asteroid, SobType::Salvage,
-                             SobType::DustCloud, SobType::Missile}) {
-      grids[static_cast<int>(searched)] = new MovingPointGrid<Sob>(kSphereCell);
-    }
-    return grids;
-  }();
+  static MovingPointGrid<Sob>** const s_grids = MakeSphereGrids();
   const auto index = static_cast<uint32_t>(type);
   return index < static_cast<uint32_t>(NUMBER_SobTypes) ? s_grids[index] : nullptr;
 }
@@ -110,26 +115,43 @@ const matrix3& Sob::getCoordSys() const {
 
 namespace {
 
-// The body-space point p of a body at position with axes m (rows), and the world velocity of
-// that point for a body of angular velocity w and velocity v. Callers that need several points
-// of one body read its state once and hand it to these.
-vector3 PositionOfBodyPoint(const vector3& position, const matrix3& m, const vector3& p) {
-  return position + m.GetRow(0) * p.x + m.GetRow(1) * p.y + m.GetRow(2) * p.z;
+// A vector's coordinates in the first three lanes, the last 0, and back.
+[[gnu::always_inline]] inline Lanes LanesOf(const vector3& v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
+[[gnu::always_inline]] inline vector3 VectorOf(Lanes l) { return {l[0], l[1], l[2]}; }
+
+// a × b lane by lane: (a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x).
+[[gnu::always_inline]] inline Lanes CrossLanes(Lanes a, Lanes b) {
+  const Lanes a1 = __builtin_shufflevector(a, a, 1, 2, 0, 3);
+  const Lanes b2 = __builtin_shufflevector(b, b, 2, 0, 1, 3);
+  const Lanes a2 = __builtin_shufflevector(a, a, 2, 0, 1, 3);
+  const Lanes b1 = __builtin_shufflevector(b, b, 1, 2, 0, 3);
+  return a1 * b2 - a2 * b1;
 }
 
-vector3 VelocityOfBodyPoint(const vector3& w, const vector3& v, const matrix3& m, const vector3& p) {
-  const vector3 r = m.GetRow(0) * p.x + m.GetRow(1) * p.y + m.GetRow(2) * p.z;
-  return cross(w, r) + v;
-}
+// A body's axes (the rows of its orientation) in lanes, read once by callers that turn several
+// points of it. Each lane of the sums below takes the scalar form's own operations in its order
+// (row 0's term, then row 1's, then row 2's), so the results are the same bits.
+struct BodyAxes {
+  Lanes row[3];
+  explicit BodyAxes(const matrix3& m) {
+    for (int r = 0; r < 3; ++r) row[r] = Lanes{m.m[3 * r], m.m[3 * r + 1], m.m[3 * r + 2], 0.0f};
+  }
+  // The body-space offset p in world axes.
+  Lanes turn(const vector3& p) const { return row[0] * p.x + row[1] * p.y + row[2] * p.z; }
+  // The world place of the body-space point p of a body at position.
+  Lanes place(Lanes position, const vector3& p) const { return position + row[0] * p.x + row[1] * p.y + row[2] * p.z; }
+  // The world velocity of the body-space point p of a body of angular velocity w and velocity v.
+  Lanes velocity(Lanes w, Lanes v, const vector3& p) const { return CrossLanes(w, turn(p)) + v; }
+};
 
 }  // namespace
 
 vector3 Sob::getVelocityOfBSPosition(const vector3& p) const {
-  return VelocityOfBodyPoint(getAngularVelocity(), getVelocity(), getCoordSys(), p);
+  return VectorOf(BodyAxes(getCoordSys()).velocity(LanesOf(getAngularVelocity()), LanesOf(getVelocity()), p));
 }
 
 vector3 Sob::getPositionOfBSPosition(const vector3& p) const {
-  return PositionOfBodyPoint(getPosition(), getCoordSys(), p);
+  return VectorOf(BodyAxes(getCoordSys()).place(LanesOf(getPosition()), p));
 }
 
 void Sob::changedPosition() {
@@ -210,28 +232,36 @@ void Sob::UpdateAvoidanceCapsule() {
   const float lookAhead = tweak ? tweak->avoidance.capsuleLookAheadTime : 2.0f;
   // The body's state read once for the four points below.
   const matrix3& axes = getCoordSys();
-  const vector3& w = getAngularVelocity();
-  const vector3& v = getVelocity();
-  auto toBody = [&](const vector3& u) { return vector3(dot(axes.GetRow(0), u), dot(axes.GetRow(1), u), dot(axes.GetRow(2), u)); };
-  const vector3 a = toBody(VelocityOfBodyPoint(w, v, axes, p)) * lookAhead;
-  const vector3 b = toBody(VelocityOfBodyPoint(w, v, axes, q)) * lookAhead;
+  const BodyAxes frame(axes);
+  const Lanes position = LanesOf(getPosition());
+  const Lanes w = LanesOf(getAngularVelocity());
+  const Lanes v = LanesOf(getVelocity());
+  // Into body axes: each lane a row's dot product, (x x' + y y') + z z', from the columns.
+  const Lanes column[3] = {Lanes{axes.m[0], axes.m[3], axes.m[6], 0.0f}, Lanes{axes.m[1], axes.m[4], axes.m[7], 0.0f},
+                           Lanes{axes.m[2], axes.m[5], axes.m[8], 0.0f}};
+  auto toBody = [&](Lanes u) { return column[0] * u[0] + column[1] * u[1] + column[2] * u[2]; };
+  const Lanes a = toBody(frame.velocity(w, v, p)) * lookAhead;
+  const Lanes b = toBody(frame.velocity(w, v, q)) * lookAhead;
+  const vector3 av = VectorOf(a);
+  const vector3 bv = VectorOf(b);
 
-  vector3 first;
-  vector3 second;
+  Lanes first;
+  Lanes second;
   float r = 0;
-  if (a.lengthSquared() + b.lengthSquared() < 2.0f * Axis(e, i) * Axis(e, i)) {
-    first = p + a * 0.5f;
-    second = q + b * 0.5f;
-    r = r0 + std::max(a.length(), b.length());
+  const Lanes pl = LanesOf(p);
+  const Lanes ql = LanesOf(q);
+  if (av.lengthSquared() + bv.lengthSquared() < 2.0f * Axis(e, i) * Axis(e, i)) {
+    first = pl + a * 0.5f;
+    second = ql + b * 0.5f;
+    r = r0 + std::max(av.length(), bv.length());
   } else {
-    first = (p + q) * 0.5f;
-    second = ((p + a) + (q + b)) * 0.5f;
+    first = (pl + ql) * 0.5f;
+    second = ((pl + a) + (ql + b)) * 0.5f;
     r = r0 + Axis(e, i);
   }
-  const vector3& position = getPosition();
-  const vector3 worldFirst = PositionOfBodyPoint(position, axes, first);
-  const vector3 worldSecond = PositionOfBodyPoint(position, axes, second);
-  m_avoidanceCapsule.segment = Collision::Segment(worldFirst, worldSecond - worldFirst);
+  const Lanes worldFirst = frame.place(position, VectorOf(first));
+  const Lanes worldSecond = frame.place(position, VectorOf(second));
+  m_avoidanceCapsule.segment = Collision::Segment(VectorOf(worldFirst), VectorOf(worldSecond - worldFirst));
   m_avoidanceCapsule.radius = 1.5f * r;
   if (m_avoidanceProxy) {
     Collision::AABB box;
@@ -242,9 +272,10 @@ void Sob::UpdateAvoidanceCapsule() {
 
 void Sob::UpdateBoundingVolumes() {
   const Collision::Sphere local = m_static ? m_static->m_bounds : Collision::Sphere();
-  const vector3& position = getPosition();
   const matrix3& axes = getCoordSys();
-  m_boundingSphere.center = PositionOfBodyPoint(position, axes, local.center);
+  const BodyAxes frame(axes);
+  const Lanes position = LanesOf(getPosition());
+  m_boundingSphere.center = VectorOf(frame.place(position, local.center));
   placeSphere();
   switch (m_sobType) {
     case SobType::WeaponFire:
@@ -257,7 +288,7 @@ void Sob::UpdateBoundingVolumes() {
       break;
   }
   const Collision::OBB box = m_static ? m_static->m_localBox : Collision::OBB();
-  m_worldOBB.center = PositionOfBodyPoint(position, axes, box.center);
+  m_worldOBB.center = VectorOf(frame.place(position, box.center));
   for (int r = 0; r < 3; ++r) m_worldOBB.axis[r] = axes.GetRow(r);
   m_worldOBB.extents = box.extents;
   m_worldOBB.ComputeAABB(m_worldAABB);

@@ -117,15 +117,15 @@ void SobWithMesh::prefetchStep() const {
 }
 
 int SobWithMesh::update(float dt) {
-  // For a ship, whose step asked for this memory when it began (its timers), the fetches hit
-  // what is already here; for other kinds they start now.
-  prefetchStep();
+  // A ship's step asked for this memory when it began (its timers); other kinds ask now.
+  const bool ship = getShipPtr() != nullptr;
+  if (!ship) prefetchStep();
   // A ship's joint tree is here by now, so the tree's list of animators, read after the body's
   // step, is asked for in turn. Other kinds leave it: reading their tree now would wait for it.
   // A tree whose update would do nothing (the hold alone plays) is neither read nor updated:
   // the flag beside its pointer answers that.
   const void* animatorList = this;
-  if (!m_animatorsIdle && getShipPtr() != nullptr) {
+  if (!m_animatorsIdle && ship) {
     const std::vector<MeshAnimator*>& animators = m_hierarchy->getAnimators();
     if (!animators.empty()) animatorList = animators.data();
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "game/world/collision/span.h"
@@ -230,6 +231,41 @@ bool SameBits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// Float by float the same bits, or both not a number: which of two not-a-numbers an operation
+// passes on follows the order of its operands, which the compiler may swap in any form.
+template <typename T>
+bool SameFloats(const T& a, const T& b) {
+  static_assert(sizeof(T) % sizeof(float) == 0);
+  float fa[sizeof(T) / sizeof(float)];
+  float fb[sizeof(T) / sizeof(float)];
+  std::memcpy(fa, &a, sizeof(T));
+  std::memcpy(fb, &b, sizeof(T));
+  for (std::size_t k = 0; k < sizeof(T) / sizeof(float); ++k) {
+    if (std::isnan(fa[k]) && std::isnan(fb[k])) continue;
+    if (std::memcmp(&fa[k], &fb[k], sizeof(float)) != 0) return false;
+  }
+  return true;
+}
+
+// The object's volumes, after its update, against the reference, bit for bit; and the one-point
+// questions at point.
+void ExpectReferenceVolumes(Sob& sob, const vector3& point) {
+  sob.changedPosition();
+  const ReferenceVolumes want = ReferenceFor(sob);
+  EXPECT_TRUE(SameFloats(sob.GetBoundingSphere().center, want.sphere.center));
+  EXPECT_TRUE(SameFloats(sob.getWorldOBB().center, want.box.center));
+  for (int r = 0; r < 3; ++r) EXPECT_TRUE(SameFloats(sob.getWorldOBB().axis[r], want.box.axis[r]));
+  EXPECT_TRUE(SameFloats(sob.getWorldAABB(), want.aabb));
+  EXPECT_TRUE(SameFloats(sob.getAvoidanceCapsule().segment, want.capsule.segment));
+  EXPECT_TRUE(SameFloats(sob.getAvoidanceCapsule().radius, want.capsule.radius));
+  Collision::AABB capsuleBox;
+  want.capsule.ComputeAABB(capsuleBox);
+  ASSERT_NE(sob.getAvoidanceProxy(), nullptr);
+  EXPECT_TRUE(SameFloats(sob.getAvoidanceProxy()->bounds, capsuleBox));
+  EXPECT_TRUE(SameFloats(sob.getPositionOfBSPosition(point), RefPositionOf(sob, point)));
+  EXPECT_TRUE(SameFloats(sob.getVelocityOfBSPosition(point), RefVelocityOf(sob, point)));
+}
+
 // Random places, orientations, motions and boxes (equal extents among them, so the long axis
 // falls to the tie rule; slow and fast motions, so the capsule takes both forms; far places, so
 // the order of the sums shows): every volume and proxy box is bit for bit the reference's.
@@ -260,23 +296,50 @@ TEST_F(SobBoundsTest, VolumesAndCapsuleMatchThePointByPointReference) {
       rock.setTransform(anyVector(sizes[n % 5] * 10.0f), axes);
       rock.setVelocity(anyVector(sizes[(n / 5) % 5]));
       rock.setAngularVelocity(n % 4 == 0 ? vector3::zero : anyVector(uniform(0.0f, 2.0f)));
-      rock.changedPosition();
-      const ReferenceVolumes want = ReferenceFor(rock);
       SCOPED_TRACE(n);
-      EXPECT_TRUE(SameBits(rock.GetBoundingSphere().center, want.sphere.center));
-      EXPECT_TRUE(SameBits(rock.getWorldOBB().center, want.box.center));
-      for (int r = 0; r < 3; ++r) EXPECT_TRUE(SameBits(rock.getWorldOBB().axis[r], want.box.axis[r]));
-      EXPECT_TRUE(SameBits(rock.getWorldAABB(), want.aabb));
-      EXPECT_TRUE(SameBits(rock.getAvoidanceCapsule().segment, want.capsule.segment));
-      EXPECT_TRUE(SameBits(rock.getAvoidanceCapsule().radius, want.capsule.radius));
-      Collision::AABB capsuleBox;
-      want.capsule.ComputeAABB(capsuleBox);
-      ASSERT_NE(rock.getAvoidanceProxy(), nullptr);
-      EXPECT_TRUE(SameBits(rock.getAvoidanceProxy()->bounds, capsuleBox));
-      // The one-point questions answer as the reference's.
-      const vector3 point = anyVector(50.0f);
-      EXPECT_TRUE(SameBits(rock.getPositionOfBSPosition(point), RefPositionOf(rock, point)));
-      EXPECT_TRUE(SameBits(rock.getVelocityOfBSPosition(point), RefVelocityOf(rock, point)));
+      ExpectReferenceVolumes(rock, anyVector(50.0f));
+    }
+    s.m_localBox = keptBox;
+    s.m_bounds = keptBounds;
+  }
+  PhysicsEngine::shutdown();
+  vr2test::setStaticCreate(SobType::Asteroid, nullptr);
+}
+
+// Places, motions and boxes of both zeros, the largest floats, infinities and not-a-numbers,
+// component by component: where the sums overflow or meet a not-a-number, the volumes still
+// take the reference's bits (signs of zero, which infinity, not-a-number or not).
+TEST_F(SobBoundsTest, VolumesAndCapsuleKeepTheReferenceBitsForAwkwardValues) {
+  vr2test::setStaticCreate(SobType::Asteroid, &RockStatic);
+  PhysicsEngine::startup();
+  {
+    Rock rock;
+    SobStatic& s = *const_cast<SobStatic*>(rock.Sob::getStatic());
+    const Collision::OBB keptBox = s.m_localBox;
+    const Collision::Sphere keptBounds = s.m_bounds;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    const float values[] = {0.0f, -0.0f, 1.0f, -3.5f, big, -big, inf, -inf, nan, 1e-40f};
+    constexpr int kValues = sizeof(values) / sizeof(values[0]);
+    auto pick = [&](int n, int salt) {
+      return vector3(values[(n + salt) % kValues], values[(n / 3 + 2 * salt) % kValues], values[(n / 7 + 5 * salt) % kValues]);
+    };
+    for (int n = 0; n < 300; ++n) {
+      s.m_localBox.center = n % 4 == 0 ? pick(n, 1) : vector3(1, -2, 3);
+      s.m_localBox.extents = n % 3 == 0 ? pick(n, 2) : vector3(10, n % 2 == 0 ? 10.0f : 30.0f, 40);
+      s.m_bounds.center = n % 5 == 0 ? pick(n, 3) : vector3();
+      matrix3 axes;
+      if (n % 6 == 0) {
+        for (int k = 0; k < 9; ++k) axes.m[k] = values[(n + 3 * k) % kValues];
+      } else {
+        physNormalizeQuat(quat(0.3f, -0.5f, 0.1f, 0.8f)).quatToMatrix3(&axes);
+      }
+      rock.setTransform(pick(n, 4), axes);
+      rock.setVelocity(pick(n, 5));
+      rock.setAngularVelocity(n % 2 == 0 ? pick(n, 6) : vector3::zero);
+      SCOPED_TRACE(n);
+      ExpectReferenceVolumes(rock, pick(n, 7));
     }
     s.m_localBox = keptBox;
     s.m_bounds = keptBounds;
