@@ -115,6 +115,10 @@ const matrix3& Sob::getCoordSys() const {
 
 namespace {
 
+// The local volumes of an object without static data, read in place of a copy of the static's.
+const Collision::OBB kNoBox;
+const Collision::Sphere kNoSphere;
+
 // A vector's coordinates in the first three lanes, the last 0, and back.
 [[gnu::always_inline]] inline Lanes LanesOf(const vector3& v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
 [[gnu::always_inline]] inline vector3 VectorOf(Lanes l) { return {l[0], l[1], l[2]}; }
@@ -209,7 +213,7 @@ void Sob::UpdateCollisionProxies() {
 }
 
 void Sob::UpdateAvoidanceCapsule() {
-  const Collision::OBB local = m_static ? m_static->m_localBox : Collision::OBB();
+  const Collision::OBB& local = m_static ? m_static->m_localBox : kNoBox;
   const vector3& c = local.center;
   const vector3& e = local.extents;
   int i = 0;
@@ -271,7 +275,7 @@ void Sob::UpdateAvoidanceCapsule() {
 }
 
 void Sob::UpdateBoundingVolumes() {
-  const Collision::Sphere local = m_static ? m_static->m_bounds : Collision::Sphere();
+  const Collision::Sphere& local = m_static ? m_static->m_bounds : kNoSphere;
   const matrix3& axes = getCoordSys();
   const BodyAxes frame(axes);
   const Lanes position = LanesOf(getPosition());
@@ -287,7 +291,7 @@ void Sob::UpdateBoundingVolumes() {
     default:
       break;
   }
-  const Collision::OBB box = m_static ? m_static->m_localBox : Collision::OBB();
+  const Collision::OBB& box = m_static ? m_static->m_localBox : kNoBox;
   m_worldOBB.center = VectorOf(frame.place(position, box.center));
   for (int r = 0; r < 3; ++r) m_worldOBB.axis[r] = axes.GetRow(r);
   m_worldOBB.extents = box.extents;
