@@ -504,20 +504,27 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
     const Lanes ox = Lanes{} + origin.x;
     const Lanes oy = Lanes{} + origin.y;
     const Lanes oz = Lanes{} + origin.z;
+    const float* xs = placed->xs.data();
+    const float* ys = placed->ys.data();
+    const float* zs = placed->zs.data();
+    const uint8_t* live = placed->live.data();
     for (uint32_t i = 0; i < count; ++i) {
-      if (tier == Scored && anyPassedOver && i + 4 <= count) {
-        uint32_t liveFour = 0;
-        std::memcpy(&liveFour, &placed->live[i], sizeof liveFour);
-        if (liveFour == 0) {
-          const Lanes dx = LoadLanes(&placed->xs[i]) - ox;
-          const Lanes dy = LoadLanes(&placed->ys[i]) - oy;
-          const Lanes dz = LoadLanes(&placed->zs[i]) - oz;
+      if (tier == Scored && anyPassedOver) {
+        // Passing over changes neither bound, so a run of fours passed over goes in a loop of
+        // its own; the member that ends it is tested alone, and the next four start after it.
+        const Lanes bound = Lanes{} + passedOver;
+        while (i + 4 <= count) {
+          uint32_t liveFour = 0;
+          std::memcpy(&liveFour, live + i, sizeof liveFour);
+          if (liveFour != 0) break;
+          const Lanes dx = LoadLanes(xs + i) - ox;
+          const Lanes dy = LoadLanes(ys + i) - oy;
+          const Lanes dz = LoadLanes(zs + i) - oz;
           const Lanes squares = dx * dx + dy * dy + dz * dz;
-          if (LaneBits(squares >= (Lanes{} + passedOver)) == 0xFu) {
-            i += 3;
-            continue;
-          }
+          if (LaneBits(squares >= bound) != 0xFu) break;
+          i += 4;
         }
+        if (i == count) break;
       }
       Sob* x = targets[i];
       const vector3 recorded(placed->xs[i], placed->ys[i], placed->zs[i]);
