@@ -542,6 +542,17 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
           }
           continue;
         }
+        // The rest of consider's ranking with the band at hand: against a scored best, a dead
+        // member and one scoring worse go without the capture being asked.
+        if (x->getCurrentHealth() <= 0.0f) continue;
+        const uint64_t score = static_cast<uint64_t>(band) + targetFamilyPriority(data, x);
+        if (score > tierScore || beingCapturedByFriendly(x, data.attacker)) continue;
+        if (score < tierScore) {
+          s_tied.clear();
+          tierScore = score;
+        }
+        s_tied.push_back(x);
+        continue;
       }
       consider(x, x->getCurrentHealth(), place);
     }
