@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstddef>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <typeinfo>
@@ -511,7 +512,8 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
     for (uint32_t i = 0; i < count; ++i) {
       if (tier == Scored && anyPassedOver) {
         // Passing over changes neither bound, so a run of fours passed over goes in a loop of
-        // its own; the member that ends it is tested alone, and the next four start after it.
+        // its own. A four that ends it lets its members before the first not passed over go as
+        // they would alone; that one is tested alone, and the next four start after it.
         const Lanes bound = Lanes{} + passedOver;
         while (i + 4 <= count) {
           uint32_t liveFour = 0;
@@ -521,7 +523,11 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
           const Lanes dy = LoadLanes(ys + i) - oy;
           const Lanes dz = LoadLanes(zs + i) - oz;
           const Lanes squares = dx * dx + dy * dy + dz * dz;
-          if (LaneBits(squares >= bound) != 0xFu) break;
+          const uint32_t passed = LaneBits(squares >= bound);
+          if (passed != 0xFu) {
+            i += static_cast<uint32_t>(std::countr_one(passed));
+            break;
+          }
           i += 4;
         }
         if (i == count) break;
