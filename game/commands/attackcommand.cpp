@@ -659,9 +659,16 @@ class AttackableTest {
 
   bool operator()(Sob* target) const {
     if (target == nullptr) return false;
-    const Family* family = attackFamilyOf(target);
-    // A type without an attack family cannot be attacked, as one whose family says so.
-    if (family == nullptr || family->numParam == 0) return false;
+    // A type without an attack family cannot be attacked, as one whose family says so. The
+    // members of a list are of few types: the last type's answer is kept for the next member.
+    const SobStatic* type = target->getStatic();
+    if (!m_typeKnown || type != m_type) {
+      const Family* family = attackFamilyOf(target);
+      m_type = type;
+      m_typeKnown = true;
+      m_typeAttackable = family != nullptr && family->numParam != 0;
+    }
+    if (!m_typeAttackable) return false;
     const uint32_t flags = target->getDeterministicFlags();
     if ((flags & Sob::FlagInHyperspace) != 0) return false;
     if (!m_seesAll) {
@@ -691,6 +698,9 @@ class AttackableTest {
   int m_player;
   bool m_forceAttack = false;
   const Player* m_owner = nullptr;
+  mutable const SobStatic* m_type = nullptr;
+  mutable bool m_typeKnown = false;
+  mutable bool m_typeAttackable = false;
 };
 
 }  // namespace
