@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstddef>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <typeinfo>
@@ -504,20 +505,32 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
     const Lanes ox = Lanes{} + origin.x;
     const Lanes oy = Lanes{} + origin.y;
     const Lanes oz = Lanes{} + origin.z;
+    const float* xs = placed->xs.data();
+    const float* ys = placed->ys.data();
+    const float* zs = placed->zs.data();
+    const uint8_t* live = placed->live.data();
     for (uint32_t i = 0; i < count; ++i) {
-      if (tier == Scored && anyPassedOver && i + 4 <= count) {
-        uint32_t liveFour = 0;
-        std::memcpy(&liveFour, &placed->live[i], sizeof liveFour);
-        if (liveFour == 0) {
-          const Lanes dx = LoadLanes(&placed->xs[i]) - ox;
-          const Lanes dy = LoadLanes(&placed->ys[i]) - oy;
-          const Lanes dz = LoadLanes(&placed->zs[i]) - oz;
+      if (tier == Scored && anyPassedOver) {
+        // Passing over changes neither bound, so a run of fours passed over goes in a loop of
+        // its own. A four that ends it lets its members before the first not passed over go as
+        // they would alone; that one is tested alone, and the next four start after it.
+        const Lanes bound = Lanes{} + passedOver;
+        while (i + 4 <= count) {
+          uint32_t liveFour = 0;
+          std::memcpy(&liveFour, live + i, sizeof liveFour);
+          if (liveFour != 0) break;
+          const Lanes dx = LoadLanes(xs + i) - ox;
+          const Lanes dy = LoadLanes(ys + i) - oy;
+          const Lanes dz = LoadLanes(zs + i) - oz;
           const Lanes squares = dx * dx + dy * dy + dz * dz;
-          if (LaneBits(squares >= (Lanes{} + passedOver)) == 0xFu) {
-            i += 3;
-            continue;
+          const uint32_t passed = LaneBits(squares >= bound);
+          if (passed != 0xFu) {
+            i += static_cast<uint32_t>(std::countr_one(passed));
+            break;
           }
+          i += 4;
         }
+        if (i == count) break;
       }
       Sob* x = targets[i];
       const vector3 recorded(placed->xs[i], placed->ys[i], placed->zs[i]);
@@ -535,6 +548,17 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
           }
           continue;
         }
+        // The rest of consider's ranking with the band at hand: against a scored best, a dead
+        // member and one scoring worse go without the capture being asked.
+        if (x->getCurrentHealth() <= 0.0f) continue;
+        const uint64_t score = static_cast<uint64_t>(band) + targetFamilyPriority(data, x);
+        if (score > tierScore || beingCapturedByFriendly(x, data.attacker)) continue;
+        if (score < tierScore) {
+          s_tied.clear();
+          tierScore = score;
+        }
+        s_tied.push_back(x);
+        continue;
       }
       consider(x, x->getCurrentHealth(), place);
     }
@@ -635,9 +659,16 @@ class AttackableTest {
 
   bool operator()(Sob* target) const {
     if (target == nullptr) return false;
-    const Family* family = attackFamilyOf(target);
-    // A type without an attack family cannot be attacked, as one whose family says so.
-    if (family == nullptr || family->numParam == 0) return false;
+    // A type without an attack family cannot be attacked, as one whose family says so. The
+    // members of a list are of few types: the last type's answer is kept for the next member.
+    const SobStatic* type = target->getStatic();
+    if (!m_typeKnown || type != m_type) {
+      const Family* family = attackFamilyOf(target);
+      m_type = type;
+      m_typeKnown = true;
+      m_typeAttackable = family != nullptr && family->numParam != 0;
+    }
+    if (!m_typeAttackable) return false;
     const uint32_t flags = target->getDeterministicFlags();
     if ((flags & Sob::FlagInHyperspace) != 0) return false;
     if (!m_seesAll) {
@@ -667,6 +698,9 @@ class AttackableTest {
   int m_player;
   bool m_forceAttack = false;
   const Player* m_owner = nullptr;
+  mutable const SobStatic* m_type = nullptr;
+  mutable bool m_typeKnown = false;
+  mutable bool m_typeAttackable = false;
 };
 
 }  // namespace

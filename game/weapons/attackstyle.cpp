@@ -1,5 +1,6 @@
 #include "game/weapons/attackstyle.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -536,7 +537,9 @@ int32_t AttackStyle::update(float dt) {
       target->getStatic()->GetAttackFamilyIndex() != m_targetAttackFamily) {
     return ASR_Drop;
   }
-  m_nLastRecordedHealth = formationHealth();
+  // Most steps leave it as it was: an equal store would still dirty the line.
+  const float health = formationHealth();
+  if (std::bit_cast<uint32_t>(health) != std::bit_cast<uint32_t>(m_nLastRecordedHealth)) m_nLastRecordedHealth = health;
   switch (m_currentActionType) {
     case NoAction: return ASR_Continue;
     case InterpolateTarget:

@@ -125,7 +125,8 @@ enum AttackStyleResult : int32_t {
   ASR_Over = 2,      ///< the attack is over (what follows is already ordered)
 };
 
-class AttackStyle : public SaveObject {
+// On whole lines: a step reads the first three and writes the third.
+class alignas(64) AttackStyle : public SaveObject {
  public:
   enum AttackStyleType : int32_t {
     JustShoot = 0,
@@ -231,12 +232,14 @@ class AttackStyle : public SaveObject {
   Formation* m_pAttackers = nullptr;
   // Shared with the formation's attack command while they hold the same.
   SharedTargets m_Targets;
-  WeaponTargetInfo m_CurrentTarget;
-  float m_rangeToCurrentTarget = 0.0f;
+  // Ahead of the target, so that its range point and the range, the fields every step writes,
+  // share the object's third line with a kind's own first fields.
   float m_Time = 0.0f;
   float m_nLastRecordedHealth = 0.0f;
   int32_t m_currentActionType = NoAction;
   int32_t m_targetAttackFamily = 0;
+  WeaponTargetInfo m_CurrentTarget;
+  float m_rangeToCurrentTarget = 0.0f;
 
  private:
   static const SaveData kSaveRows[9];

@@ -148,10 +148,11 @@ class FlyRoundAttackStyle : public AttackStyle {
 
  private:
   int32_t m_State = PlanPoint;
+  // Read every step beside the state; the circle's fields below only when a point is planned.
+  SobID m_circleStrafeTarget;
   float m_circlestrafeRadius = 0.0f;
   quat m_circleStrafeAdder;
   quat m_circleStrafeCurrent;
-  SobID m_circleStrafeTarget;
   vector3 m_Axis{0.0f, 1.0f, 0.0f};
   bool m_bClockWise = false;
 

@@ -472,6 +472,38 @@ TEST_F(AttackTest, RepeatedSearchesOfALongListSeeEveryChangeBetweenThem) {
   for (int ask = 0; ask < 3; ++ask) EXPECT_EQ(bestByPriority(targets, {Info("Raider"), &attacker, nullptr}), targets[0]);
 }
 
+// Recorded members go four at a time once one is passed over; a member not passed over may stand
+// at any place of its four, with the ones before it passed over: it is the best, or passed over by
+// its band after all and the bound for the rest, or dead. Both searches (the first reads the
+// members, the second the record) agree with the plain scan.
+TEST_F(AttackTest, RepeatedSearchesFindAMemberAtEveryPlaceOfAFour) {
+  Ship& attacker = WorldShip("Raider", PlayerAt(0));
+  const vector3 at = attacker.getPosition();
+  enum Kind { Best, Banded, Dead };
+  for (int place = 0; place < 4; ++place) {
+    for (Kind kind : {Best, Banded, Dead}) {
+      SCOPED_TRACE(std::to_string(place) + " " + std::to_string(kind));
+      // The first sets the best, the second the bound; the fours start after them.
+      Selection targets(UntrackedMask);
+      targets.push_back(&Target("Frigate", at + vector3(2000.0f, 0.0f, 0.0f)));
+      targets.push_back(&Target("Frigate", at + vector3(1.0e6f, 0.0f, 0.0f)));
+      Sob* odd = nullptr;
+      for (int i = 2; i < 64; ++i) {
+        const bool here = i == 2 + 4 * 5 + place;
+        const float x = !here ? 2.0e6f : kind == Banded ? 5.0e5f : 1000.0f;
+        Ship& ship = Target("Frigate", at + vector3(x, 0.0f, static_cast<float>(i)));
+        if (here && kind == Dead) ship.setCurrentHealth(0.0f);
+        if (here) odd = &ship;
+        targets.push_back(&ship);
+      }
+      const AttackSortData data{Info("Raider"), &attacker, nullptr};
+      Sob* expected = ScanForBest(targets, data);
+      EXPECT_EQ(expected == odd, kind == Best);
+      for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(bestByPriority(targets, data), expected) << "ask " << ask;
+    }
+  }
+}
+
 // A member whose position no body holds is read from itself at every search, among recorded
 // members that go four at a time once they are passed over: here one recorded far away that has
 // come close since, in a four with far ones, after a dead ship far away set the bound.

@@ -132,6 +132,38 @@ TEST_F(StyleWorld, OneActionDrawsNothingAndEachLaterActionDrawsOneNumber) {
   }
 }
 
+// The being-attacked actions answer a change of the formation's health since the last update,
+// up or down, until the next update records the new health.
+TEST_F(StyleWorld, TheBeingAttackedActionsAnswerAChangeOfHealthUntilTheNextUpdate) {
+  auto data = std::make_shared<JustShootStatic>();
+  data->RandomActions = {{NoAction, 0.0f, 0.0f, 0, 1}};
+  data->BeingAttackedActions = {{PickNewTarget, 0.0f, 0.0f, 0, 1}};
+  UseStyle(AttackStyle::JustShoot, data);
+  Squadron* wing = Wing();
+  Ship& hulk = Hulk({0.0f, 0.0f, 500.0f});
+  Selection targets;
+  targets.push_back(&hulk);
+  JustShootAttackStyle style(nullptr, wing->getMainFormation(), targets, 0);
+  style.GetAndUpdateCurrentTarget();
+  ASSERT_EQ(style.AttackStyle::update(0.1f), ASR_Continue);
+  Ship* first = wing->getFirstShip();
+  const float full = first->getCurrentHealth();
+  struct Case {
+    float health;
+    bool changed;
+  };
+  for (const Case c : {Case{full, false}, Case{full - 10.0f, true}, Case{full - 10.0f, false}, Case{full - 25.0f, true},
+                       Case{full, true}, Case{full, false}}) {
+    SCOPED_TRACE(c.health);
+    first->forceCurrentHealthTo(c.health);
+    style.PerformActions();
+    EXPECT_EQ(style.getCurrentActionType(), c.changed ? PickNewTarget : NoAction);
+    ASSERT_EQ(style.AttackStyle::update(0.1f), ASR_Continue);
+    style.PerformActions();
+    EXPECT_EQ(style.getCurrentActionType(), NoAction);
+  }
+}
+
 TEST_F(StyleWorld, JustShootFiresAndFacesTheTargetOnlyAsItsFlagsAsk) {
   struct Case {
     bool horizontal, vertical;
