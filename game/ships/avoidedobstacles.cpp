@@ -102,12 +102,13 @@ void AvoidedObstacles::leave() {
 }
 
 void AvoidedObstacles::clear() {
-  m_full.clear();
+  if (m_full != nullptr) m_full->clear();
   if (m_held) leave();
 }
 
 void AvoidedObstacles::assign(std::vector<Record> records) {
-  m_full = std::move(records);
+  if (m_full == nullptr) m_full = std::make_unique<std::vector<Record>>();
+  *m_full = std::move(records);
   if (m_held) leave();
 }
 
@@ -121,7 +122,7 @@ std::vector<AvoidedObstacles::Record> AvoidedObstacles::records() const {
 }
 
 void AvoidedObstacles::prefetch() const {
-  PrefetchBytes(m_full.data(), m_full.size() * sizeof(Record));
+  if (m_full != nullptr) PrefetchBytes(m_full->data(), m_full->size() * sizeof(Record));
   uint32_t count;
   const uint32_t* places = sharedPlaces(count);
   PrefetchBytes(places, count * sizeof(uint32_t));
@@ -130,9 +131,10 @@ void AvoidedObstacles::prefetch() const {
 void AvoidedObstacles::copyOut() {
   uint32_t count;
   const uint32_t* places = sharedPlaces(count);
+  if (count != 0 && m_full == nullptr) m_full = std::make_unique<std::vector<Record>>();
   for (uint32_t i = 0; i < count; ++i) {
     const Copy& c = s_table->copies[places[i]];
-    m_full.emplace_back(c.box, m_sharedExtent, c.motion, m_sharedExtra);
+    m_full->emplace_back(c.box, m_sharedExtent, c.motion, m_sharedExtra);
   }
   if (m_held) leave();
 }

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/math/collision.h"
@@ -55,8 +56,8 @@ class AvoidedObstacles {
   /// Replaces the obstacles with these (a load).
   void assign(std::vector<Record> records);
 
-  bool empty() const { return m_full.empty() && !m_held; }
-  std::size_t size() const { return m_full.size() + (m_held ? s_table->counts[m_holder] : 0u); }
+  bool empty() const { return (m_full == nullptr || m_full->empty()) && !m_held; }
+  std::size_t size() const { return (m_full != nullptr ? m_full->size() : 0u) + (m_held ? s_table->counts[m_holder] : 0u); }
   /// Calls visit(box, extent, motion, extra) with each obstacle in the order registered.
   template <typename Visit>
   void forEach(Visit visit) const;
@@ -117,7 +118,9 @@ class AvoidedObstacles {
   // The first of the list's places in the grouped table and their count (none when not held).
   const uint32_t* sharedPlaces(uint32_t& count) const;
 
-  std::vector<Record> m_full;
+  // Records in full are rare (a load, a list a pass left behind): kept apart, so that the list
+  // is small enough to share one line with what a ship's avoidance reads beside it.
+  std::unique_ptr<std::vector<Record>> m_full;
   // The half size and extra distance of every shared place.
   vector3 m_sharedExtent;
   float m_sharedExtra = 0.0f;
@@ -137,7 +140,9 @@ inline const uint32_t* AvoidedObstacles::sharedPlaces(uint32_t& count) const {
 
 template <typename Visit>
 void AvoidedObstacles::forEach(Visit visit) const {
-  for (const Record& r : m_full) visit(r.box, r.extent, r.motion, r.extra);
+  if (m_full != nullptr) {
+    for (const Record& r : *m_full) visit(r.box, r.extent, r.motion, r.extra);
+  }
   uint32_t count;
   const uint32_t* places = sharedPlaces(count);
   for (uint32_t i = 0; i < count; ++i) {
