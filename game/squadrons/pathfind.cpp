@@ -694,6 +694,12 @@ class ShipAvoidancePlanner final : public ShipPathFinder {
   ShipAvoidancePlanner(const ShipAvoidancePlanner&) = delete;
   ShipAvoidancePlanner& operator=(const ShipAvoidancePlanner&) = delete;
 
+  // Planners made one after another lie side by side, a few to a line, rather than each on a
+  // line of its own among the heap's other blocks: ships step in much the order they were
+  // made, and a step reads its planner's line.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* slot, std::size_t size) { pool().Deallocate(slot); }
+
   void addObject(const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) override {
     const int kind = m_optimize ? 1 : 0;
     if (s_holder[kind] != this) return addFirst(box, extent, motion, extra);
@@ -745,6 +751,13 @@ class ShipAvoidancePlanner final : public ShipPathFinder {
     finder->addObject(box, extent, motion, extra);
   }
 
+  using Pool = FixedSizeObjAllocator<ShipAvoidancePlanner, 256>;
+  // Made with the program's static objects and never destroyed, like the obstacles' pool.
+  static Pool& pool() {
+    static Pool& s_pool = *new Pool;
+    return s_pool;
+  }
+
   // The working finders, without and with shortening, made with the program's static objects
   // and never destroyed, like the obstacles' pool; and the planner holding each (null when
   // free).
@@ -757,6 +770,12 @@ class ShipAvoidancePlanner final : public ShipPathFinder {
 
 PathFinder* const ShipAvoidancePlanner::s_working[2] = {new PathFinder(0.0f, false), new PathFinder(0.0f, true)};
 const ShipAvoidancePlanner* ShipAvoidancePlanner::s_holder[2] = {nullptr, nullptr};
+
+void* ShipAvoidancePlanner::operator new(std::size_t size) {
+  void* slot = size == sizeof(ShipAvoidancePlanner) ? pool().Allocate() : nullptr;
+  if (slot == nullptr) throw std::bad_alloc();
+  return slot;
+}
 
 // The third setting is one the finder does not use (see PathFinder's constructor).
 ShipPathFinder* makeShipPlanner(float margin, bool optimize, bool) {
