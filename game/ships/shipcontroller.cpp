@@ -148,7 +148,7 @@ void ShipController::avoid(const Sob* other) {
   // The half size turned into the body's axes: a few products on the body's kept matrix, which
   // the pass has asked for, rather than a copy of the last turn and what it was made from,
   // kept on a line of the controller that only avoidance reads and writes.
-  const matrix3 axes = bodyOrientation();
+  const matrix3& axes = m_rigidBody != nullptr ? m_rigidBody->getOrientationMatrix() : matrix3::ident;
   const vector3 extent{dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent),
                        dot(axes.GetRow(2), m_avoidExtent)};
   // The list keeps the other's box and motion as they are now (shared with the pass's other
