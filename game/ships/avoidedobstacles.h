@@ -105,6 +105,8 @@ class AvoidedObstacles {
     std::vector<Entry> log;
     std::vector<uint32_t> places;
     uint32_t placeOf(const Sob& other);
+    // A new copy of other's box and motion, marked on other as its newest.
+    uint32_t newCopy(const Sob& other);
     void group();
   };
   // Never freed, so that lists outliving the program's statics still find it.
@@ -113,6 +115,8 @@ class AvoidedObstacles {
   // The shared places, copied out in full after the records already full; the list leaves
   // the pass.
   void copyOut();
+  // add for a list not yet in the pass, or one given another half size or distance.
+  void addAnew(const Sob& other, const vector3& extent, float extra);
   // Leaves the running pass's holders, its places there no longer its own.
   void leave();
   // The first of the list's places in the grouped table and their count (none when not held).
