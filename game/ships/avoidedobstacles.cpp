@@ -45,17 +45,22 @@ bool SameBits(const T& a, const T& b) {
 
 AvoidedObstacles::Table* const AvoidedObstacles::s_table = new AvoidedObstacles::Table;
 
-uint32_t AvoidedObstacles::Table::placeOf(const Sob& other) {
-  const Collision::OBB& box = other.getWorldOBB();
-  const vector3& motion = other.getVelocity();
-  Sob::PassMark& mark = other.passMark();
+// Most registrations meet an object registered before in the pass and unchanged since: that
+// answer takes no call but the motion's, so that the registration saves and restores little.
+inline uint32_t AvoidedObstacles::Table::placeOf(const Sob& other) {
+  const Sob::PassMark& mark = other.passMark();
   if (mark.pass == pass) {
     const Copy& copy = copies[mark.value];
-    if (SameBits(copy.box, box) && SameBits(copy.motion, motion)) return mark.value;
+    if (SameBits(copy.box, other.getWorldOBB()) && SameBits(copy.motion, other.getVelocity())) return mark.value;
   }
-  // The object's first registration in the pass, or it has changed since its last copy.
+  return newCopy(other);
+}
+
+// The object's first registration in the pass, or it has changed since its last copy.
+[[gnu::noinline]] uint32_t AvoidedObstacles::Table::newCopy(const Sob& other) {
+  Sob::PassMark& mark = other.passMark();
   mark = {pass, static_cast<uint32_t>(copies.size())};
-  copies.push_back({box, motion});
+  copies.push_back({other.getWorldOBB(), other.getVelocity()});
   return mark.value;
 }
 
@@ -78,18 +83,24 @@ AvoidedObstacles::~AvoidedObstacles() {
 }
 
 void AvoidedObstacles::add(const Sob& other, const vector3& extent, float extra) {
+  if (!m_held || !(SameBits(extent, m_sharedExtent) && SameBits(extra, m_sharedExtra))) return addAnew(other, extent, extra);
   Table& t = *s_table;
-  if (m_held && !(SameBits(extent, m_sharedExtent) && SameBits(extra, m_sharedExtra))) copyOut();
-  if (!m_held) {
-    m_held = true;
-    m_holder = static_cast<uint32_t>(t.holders.size());
-    t.holders.push_back(this);
-    t.met.push_back(this);
-    ++t.staying;
-    t.counts.push_back(0);
-    m_sharedExtent = extent;
-    m_sharedExtra = extra;
-  }
+  t.log.push_back({m_holder, t.placeOf(other)});
+  ++t.counts[m_holder];
+  t.grouped = false;
+}
+
+[[gnu::noinline]] void AvoidedObstacles::addAnew(const Sob& other, const vector3& extent, float extra) {
+  Table& t = *s_table;
+  if (m_held) copyOut();
+  m_held = true;
+  m_holder = static_cast<uint32_t>(t.holders.size());
+  t.holders.push_back(this);
+  t.met.push_back(this);
+  ++t.staying;
+  t.counts.push_back(0);
+  m_sharedExtent = extent;
+  m_sharedExtra = extra;
   t.log.push_back({m_holder, t.placeOf(other)});
   ++t.counts[m_holder];
   t.grouped = false;
@@ -102,12 +113,13 @@ void AvoidedObstacles::leave() {
 }
 
 void AvoidedObstacles::clear() {
-  m_full.clear();
+  if (m_full != nullptr) m_full->clear();
   if (m_held) leave();
 }
 
 void AvoidedObstacles::assign(std::vector<Record> records) {
-  m_full = std::move(records);
+  if (m_full == nullptr) m_full = std::make_unique<std::vector<Record>>();
+  *m_full = std::move(records);
   if (m_held) leave();
 }
 
@@ -121,7 +133,7 @@ std::vector<AvoidedObstacles::Record> AvoidedObstacles::records() const {
 }
 
 void AvoidedObstacles::prefetch() const {
-  PrefetchBytes(m_full.data(), m_full.size() * sizeof(Record));
+  if (m_full != nullptr) PrefetchBytes(m_full->data(), m_full->size() * sizeof(Record));
   uint32_t count;
   const uint32_t* places = sharedPlaces(count);
   PrefetchBytes(places, count * sizeof(uint32_t));
@@ -130,9 +142,10 @@ void AvoidedObstacles::prefetch() const {
 void AvoidedObstacles::copyOut() {
   uint32_t count;
   const uint32_t* places = sharedPlaces(count);
+  if (count != 0 && m_full == nullptr) m_full = std::make_unique<std::vector<Record>>();
   for (uint32_t i = 0; i < count; ++i) {
     const Copy& c = s_table->copies[places[i]];
-    m_full.emplace_back(c.box, m_sharedExtent, c.motion, m_sharedExtra);
+    m_full->emplace_back(c.box, m_sharedExtent, c.motion, m_sharedExtra);
   }
   if (m_held) leave();
 }

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/math/collision.h"
@@ -55,8 +56,8 @@ class AvoidedObstacles {
   /// Replaces the obstacles with these (a load).
   void assign(std::vector<Record> records);
 
-  bool empty() const { return m_full.empty() && !m_held; }
-  std::size_t size() const { return m_full.size() + (m_held ? s_table->counts[m_holder] : 0u); }
+  bool empty() const { return (m_full == nullptr || m_full->empty()) && !m_held; }
+  std::size_t size() const { return (m_full != nullptr ? m_full->size() : 0u) + (m_held ? s_table->counts[m_holder] : 0u); }
   /// Calls visit(box, extent, motion, extra) with each obstacle in the order registered.
   template <typename Visit>
   void forEach(Visit visit) const;
@@ -104,6 +105,8 @@ class AvoidedObstacles {
     std::vector<Entry> log;
     std::vector<uint32_t> places;
     uint32_t placeOf(const Sob& other);
+    // A new copy of other's box and motion, marked on other as its newest.
+    uint32_t newCopy(const Sob& other);
     void group();
   };
   // Never freed, so that lists outliving the program's statics still find it.
@@ -112,12 +115,16 @@ class AvoidedObstacles {
   // The shared places, copied out in full after the records already full; the list leaves
   // the pass.
   void copyOut();
+  // add for a list not yet in the pass, or one given another half size or distance.
+  void addAnew(const Sob& other, const vector3& extent, float extra);
   // Leaves the running pass's holders, its places there no longer its own.
   void leave();
   // The first of the list's places in the grouped table and their count (none when not held).
   const uint32_t* sharedPlaces(uint32_t& count) const;
 
-  std::vector<Record> m_full;
+  // Records in full are rare (a load, a list a pass left behind): kept apart, so that the list
+  // is small enough to share one line with what a ship's avoidance reads beside it.
+  std::unique_ptr<std::vector<Record>> m_full;
   // The half size and extra distance of every shared place.
   vector3 m_sharedExtent;
   float m_sharedExtra = 0.0f;
@@ -137,7 +144,9 @@ inline const uint32_t* AvoidedObstacles::sharedPlaces(uint32_t& count) const {
 
 template <typename Visit>
 void AvoidedObstacles::forEach(Visit visit) const {
-  for (const Record& r : m_full) visit(r.box, r.extent, r.motion, r.extra);
+  if (m_full != nullptr) {
+    for (const Record& r : *m_full) visit(r.box, r.extent, r.motion, r.extra);
+  }
   uint32_t count;
   const uint32_t* places = sharedPlaces(count);
   for (uint32_t i = 0; i < count; ++i) {

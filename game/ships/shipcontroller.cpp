@@ -145,17 +145,12 @@ matrix3 ShipController::bodyOrientation() const {
 
 void ShipController::avoid(const Sob* other) {
   if (other == nullptr || m_pathFinder == nullptr) return;
-  // The same orientation and half size, bit for bit, turn into the same extent.
-  const quat* orientation = m_rigidBody != nullptr ? &m_rigidBody->getCurrentState().orientation : nullptr;
-  if (orientation == nullptr || !m_turnedValid || std::memcmp(orientation, &m_turnedOrientation, sizeof(quat)) != 0 ||
-      std::memcmp(&m_avoidExtent, &m_turnedFrom, sizeof(vector3)) != 0) {
-    const matrix3 axes = bodyOrientation();
-    m_turned = {dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent), dot(axes.GetRow(2), m_avoidExtent)};
-    m_turnedValid = orientation != nullptr;
-    if (m_turnedValid) m_turnedOrientation = *orientation;
-    m_turnedFrom = m_avoidExtent;
-  }
-  const vector3& extent = m_turned;
+  // The half size turned into the body's axes: a few products on the body's kept matrix, which
+  // the pass has asked for, rather than a copy of the last turn and what it was made from,
+  // kept on a line of the controller that only avoidance reads and writes.
+  const matrix3& axes = m_rigidBody != nullptr ? m_rigidBody->getOrientationMatrix() : matrix3::ident;
+  const vector3 extent{dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent),
+                       dot(axes.GetRow(2), m_avoidExtent)};
   // The list keeps the other's box and motion as they are now (shared with the pass's other
   // registrations of it); the path finder is given them when the next step asks it.
   m_avoided.add(*other, extent, extraShipAvoidanceDistance());

@@ -150,13 +150,8 @@ class ShipController : public AdvRigidBodyController {
   vector3 m_steeringVelocity;
   matrix3 m_steeringMatrix;
   std::unique_ptr<ShipPathFinder> m_pathFinder;
+  // Beside the path finder's handle, on one line.
   AvoidedObstacles m_avoided;
-  // The half size in the body's axes as avoid last turned it, and what from: a ship meets
-  // several obstacles in one pass, all at one orientation. Not saved; none turned yet at first.
-  bool m_turnedValid = false;
-  quat m_turnedOrientation;
-  vector3 m_turnedFrom;
-  vector3 m_turned;
 
  public:
   uint32_t m_flightManeuverID = 0;

@@ -684,7 +684,9 @@ namespace {
 // its list is written by every ship and stays in the cache, where a list of each planner's own
 // has left it since the ship's last step. A planner filled while another holds the working
 // finder uses a finder of its own instead; either way a query sees the planner's obstacles
-// alone, in the order added.
+// alone, in the order added. Which planner holds each working finder is kept beside it, not in
+// the planners: a planner's step then only reads its object, which it would otherwise write
+// twice (taking the finder and giving it back), each planner on a line of its own.
 class ShipAvoidancePlanner final : public ShipPathFinder {
  public:
   ShipAvoidancePlanner(float margin, bool optimize) : m_margin(margin), m_optimize(optimize) {}
@@ -692,54 +694,88 @@ class ShipAvoidancePlanner final : public ShipPathFinder {
   ShipAvoidancePlanner(const ShipAvoidancePlanner&) = delete;
   ShipAvoidancePlanner& operator=(const ShipAvoidancePlanner&) = delete;
 
+  // Planners made one after another lie side by side, a few to a line, rather than each on a
+  // line of its own among the heap's other blocks: ships step in much the order they were
+  // made, and a step reads its planner's line.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* slot, std::size_t size) { pool().Deallocate(slot); }
+
   void addObject(const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) override {
-    if (m_holding == nullptr) return addFirst(box, extent, motion, extra);
-    m_holding->addObject(box, extent, motion, extra);
+    const int kind = m_optimize ? 1 : 0;
+    if (s_holder[kind] != this) return addFirst(box, extent, motion, extra);
+    s_working[kind]->addObject(box, extent, motion, extra);
   }
   void clearObjects() override {
-    if (m_holding == nullptr) return;
-    m_holding->clearObjects();
-    if (m_holding == s_working[m_optimize ? 1 : 0]) s_held[m_optimize ? 1 : 0] = false;
-    m_holding = nullptr;
+    const int kind = m_optimize ? 1 : 0;
+    if (s_holder[kind] == this) {
+      s_working[kind]->clearObjects();
+      s_holder[kind] = nullptr;
+    } else if (m_own != nullptr) {
+      m_own->clearObjects();
+    }
   }
   bool findPathForShipAvoidance(const vector3& from, const vector3& to, vector3& next) override {
-    if (m_holding == nullptr) {
+    PathFinder* holding = this->holding();
+    if (holding == nullptr) {
       // What a finder without obstacles answers.
       next = to;
       return false;
     }
-    return m_holding->findPathForShipAvoidance(from, to, next);
+    return holding->findPathForShipAvoidance(from, to, next);
   }
 
  private:
-  // Takes the finder to hold this planner's obstacles, the working one when free, else its
-  // own, and adds the first. Out of line, so that adding the others is a plain jump.
+  // The finder holding the obstacles added since the last clear, or null when none were added.
+  // A planner holds its own finder only while it holds obstacles, as the working finder was
+  // not free when the planner's first came: so the obstacles stay in one finder.
+  PathFinder* holding() const {
+    const int kind = m_optimize ? 1 : 0;
+    if (s_holder[kind] == this) return s_working[kind];
+    if (m_own != nullptr && m_own->getObstacleCount() != 0) return m_own.get();
+    return nullptr;
+  }
+  // Adds to the finder that holds this planner's obstacles, taking one for the first: the
+  // working one when free, else its own. Out of line, so that adding to the working finder is
+  // a plain jump.
   [[gnu::noinline]] void addFirst(const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) {
     const int kind = m_optimize ? 1 : 0;
-    if (!s_held[kind]) {
-      s_held[kind] = true;
+    PathFinder* finder = holding();
+    if (finder == nullptr && s_holder[kind] == nullptr) {
+      s_holder[kind] = this;
       s_working[kind]->setMargin(m_margin);
-      m_holding = s_working[kind];
-    } else {
+      finder = s_working[kind];
+    } else if (finder == nullptr) {
       if (m_own == nullptr) m_own = std::make_unique<PathFinder>(m_margin, m_optimize);
-      m_holding = m_own.get();
+      finder = m_own.get();
     }
-    m_holding->addObject(box, extent, motion, extra);
+    finder->addObject(box, extent, motion, extra);
+  }
+
+  using Pool = FixedSizeObjAllocator<ShipAvoidancePlanner, 256>;
+  // Made with the program's static objects and never destroyed, like the obstacles' pool.
+  static Pool& pool() {
+    static Pool& s_pool = *new Pool;
+    return s_pool;
   }
 
   // The working finders, without and with shortening, made with the program's static objects
-  // and never destroyed, like the obstacles' pool; and whether a planner holds each.
+  // and never destroyed, like the obstacles' pool; and the planner holding each (null when
+  // free).
   static PathFinder* const s_working[2];
-  static bool s_held[2];
-  // The finder holding the obstacles added since the last clear, or null when none were added.
-  PathFinder* m_holding = nullptr;
+  static const ShipAvoidancePlanner* s_holder[2];
   std::unique_ptr<PathFinder> m_own;
   float m_margin;
   bool m_optimize;
 };
 
 PathFinder* const ShipAvoidancePlanner::s_working[2] = {new PathFinder(0.0f, false), new PathFinder(0.0f, true)};
-bool ShipAvoidancePlanner::s_held[2] = {false, false};
+const ShipAvoidancePlanner* ShipAvoidancePlanner::s_holder[2] = {nullptr, nullptr};
+
+void* ShipAvoidancePlanner::operator new(std::size_t size) {
+  void* slot = size == sizeof(ShipAvoidancePlanner) ? pool().Allocate() : nullptr;
+  if (slot == nullptr) throw std::bad_alloc();
+  return slot;
+}
 
 // The third setting is one the finder does not use (see PathFinder's constructor).
 ShipPathFinder* makeShipPlanner(float margin, bool optimize, bool) {
