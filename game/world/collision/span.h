@@ -322,13 +322,15 @@ class Span {
     }
     return n;
   }
-  /// Where the walk of the last box of about this length (by its binary exponent) ended, to
-  /// search the next one's end from: boxes of very different lengths lie side by side.
+  /// Where the walk of the last box of about this length ended, to search the next one's end
+  /// from: boxes of very different lengths lie side by side. Lengths fall into quarters of each
+  /// binary octave (the exponent's low six bits and the two bits after it), as lengths within
+  /// one octave still differ by up to twice and reach ends far apart.
   static std::size_t& LastEndOf(std::size_t* lastEnds, float low, float reach) {
     const float length = reach - low;
     uint32_t bits;
     std::memcpy(&bits, &length, sizeof bits);
-    return lastEnds[(bits >> 23) & 0xFFu];
+    return lastEnds[(bits >> 21) & 0xFFu];
   }
   /// Copies the swept list in order as columns: slots, minima and maxima along the axis, then
   /// the minima and maxima along Y and along the other listed axis. True when no maximum along the
