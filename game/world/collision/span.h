@@ -362,7 +362,7 @@ class Span {
   bool Defer(uint32_t slot, const AABB& box) {
     if (!m_sorted) return false;
     // Lists nobody reads (a pass that is switched off) settle now and then.
-    if (m_moves.size() >= 4 * (m_slots.size() - m_freeSlots.size()) + kBlock) SettleMoves();
+    if (m_moves.size() >= m_settleAt) SettleMoves();
     m_moves.push_back(Move{box, slot});
     return true;
   }
@@ -401,7 +401,8 @@ class Span {
   template <int Axis, typename Before>
   uint32_t PartitionPoint(Before before) const;
   void Remove(Proxy* proxy);
-  void Classify(Proxy* proxy);
+  // Inline: every update asks, and most keep their class.
+  [[gnu::always_inline]] inline void Classify(Proxy* proxy);
   // Out of line: most updates keep their class, and their check then saves no registers.
   [[gnu::noinline]] void Reclassify(Proxy* proxy, int cls);
   void Declassify(Proxy* proxy);
@@ -486,6 +487,8 @@ class Span {
   std::vector<Proxy*> m_proxies;
   // The waiting moves in the order they were made, and the merge's working lists.
   mutable std::vector<Move> m_moves;
+  // How many waiting moves Defer lets pile up before it settles: four per live proxy and a block.
+  std::size_t m_settleAt = kBlock;
   // A proxy whose minimum moved, by its minimum, then its place among its equals (Rank).
   struct Moved {
     float key;
