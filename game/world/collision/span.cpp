@@ -150,6 +150,11 @@ Span::ScratchLease::~ScratchLease() {
   m_span.m_sweep = m_before;
 }
 
+inline void Span::Classify(Proxy* proxy) {
+  const int cls = ExtentClass(proxy->bounds);
+  if (cls != m_slotClasses[proxy->m_slot].extentClass) Reclassify(proxy, cls);
+}
+
 Span::Proxy::~Proxy() {
   if (span) span->Remove(this);
 }
@@ -319,6 +324,7 @@ std::unique_ptr<Span::Proxy> Span::CreateProxy(const AABB& box, void* user) {
     m_freeSlots.pop_back();
   }
   m_proxies[proxy->m_slot] = proxy.get();
+  m_settleAt = 4 * (m_slots.size() - m_freeSlots.size()) + kBlock;
   Classify(proxy.get());
   NoteKeys(proxy.get(), std::isnan(box.min.x) || std::isnan(box.min.z));
   InsertObject<0>(proxy->m_slot, box);
@@ -334,13 +340,9 @@ void Span::Remove(Proxy* proxy) {
   Erase<1>(m_slots[proxy->m_slot].at[1]);
   m_proxies[proxy->m_slot] = nullptr;
   m_freeSlots.push_back(proxy->m_slot);
+  m_settleAt = 4 * (m_slots.size() - m_freeSlots.size()) + kBlock;
   if (!m_sorted && m_lists[0].chain.empty()) m_retrySorted = true;
   if (m_retrySorted) RetrySorted();
-}
-
-void Span::Classify(Proxy* proxy) {
-  const int cls = ExtentClass(proxy->bounds);
-  if (cls != m_slotClasses[proxy->m_slot].extentClass) Reclassify(proxy, cls);
 }
 
 void Span::Reclassify(Proxy* proxy, int cls) {

@@ -322,13 +322,15 @@ class Span {
     }
     return n;
   }
-  /// Where the walk of the last box of about this length (by its binary exponent) ended, to
-  /// search the next one's end from: boxes of very different lengths lie side by side.
+  /// Where the walk of the last box of about this length ended, to search the next one's end
+  /// from: boxes of very different lengths lie side by side. Lengths fall into quarters of each
+  /// binary octave (the exponent's low six bits and the two bits after it), as lengths within
+  /// one octave still differ by up to twice and reach ends far apart.
   static std::size_t& LastEndOf(std::size_t* lastEnds, float low, float reach) {
     const float length = reach - low;
     uint32_t bits;
     std::memcpy(&bits, &length, sizeof bits);
-    return lastEnds[(bits >> 23) & 0xFFu];
+    return lastEnds[(bits >> 21) & 0xFFu];
   }
   /// Copies the swept list in order as columns: slots, minima and maxima along the axis, then
   /// the minima and maxima along Y and along the other listed axis. True when no maximum along the
@@ -360,7 +362,7 @@ class Span {
   bool Defer(uint32_t slot, const AABB& box) {
     if (!m_sorted) return false;
     // Lists nobody reads (a pass that is switched off) settle now and then.
-    if (m_moves.size() >= 4 * (m_slots.size() - m_freeSlots.size()) + kBlock) SettleMoves();
+    if (m_moves.size() >= m_settleAt) SettleMoves();
     m_moves.push_back(Move{box, slot});
     return true;
   }
@@ -399,7 +401,8 @@ class Span {
   template <int Axis, typename Before>
   uint32_t PartitionPoint(Before before) const;
   void Remove(Proxy* proxy);
-  void Classify(Proxy* proxy);
+  // Inline: every update asks, and most keep their class.
+  [[gnu::always_inline]] inline void Classify(Proxy* proxy);
   // Out of line: most updates keep their class, and their check then saves no registers.
   [[gnu::noinline]] void Reclassify(Proxy* proxy, int cls);
   void Declassify(Proxy* proxy);
@@ -484,6 +487,8 @@ class Span {
   std::vector<Proxy*> m_proxies;
   // The waiting moves in the order they were made, and the merge's working lists.
   mutable std::vector<Move> m_moves;
+  // How many waiting moves Defer lets pile up before it settles: four per live proxy and a block.
+  std::size_t m_settleAt = kBlock;
   // A proxy whose minimum moved, by its minimum, then its place among its equals (Rank).
   struct Moved {
     float key;
