@@ -141,10 +141,12 @@ void shipCreateGunAnimators(Ship& ship, const Weapon* only) { CreateGunAnimators
 void shipRemoveWeapons(Ship& ship) { RemoveWeapons(ship, ship.m_weapons); }
 
 void shipWeaponUpdate(Ship& ship, float dt) {
-  ship.m_weaponsFiredLastTurn = ShootAll(ship.m_weapons, dt);
+  bool fired = ShootAll(ship.m_weapons, dt);
   ForWeaponSubSystems(ship, [&](SubSystem& sub) {
-    if (sub.weaponUpdate(dt)) ship.m_weaponsFiredLastTurn = true;
+    if (sub.weaponUpdate(dt)) fired = true;
   });
+  // Most steps leave the flag as it was: a store of the same value would still dirty the line.
+  if (ship.m_weaponsFiredLastTurn != fired) ship.m_weaponsFiredLastTurn = fired;
 }
 
 void shipFireWeaponsAtTarget(Ship& ship, const WeaponTargetInfo& target, const Selection& others) {
