@@ -151,7 +151,12 @@ void shipWeaponUpdate(Ship& ship, float dt) {
 
 void shipFireWeaponsAtTarget(Ship& ship, const WeaponTargetInfo& target, const Selection& others) {
   // The weapons are read below, after the ship's own state: asked for first, they come with it.
-  for (const Weapon* weapon : ship.m_weapons) __builtin_prefetch(&weapon->m_enabled);
+  // The range and lock-on read a weapon's flags, its kind's table and its target: three lines.
+  for (const Weapon* weapon : ship.m_weapons) {
+    __builtin_prefetch(&weapon->m_enabled);
+    __builtin_prefetch(weapon);
+    __builtin_prefetch(&weapon->m_ActualTarget);
+  }
   if (!ship.isCurrentlyAble(AB_Targeting)) return;
   Sob* sob = target.getTarget();
   SobWithMesh* mesh = sob != nullptr ? sob->getSobMeshPtr() : nullptr;
