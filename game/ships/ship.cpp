@@ -427,7 +427,8 @@ void PrefetchWeaponPass(const Selection& ships, uint32_t i) {
     if (const Ship* ship = ships[i + kListDataAhead]->getShipPtr()) {
       // The lists' pointers are here: what they point at, the weapons' own addresses.
       if (!ship->m_weapons.empty()) PrefetchBytes(ship->m_weapons.data(), ship->m_weapons.size() * sizeof(Weapon*));
-      __builtin_prefetch(&ship->m_weaponsFiredLastTurn, 1);
+      // Read: it is written only in a step that changes it.
+      __builtin_prefetch(&ship->m_weaponsFiredLastTurn);
     }
   }
   if (i + kWeaponsAhead < count) {

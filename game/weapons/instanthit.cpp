@@ -3,11 +3,13 @@
 
 #include "game/weapons/instanthit.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <vector>
 
 #include "app/savegame/savegamedata.h"
+#include "core/prefetch.h"
 #include "game/weapons/upcalls.h"
 #include "game/world/physics/coordsys.h"
 #include "game/world/sob/sobwithmesh.h"
@@ -67,6 +69,35 @@ bool SphereCrossing(const Collision::Segment& segment, const Collision::Sphere& 
   info.entry.distanceSqr = (points[0] - segment.origin).lengthSquared();
   info.exit.distanceSqr = (info.exit.position - segment.origin).lengthSquared();
   return true;
+}
+
+// The joint tree a candidate's hit test walks, or null (a cloud or field takes its sphere).
+const HierarchyDynamic* TreeOf(Sob* sob) {
+  if (sob->getSobType() == SobType::DustCloud || sob->getSobType() == SobType::DefenseField) return nullptr;
+  const SobWithMesh* mesh = sob->getSobMeshPtr();
+  return mesh != nullptr ? mesh->getHierarchy() : nullptr;
+}
+
+// A tree's test reads each stack, the stack's list of joints and the top joint's matrix, each
+// found through the one before and all apart in memory: asked for in three waves over every
+// candidate's tree, a wave's reads hit the lines the wave before asked for, and the tests' walk
+// then finds them rather than waiting on each in turn. Only fetches: nothing read here has an
+// effect.
+void FetchJointTrees(const std::vector<Sob*>& candidates) {
+  static std::vector<const HierarchyDynamic*> trees;
+  trees.clear();
+  for (Sob* sob : candidates)
+    if (const HierarchyDynamic* tree = TreeOf(sob)) {
+      trees.push_back(tree);
+      const std::vector<JointAnimStack>& stacks = tree->getStacks();
+      PrefetchBytes(stacks.data(), stacks.size() * sizeof(JointAnimStack));
+    }
+  for (const HierarchyDynamic* tree : trees)
+    for (const JointAnimStack& stack : tree->getStacks())
+      if (!stack.stack.empty()) __builtin_prefetch(&stack.stack.back());
+  for (const HierarchyDynamic* tree : trees)
+    for (const JointAnimStack& stack : tree->getStacks())
+      if (!stack.stack.empty()) PrefetchBytes(stack.stack.back(), sizeof(matrix4) + 16);
 }
 
 }  // namespace
@@ -140,15 +171,17 @@ void InstantHit::PerformCollisionDetection() {
   candidates.clear();
   hits.clear();
   universe->getCollisionSpan()->Query(segment, kBeamMask, candidates);
+  // The tests below change nothing that the ignore test reads: the ignored leave first, in order.
+  candidates.erase(std::remove_if(candidates.begin(), candidates.end(), [this](Sob* sob) { return ShouldIgnore(sob); }),
+                   candidates.end());
+  FetchJointTrees(candidates);
   for (Sob* candidate : candidates) {
-    if (ShouldIgnore(candidate)) continue;
     CollisionInfo info;
     info.sob = candidate;
     if (candidate->getSobType() == SobType::DustCloud || candidate->getSobType() == SobType::DefenseField) {
       if (!SphereCrossing(segment, candidate->GetBoundingSphere(), info)) continue;
     } else {
-      SobWithMesh* mesh = candidate->getSobMeshPtr();
-      HierarchyDynamic* hierarchy = mesh != nullptr ? mesh->getHierarchy() : nullptr;
+      const HierarchyDynamic* hierarchy = TreeOf(candidate);
       Collision::PointPair points;
       if (hierarchy == nullptr ||
           !hierarchy->DetectCollisions(candidate->getCoordSys(), candidate->getPosition(), segment, points))

@@ -141,15 +141,22 @@ void shipCreateGunAnimators(Ship& ship, const Weapon* only) { CreateGunAnimators
 void shipRemoveWeapons(Ship& ship) { RemoveWeapons(ship, ship.m_weapons); }
 
 void shipWeaponUpdate(Ship& ship, float dt) {
-  ship.m_weaponsFiredLastTurn = ShootAll(ship.m_weapons, dt);
+  bool fired = ShootAll(ship.m_weapons, dt);
   ForWeaponSubSystems(ship, [&](SubSystem& sub) {
-    if (sub.weaponUpdate(dt)) ship.m_weaponsFiredLastTurn = true;
+    if (sub.weaponUpdate(dt)) fired = true;
   });
+  // Most steps leave the flag as it was: a store of the same value would still dirty the line.
+  if (ship.m_weaponsFiredLastTurn != fired) ship.m_weaponsFiredLastTurn = fired;
 }
 
 void shipFireWeaponsAtTarget(Ship& ship, const WeaponTargetInfo& target, const Selection& others) {
   // The weapons are read below, after the ship's own state: asked for first, they come with it.
-  for (const Weapon* weapon : ship.m_weapons) __builtin_prefetch(&weapon->m_enabled);
+  // The range and lock-on read a weapon's flags, its kind's table and its target: three lines.
+  for (const Weapon* weapon : ship.m_weapons) {
+    __builtin_prefetch(&weapon->m_enabled);
+    __builtin_prefetch(weapon);
+    __builtin_prefetch(&weapon->m_ActualTarget);
+  }
   if (!ship.isCurrentlyAble(AB_Targeting)) return;
   Sob* sob = target.getTarget();
   SobWithMesh* mesh = sob != nullptr ? sob->getSobMeshPtr() : nullptr;

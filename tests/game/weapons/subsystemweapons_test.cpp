@@ -117,6 +117,39 @@ TEST_F(SubSystemWeaponsTest, WeaponHardpointsFireWithTheShipAndDamageableOnesFal
   EXPECT_TRUE(Shots().empty());
 }
 
+// The ship's flag of a shot in the last pass, over steps in which its own gun, its weapon
+// hardpoint's gun, both or neither fire (cadences of 10 and 7 steps, the subsystem silenced at
+// no health, then the ship's own gun switched off): each step it says whether a shot was made.
+TEST_F(SubSystemWeaponsTest, TheFiredFlagSaysWhetherTheShipOrItsWeaponSubsystemShotThisPass) {
+  Player us(0, 1), them(1, 1);
+  Ship& ship = ArmedCarrier(&us, {});
+  Ship& enemy = Gunship(&them, {0.0f, 0.0f, 1000.0f});
+  Weapon& own = Mount(ship, NewType(WK_Fixed));
+  WeaponStatic& quick = NewType(WK_Fixed);
+  quick.fireTime = 0.7f;
+  MountOn(On(ship, "W"), quick);
+  int ownOnly = 0, subOnly = 0, both = 0, none = 0;
+  for (int step = 0; step < 90; ++step) {
+    if (step == 50) On(ship, "W").forceCurrentHealthTo(0.0f);
+    if (step == 70) own.m_enabled = false;
+    const float ownBefore = own.m_timeTillNextFire;
+    const size_t before = Shots().size();
+    shipFireWeaponsAtTarget(ship, At(enemy), Selection());
+    shipWeaponUpdate(ship, 0.1f);
+    const size_t made = Shots().size() - before;
+    EXPECT_EQ(ship.m_weaponsFiredLastTurn, made > 0) << "step " << step;
+    const bool ownFired = own.m_timeTillNextFire > ownBefore;
+    ownOnly += ownFired && made == 1;
+    subOnly += !ownFired && made == 1;
+    both += made == 2;
+    none += made == 0;
+  }
+  EXPECT_GT(ownOnly, 0);
+  EXPECT_GT(subOnly, 0);
+  EXPECT_GT(both, 0);
+  EXPECT_GT(none, 0);
+}
+
 // A ship finds a hardpoint's subsystem by the hardpoint's name in any case, counts a type
 // already fitted as built, and its weapons' switch leaves its subsystems' guns alone.
 TEST_F(SubSystemWeaponsTest, AShipsSubsystemsByHardpointNameAndType) {
