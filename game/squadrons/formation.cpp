@@ -483,9 +483,9 @@ int Formation::update(float dt) {
 void Formation::prefetchUpdate() const {
   __builtin_prefetch(&m_deterministicFlags);
   // The per-step fields and the parts' pointers through the ship lists, the goals' list and the
-  // small fields at the head of the original goal.
+  // small fields at the head of the original goal, which end where its point begins.
   const auto* from = reinterpret_cast<const char*>(&m_currentReinitializeTime);
-  const auto* to = reinterpret_cast<const char*>(&m_originalGoal) + 1;
+  const auto* to = reinterpret_cast<const char*>(&m_originalGoal.getDynamicPoint());
   PrefetchBytes(from, static_cast<std::size_t>(to - from));
 }
 
@@ -509,8 +509,10 @@ void Formation::prefetchParts() const {
 
 void Formation::prefetchSwayDraws(float step) const {
   const std::size_t slots = std::min(m_time.size(), m_sway.size());
+  // Through the shared helper: a function of bare fetches looks free of effects to the
+  // compiler, which then drops its calls.
   for (std::size_t j = 0; j < slots; ++j) {
-    if (m_time[j] - step < 0.0f) __builtin_prefetch(&m_sway[j], 1);
+    if (m_time[j] - step < 0.0f) PrefetchBytes<1>(&m_sway[j], sizeof(SlotSway));
   }
 }
 
