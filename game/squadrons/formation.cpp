@@ -596,6 +596,16 @@ void Formation::updateShipTargets() {
   }
 }
 
+namespace {
+
+// A field whose bits are already there is not stored again: the store alone would dirty its line.
+template <typename T>
+void keep(T& field, T value) {
+  if (std::memcmp(&field, &value, sizeof(T)) != 0) field = value;
+}
+
+}  // namespace
+
 void Formation::determineProperties() {
   Ship* s = firstShip();
   FormationController* c = m_formationController.get();
@@ -604,17 +614,16 @@ void Formation::determineProperties() {
   const auto* t = tuning();
   const float velocity = t != nullptr ? t->velocityMultiplier : 0.6f;
   const float turn = t != nullptr ? t->turnVelocityMultiplier : 0.7f;
-  if (s->getShipController() != nullptr) {
-    c->m_enabled = true;
-    c->m_thrusterUsage = st.m_thrusterUsage;
-  } else {
-    c->m_enabled = false;
-    c->m_thrusterUsage = 0.0f;
-  }
+  // The first ship's figures seldom change, yet they are taken every step. The controller's
+  // step writes the lines of its limits and switch anyway, but not its last line, with the
+  // lateral usage and the acceleration cone: those two are stored only when they change.
+  const bool steered = s->getShipController() != nullptr;
+  c->m_enabled = steered;
+  keep(c->m_thrusterUsage, steered ? st.m_thrusterUsage : 0.0f);
   c->m_mainEngineAccel = s->getMainEngineAccel();
   c->m_mainEngineBrake = s->getMainEngineBrake();
-  c->recalcMaxStopDistance();
   c->m_mainEngineMaxSpeed = s->getMainEngineMaxSpeed() * velocity;
+  // From the brake and top speed just taken (one of the old top speed would be overwritten).
   c->recalcMaxStopDistance();
   c->m_thrusterAccel = s->getThrusterAccel();
   c->m_thrusterBrake = s->getThrusterBrake();
@@ -624,7 +633,7 @@ void Formation::determineProperties() {
   c->m_rotationMaxSpeed = s->getRotationMaxSpeed() * turn;
   c->m_maxBankingAmount = st.m_maxBankingAmount;
   c->m_descendPitch = st.m_descendPitch;
-  c->m_cosAccelerationAngle = s->getCosAccelerationAngle();
+  keep(c->m_cosAccelerationAngle, s->getCosAccelerationAngle());
   c->m_positionEpsilonSqr = st.m_goalReachEpsilon * st.m_goalReachEpsilon;
   m_cosMirrorAngle = s->getCosMirrorAngle();
   m_cosSpecialTurnAngle = s->getCosSpecialTurnAngle();
