@@ -483,9 +483,9 @@ int Formation::update(float dt) {
 void Formation::prefetchUpdate() const {
   __builtin_prefetch(&m_deterministicFlags);
   // The per-step fields and the parts' pointers through the ship lists, the goals' list and the
-  // small fields at the head of the original goal.
+  // small fields at the head of the original goal, which end where its point begins.
   const auto* from = reinterpret_cast<const char*>(&m_currentReinitializeTime);
-  const auto* to = reinterpret_cast<const char*>(&m_originalGoal) + 1;
+  const auto* to = reinterpret_cast<const char*>(&m_originalGoal.getDynamicPoint());
   PrefetchBytes(from, static_cast<std::size_t>(to - from));
 }
 
@@ -509,8 +509,10 @@ void Formation::prefetchParts() const {
 
 void Formation::prefetchSwayDraws(float step) const {
   const std::size_t slots = std::min(m_time.size(), m_sway.size());
+  // Through the shared helper: a function of bare fetches looks free of effects to the
+  // compiler, which then drops its calls.
   for (std::size_t j = 0; j < slots; ++j) {
-    if (m_time[j] - step < 0.0f) __builtin_prefetch(&m_sway[j], 1);
+    if (m_time[j] - step < 0.0f) PrefetchBytes<1>(&m_sway[j], sizeof(SlotSway));
   }
 }
 
@@ -594,6 +596,16 @@ void Formation::updateShipTargets() {
   }
 }
 
+namespace {
+
+// A field whose bits are already there is not stored again: the store alone would dirty its line.
+template <typename T>
+void keep(T& field, T value) {
+  if (std::memcmp(&field, &value, sizeof(T)) != 0) field = value;
+}
+
+}  // namespace
+
 void Formation::determineProperties() {
   Ship* s = firstShip();
   FormationController* c = m_formationController.get();
@@ -602,17 +614,16 @@ void Formation::determineProperties() {
   const auto* t = tuning();
   const float velocity = t != nullptr ? t->velocityMultiplier : 0.6f;
   const float turn = t != nullptr ? t->turnVelocityMultiplier : 0.7f;
-  if (s->getShipController() != nullptr) {
-    c->m_enabled = true;
-    c->m_thrusterUsage = st.m_thrusterUsage;
-  } else {
-    c->m_enabled = false;
-    c->m_thrusterUsage = 0.0f;
-  }
+  // The first ship's figures seldom change, yet they are taken every step. The controller's
+  // step writes the lines of its limits and switch anyway, but not its last line, with the
+  // lateral usage and the acceleration cone: those two are stored only when they change.
+  const bool steered = s->getShipController() != nullptr;
+  c->m_enabled = steered;
+  keep(c->m_thrusterUsage, steered ? st.m_thrusterUsage : 0.0f);
   c->m_mainEngineAccel = s->getMainEngineAccel();
   c->m_mainEngineBrake = s->getMainEngineBrake();
-  c->recalcMaxStopDistance();
   c->m_mainEngineMaxSpeed = s->getMainEngineMaxSpeed() * velocity;
+  // From the brake and top speed just taken (one of the old top speed would be overwritten).
   c->recalcMaxStopDistance();
   c->m_thrusterAccel = s->getThrusterAccel();
   c->m_thrusterBrake = s->getThrusterBrake();
@@ -622,7 +633,7 @@ void Formation::determineProperties() {
   c->m_rotationMaxSpeed = s->getRotationMaxSpeed() * turn;
   c->m_maxBankingAmount = st.m_maxBankingAmount;
   c->m_descendPitch = st.m_descendPitch;
-  c->m_cosAccelerationAngle = s->getCosAccelerationAngle();
+  keep(c->m_cosAccelerationAngle, s->getCosAccelerationAngle());
   c->m_positionEpsilonSqr = st.m_goalReachEpsilon * st.m_goalReachEpsilon;
   m_cosMirrorAngle = s->getCosMirrorAngle();
   m_cosSpecialTurnAngle = s->getCosSpecialTurnAngle();

@@ -158,6 +158,7 @@ bool Squadron::restore(SaveGameData* data) {
   drop(m_strikeGroup, SaveObjectAs<StrikeGroup>(m_strikeGroup) != nullptr, "m_strikeGroup");
   for (Formation*& formation : m_Formations) drop(formation, isFormation(formation), "m_Formations");
   std::erase(m_Formations, nullptr);
+  formationsChanged();
   if (field != nullptr) return data->failValue("Squadron", field, "the chunk Squadron refers to a %s in %s", kind, field);
   if (m_tactics < Aggressive || m_tactics > Passive) {
     const int32_t tactics = m_tactics;
@@ -530,12 +531,25 @@ void Squadron::update(float dt) {
 
 void Squadron::prefetchUpdate(bool formations) const {
   if (!formations) {
-    // The head with the ships' list, and the line of the formations, command slots and id.
+    // The head with the ships' list, and the lines of the formations, command slots, id and the
+    // formations' copy.
     PrefetchBytes(this, 128);
-    PrefetchBytes(&m_Formations, sizeof(m_Formations));
+    const auto* from = reinterpret_cast<const char*>(&m_Formations);
+    const auto* to = reinterpret_cast<const char*>(m_formationsAhead + kFormationsAhead);
+    PrefetchBytes(from, static_cast<std::size_t>(to - from));
     return;
   }
-  for (const Formation* formation : m_Formations) formation->prefetchUpdate();
+  // The copy on the squadron's line stands in for the list's memory, which is not here yet:
+  // that is asked for too, for the update's walk.
+  const std::size_t count = m_Formations.size();
+  PrefetchBytes(m_Formations.data(), count * sizeof(Formation*));
+  if (count <= kFormationsAhead) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (const Formation* formation = m_formationsAhead[i]) formation->prefetchUpdate();
+    }
+  } else {
+    for (const Formation* formation : m_Formations) formation->prefetchUpdate();
+  }
   PrefetchBytes(m_pActiveCommand, 64);
 }
 

@@ -16,6 +16,7 @@
 // save that names the wrong kinds of object) is refused with a trace or fails the load;
 // broken invariants of the program itself (an unknown peel-off type) are fatal.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -266,6 +267,10 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// Asks the caches for what update reads first (a hint only): without formations, the
   /// squadron's own lines; with, its formations' and its command's, whose pointers those bring.
   void prefetchUpdate(bool formations) const;
+  /// How many of the list's first formations the hint reads from a copy on the squadron's line.
+  static constexpr std::size_t kFormationsAhead = 4;
+  /// Test seam: the copy of the list's first formations the hint reads (null past the end).
+  const Formation* formationAheadForTests(std::size_t i) const { return m_formationsAhead[i]; }
   void updateHyperspace(float dt);
   void checkAgainstWorldBounds();
   bool inWorldBoundOuter() const;
@@ -396,6 +401,8 @@ class Squadron : public SaveObject, public Selection::Observer {
   std::string formationForTactics(int32_t tactics) const;
   /// Every list holding the squadron removes it.
   void leaveAllLists();
+  /// Copies the list's first formations for the hint, after every change of the list.
+  void formationsChanged();
 
   static const SaveData kSaveRows[17];
 
@@ -413,6 +420,10 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// The count of players all of whom have spotted the squadron, once they all have (not saved:
   /// the marks below hold it).
   uint32_t m_spottedByAllOf = 0;
+  /// The list's first formations (null past its end), kept with every change of the list on
+  /// the line the walk asks for two squadrons ahead: the hint one squadron ahead reads them
+  /// rather than wait on the list's own memory.
+  const Formation* m_formationsAhead[kFormationsAhead] = {};
   std::string m_name;
   float m_hyperspaceProgress = 1.0f;
   bool m_hyperspaceEntering = true;

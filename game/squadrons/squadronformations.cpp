@@ -14,6 +14,7 @@
 void Squadron::deleteFormations() {
   std::vector<Formation*> doomed;
   doomed.swap(m_Formations);
+  formationsChanged();
   for (Formation* formation : doomed) delete formation;
 }
 
@@ -41,6 +42,7 @@ void Squadron::FormFormations(uint32_t count) {
     for (uint32_t i = first; i < first + per && i < ships; ++i) group.push_back_no_find(m_Ships[i]);
     m_Formations.push_back(newFormation(pattern, group, group[0]->getShipPtr()));
   }
+  formationsChanged();
 }
 
 void Squadron::ReformFormation(Ship* ship) {
@@ -48,6 +50,7 @@ void Squadron::ReformFormation(Ship* ship) {
   Formation* formation = newFormation(getFormationType(), m_Ships, ship);
   formation->reinitialize(true);
   m_Formations.push_back(formation);
+  formationsChanged();
 }
 
 Formation* Squadron::PeelOffShips(Formation* formation, uint32_t count, PeelOffType type) {
@@ -67,9 +70,15 @@ Formation* Squadron::PeelOffShips(Formation* formation, uint32_t count, PeelOffT
     peeled = newFormation("delta", taken, taken[0]->getShipPtr());
     formation->removeShips(taken);
     m_Formations.push_back(peeled);
+    formationsChanged();
   }
   AnalCheck();
   return peeled;
+}
+
+void Squadron::formationsChanged() {
+  for (std::size_t i = 0; i < kFormationsAhead; ++i)
+    m_formationsAhead[i] = i < m_Formations.size() ? m_Formations[i] : nullptr;
 }
 
 void Squadron::stopFormations() {
@@ -106,6 +115,7 @@ void Squadron::updateFormations(float dt) {
     Formation* formation = m_Formations[i];
     if (formation->getShips().empty()) {
       m_Formations.erase(m_Formations.begin() + static_cast<std::ptrdiff_t>(i));
+      formationsChanged();
       delete formation;
       continue;
     }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -816,3 +818,104 @@ TEST_F(FormationTest, EverySlotsSwayAdvancesAsAloneWithEmptySlotsAndSeveralDraws
 }
 
 }  // namespace
+
+namespace {
+
+// The copy of the first ship's figures as it was, store by store (with the stop distance worked
+// out from the old top speed first): the reference the controller and formation are held to.
+struct CopiedFigures {
+  float mirror = 0.0f, special = 0.0f;
+};
+CopiedFigures CopyFiguresAsBefore(const Ship& s, FormationController& c, float velocity, float turn) {
+  const ShipStatic& st = *s.getStatic();
+  if (s.getShipController() != nullptr) {
+    c.m_enabled = true;
+    c.m_thrusterUsage = st.m_thrusterUsage;
+  } else {
+    c.m_enabled = false;
+    c.m_thrusterUsage = 0.0f;
+  }
+  c.m_mainEngineAccel = s.getMainEngineAccel();
+  c.m_mainEngineBrake = s.getMainEngineBrake();
+  c.recalcMaxStopDistance();
+  c.m_mainEngineMaxSpeed = s.getMainEngineMaxSpeed() * velocity;
+  c.recalcMaxStopDistance();
+  c.m_thrusterAccel = s.getThrusterAccel();
+  c.m_thrusterBrake = s.getThrusterBrake();
+  c.m_thrusterMaxSpeed = s.getThrusterMaxSpeed() * velocity;
+  c.m_rotationAccel = s.getRotationAccel();
+  c.m_rotationBrake = s.getRotationBrake();
+  c.m_rotationMaxSpeed = s.getRotationMaxSpeed() * turn;
+  c.m_maxBankingAmount = st.m_maxBankingAmount;
+  c.m_descendPitch = st.m_descendPitch;
+  c.m_cosAccelerationAngle = s.getCosAccelerationAngle();
+  c.m_positionEpsilonSqr = st.m_goalReachEpsilon * st.m_goalReachEpsilon;
+  return {s.getCosMirrorAngle(), s.getCosSpecialTurnAngle()};
+}
+
+// Every field the copy writes, as bits.
+std::vector<uint32_t> FigureBits(const FormationController& c, float mirror, float special) {
+  const float fields[] = {c.m_thrusterUsage,    c.m_mainEngineAccel,   c.m_mainEngineBrake,  c.m_maxStopDistance,
+                          c.m_mainEngineMaxSpeed, c.m_thrusterAccel,   c.m_thrusterBrake,    c.m_thrusterMaxSpeed,
+                          c.m_rotationAccel,    c.m_rotationBrake,     c.m_rotationMaxSpeed, c.m_maxBankingAmount,
+                          c.m_descendPitch,     c.m_cosAccelerationAngle, c.m_positionEpsilonSqr, mirror, special};
+  std::vector<uint32_t> bits(std::size(fields) + 1);
+  std::memcpy(bits.data(), fields, sizeof fields);
+  bits.back() = c.m_enabled ? 1u : 0u;
+  return bits;
+}
+
+}  // namespace
+
+// The controller and the formation take the first ship's figures bit for bit, whatever they
+// held before (the same bits, the other zero, not a number, stale values), with ships that
+// steer and ships that do not, while the type's figures change between takes (zeros of both
+// signs, not a number, top speeds and brakes on both sides of the stop distance's limit).
+TEST_F(FormationTest, TheFiguresOfTheFirstShipAreTakenBitForBitWhateverTheFieldsHeld) {
+  DefineScout();
+  DefineScout("s.controllerType = 'Ship'\n", "Flyer");
+  Formation& still = Form({{0, 0, 0}, {50, 0, 0}});
+  Ship::setControllerForTests(nullptr);
+  Formation& steered = Form({{0, 0, 500}, {50, 0, 500}}, "line", "Flyer");
+  ASSERT_EQ(ShipOf(still, 0)->getShipController(), nullptr);
+  ASSERT_NE(ShipOf(steered, 0)->getShipController(), nullptr);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {0.0f, -0.0f, nan, 0.5f, 1.0f, 3.0f, 250.0f, -2.0f};
+  vr2test::Lcg64Random rng(0xF16A3E5ull);
+  const auto pick = [&] { return values[rng.below(static_cast<uint32_t>(std::size(values)))]; };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    Formation& f = rng.chance(50) ? still : steered;
+    ShipStatic& type = *Type(&f == &still ? "Scout" : "Flyer");
+    type.m_mainEngineMaxSpeed = pick();
+    type.m_thrusterMaxSpeed = pick();
+    type.m_rotationMaxSpeed = pick();
+    type.m_mainEngineBrakeTime = rng.chance(50) ? 0.5f : pick();
+    type.m_mainEngineAccelTime = pick();
+    type.m_thrusterUsage = pick();
+    type.m_maxBankingAmount = pick();
+    type.m_descendPitch = pick();
+    type.m_accelerationAngle = pick();
+    type.m_goalReachEpsilon = pick();
+    type.m_mirrorAngle = pick();
+    type.m_secondaryTurnAngle = pick();
+    FormationController& c = *f.getController();
+    // The fields as the formation last left them, or any bits at all.
+    if (rng.chance(70)) {
+      c.m_enabled = rng.chance(50);
+      for (float* field : {&c.m_thrusterUsage, &c.m_mainEngineAccel, &c.m_mainEngineBrake, &c.m_maxStopDistance,
+                           &c.m_mainEngineMaxSpeed, &c.m_thrusterAccel, &c.m_thrusterBrake, &c.m_thrusterMaxSpeed,
+                           &c.m_rotationAccel, &c.m_rotationBrake, &c.m_rotationMaxSpeed, &c.m_maxBankingAmount,
+                           &c.m_descendPitch, &c.m_cosAccelerationAngle, &c.m_positionEpsilonSqr,
+                           &f.m_cosMirrorAngle, &f.m_cosSpecialTurnAngle}) {
+        if (rng.chance(50)) *field = pick();
+      }
+    }
+    FormationController expected;
+    expected.m_mainEngineMaxSpeed = c.m_mainEngineMaxSpeed;
+    const CopiedFigures turns = CopyFiguresAsBefore(*ShipOf(f, 0), expected, 0.5f, 0.7f);
+    f.reinitialize(false);
+    EXPECT_EQ(FigureBits(c, f.m_cosMirrorAngle, f.m_cosSpecialTurnAngle),
+              FigureBits(expected, turns.mirror, turns.special));
+  }
+}

@@ -329,6 +329,42 @@ TEST_F(SquadronTest, FormationsGroupTheShipsInOrder) {
   EXPECT_EQ(solo->getFormations().size(), 1u);
 }
 
+// The copy of the list's first formations that the walk's hint reads follows every change of
+// the list (forming anew, peeling off, re-forming, a formation left without ships dropped by the
+// update), with fewer and more formations than it holds: a copy left behind would name
+// formations that are gone.
+TEST_F(SquadronTest, TheFormationsCopyForTheHintFollowsEveryChangeOfTheList) {
+  DefineFighter("Seven", 7);
+  Squadron* squadron = NewSquadron("Seven");
+  const auto expectCopy = [&](const char* after) {
+    SCOPED_TRACE(after);
+    const std::vector<Formation*>& list = squadron->getFormations();
+    for (std::size_t i = 0; i < Squadron::kFormationsAhead; ++i) {
+      EXPECT_EQ(squadron->formationAheadForTests(i), i < list.size() ? list[i] : nullptr) << i;
+    }
+  };
+  expectCopy("the squadron's first formation");
+  const uint32_t counts[] = {2, 7, 3, 1, 5};
+  for (uint32_t count : counts) {
+    squadron->FormFormations(count);
+    expectCopy("forming anew");
+  }
+  squadron->FormFormations(2);
+  Formation* first = squadron->getFormations()[0];
+  ASSERT_NE(squadron->PeelOffShips(first, 1, Squadron::PeelOffFromFront), nullptr);
+  expectCopy("peeling off");
+  // The first formation left without ships: the update drops it from the list.
+  squadron->getFormations()[0]->removeShips(Selection(squadron->getFormations()[0]->getShips()));
+  squadron->update(0.1f);
+  expectCopy("the update dropping an empty formation");
+  squadron->ReformFormation(squadron->getFirstShip());
+  expectCopy("re-forming");
+  squadron->FormFormations(7);
+  squadron->getFormations()[4]->removeShips(Selection(squadron->getFormations()[4]->getShips()));
+  squadron->update(0.1f);
+  expectCopy("the update dropping a formation past the copy");
+}
+
 // Without ships every query answers a neutral value and nothing is done.
 TEST_F(SquadronTest, AnEmptySquadronAnswersNeutrally) {
   auto* empty = new Squadron(Selection(), "empty");
