@@ -61,7 +61,6 @@ void AdvRigidBodyController::defaultSettings() {
   m_thrusterMaxSpeed = m_mainEngineMaxSpeed = 0.0f;
   m_rotationMaxSpeed = 10.0f;
   m_descendPitch = m_maxBankingAmount = 0.0f;
-  m_orientation = matrix3::ident;
   m_ignoreMaximumSpeeds = false;
   m_mainEngineAccelMultiplier = m_thrusterAccelMultiplier = m_rotationAccelMultiplier = 1.0f;
   m_enabled = true;
@@ -77,13 +76,15 @@ void AdvRigidBodyController::recalcMaxStopDistance() {
 
 void AdvRigidBodyController::applyForcesAndTorques(float dt) {
   const BodyState& state = m_rigidBody->getCurrentState();
-  m_orientation = m_rigidBody->getOrientationMatrix();
   if (m_enabled) {
     recalcMaxStopDistance();
     m_wishForwardBackwardSpeed = m_wishLeftRightSpeed = m_wishUpDownSpeed = 0.0f;
     m_wishRotationSpeed[0] = m_wishRotationSpeed[1] = m_wishRotationSpeed[2] = 0.0f;
-    m_ignoreMaximumSpeeds = false;
-    m_mainEngineAccelMultiplier = m_thrusterAccelMultiplier = m_rotationAccelMultiplier = 1.0f;
+    // Only a manoeuvre changes these: stores of what is there would dirty their line every step.
+    if (m_ignoreMaximumSpeeds) m_ignoreMaximumSpeeds = false;
+    if (m_mainEngineAccelMultiplier != 1.0f) m_mainEngineAccelMultiplier = 1.0f;
+    if (m_thrusterAccelMultiplier != 1.0f) m_thrusterAccelMultiplier = 1.0f;
+    if (m_rotationAccelMultiplier != 1.0f) m_rotationAccelMultiplier = 1.0f;
 
     doBehaviour(dt);
 
@@ -94,9 +95,10 @@ void AdvRigidBodyController::applyForcesAndTorques(float dt) {
       for (float& wish : m_wishRotationSpeed) wish = ClampSymmetric(wish, m_rotationMaxSpeed);
     }
 
-    const vector3 right = m_orientation.GetRow(0);
-    const vector3 up = m_orientation.GetRow(1);
-    const vector3 forward = m_orientation.GetRow(2);
+    const matrix3& axes = orientation();
+    const vector3 right = axes.GetRow(0);
+    const vector3 up = axes.GetRow(1);
+    const vector3 forward = axes.GetRow(2);
     const vector3& v = state.velocity;
     const vector3& w = state.angularVelocity;
     const float engineAccel = m_mainEngineAccel * m_mainEngineAccelMultiplier;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 namespace {
@@ -76,6 +78,57 @@ TEST_F(ControllerTest, WishesAreClampedUnlessTheBehaviourSaysOtherwise) {
     body.setVelocity(vector3::zero);
     ForceOfOneStep(1.0f);
     EXPECT_EQ(controller.m_wishForwardBackwardSpeed, ignore ? 200.0f : 100.0f);
+  }
+}
+
+// A behaviour sets the speed switch and the multipliers for its own step only: the next step's
+// behaviour finds them false and exactly 1 whatever the last one left (NaN, signed zeros,
+// negative, 1), and its thrust is scaled by what it set, not by what the last one left.
+TEST_F(ControllerTest, EachStepStartsWithTheSpeedSwitchOffAndTheMultipliersAtOne) {
+  controller.m_mainEngineMaxSpeed = 100.0f;
+  controller.m_mainEngineAccel = 10.0f;
+  controller.m_thrusterMaxSpeed = 100.0f;
+  controller.m_thrusterAccel = 10.0f;
+  controller.m_rotationMaxSpeed = 100.0f;
+  controller.m_rotationAccel = 10.0f;
+  const float nan = std::nanf("");
+  struct Left {
+    bool ignore;
+    float engine, thruster, rotation;
+  };
+  const Left lefts[] = {{true, 2.0f, 3.0f, 4.0f},   {false, nan, nan, nan},    {true, -0.0f, 0.0f, -1.0f},
+                        {false, 1.0f, 1.0f, 1.0f},  {true, 1.0f, 0.5f, 1.0f},  {false, 1.0f, 1.0f, nan}};
+  for (const Left& left : lefts) {
+    for (float scale : {1.0f, 0.25f}) {
+      bool ignoreSeen = true;
+      float seen[3] = {};
+      controller.behaviour = [&](ScriptedController& c) {
+        c.m_ignoreMaximumSpeeds = left.ignore;
+        c.m_mainEngineAccelMultiplier = left.engine;
+        c.m_thrusterAccelMultiplier = left.thruster;
+        c.m_rotationAccelMultiplier = left.rotation;
+      };
+      body.setVelocity(vector3::zero);
+      body.setAngularVelocity(vector3::zero);
+      ForceOfOneStep(1.0f);
+      controller.behaviour = [&](ScriptedController& c) {
+        ignoreSeen = c.m_ignoreMaximumSpeeds;
+        seen[0] = c.m_mainEngineAccelMultiplier;
+        seen[1] = c.m_thrusterAccelMultiplier;
+        seen[2] = c.m_rotationAccelMultiplier;
+        if (scale != 1.0f) c.m_mainEngineAccelMultiplier = c.m_thrusterAccelMultiplier = c.m_rotationAccelMultiplier = scale;
+        c.m_wishForwardBackwardSpeed = c.m_wishLeftRightSpeed = 50.0f;
+        c.m_wishRotationSpeed[0] = 50.0f;
+      };
+      body.setVelocity(vector3::zero);
+      body.setAngularVelocity(vector3::zero);
+      body.setOrientation(quat::identity);
+      const vector3 force = ForceOfOneStep(1.0f);
+      EXPECT_FALSE(ignoreSeen);
+      for (float m : seen) EXPECT_EQ(std::bit_cast<uint32_t>(m), std::bit_cast<uint32_t>(1.0f));
+      EXPECT_EQ(force, vector3(10.0f * scale, 0.0f, 10.0f * scale));
+      EXPECT_EQ(body.getCurrentState().torque, vector3(10.0f * scale, 0.0f, 0.0f));
+    }
   }
 }
 
