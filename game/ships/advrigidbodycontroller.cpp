@@ -10,6 +10,10 @@ float g_zRotationAccelerationMultiplier = 2.0f;
 
 float ClampSymmetric(float v, float limit) { return clamp(v, -limit, limit); }
 
+// Differences of speed along an axis, and about one, that the thrusters leave alone.
+constexpr float kThrustDeadZone = 0.001f;
+constexpr float kTurnDeadZone = 0.0001f;
+
 // v turned by angle (radians, right-handed) about the unit axis.
 vector3 Rotate(const vector3& v, const vector3& axis, float angle) { return quat(angle, axis) * v; }
 
@@ -108,15 +112,22 @@ void AdvRigidBodyController::applyForcesAndTorques(float dt) {
     const float turnAccel = m_rotationAccel * m_rotationAccelMultiplier;
     const float turnBrake = m_rotationBrake * m_rotationAccelMultiplier;
 
-    doThruster(dt, forward, dot(forward, v), m_wishForwardBackwardSpeed, engineAccel, engineBrake, &m_mainEngineUsage);
-    doThruster(dt, right, dot(right, v), m_wishLeftRightSpeed, thrustAccel, thrustBrake, nullptr);
-    doThruster(dt, up, dot(up, v), m_wishUpDownSpeed, thrustAccel, thrustBrake, nullptr);
-    doTurnThruster(dt, {1.0f, 0.0f, 0.0f}, w.x, m_wishRotationSpeed[0], turnAccel, turnBrake,
-                   &m_verticalRotationalThrusterUsage);
-    doTurnThruster(dt, {0.0f, 1.0f, 0.0f}, w.y, m_wishRotationSpeed[1], turnAccel, turnBrake,
-                   &m_horizontalRotationalThrusterUsage);
+    // doThruster's and doTurnThruster's work, in line: six calls a step cost more than the sums.
+    RigidBody& body = *m_rigidBody;
+    const auto force = [&body](const vector3& f) { body.addForce(f); };
+    const auto torque = [&body](const vector3& t) { body.addTorque(t); };
+    thruster(dt, forward, dot(forward, v), m_wishForwardBackwardSpeed, engineAccel, engineBrake, &m_mainEngineUsage,
+             kThrustDeadZone, force);
+    thruster(dt, right, dot(right, v), m_wishLeftRightSpeed, thrustAccel, thrustBrake, nullptr, kThrustDeadZone,
+             force);
+    thruster(dt, up, dot(up, v), m_wishUpDownSpeed, thrustAccel, thrustBrake, nullptr, kThrustDeadZone, force);
+    thruster(dt, {1.0f, 0.0f, 0.0f}, w.x, m_wishRotationSpeed[0], turnAccel, turnBrake,
+             &m_verticalRotationalThrusterUsage, kTurnDeadZone, torque);
+    thruster(dt, {0.0f, 1.0f, 0.0f}, w.y, m_wishRotationSpeed[1], turnAccel, turnBrake,
+             &m_horizontalRotationalThrusterUsage, kTurnDeadZone, torque);
     const float z = g_zRotationAccelerationMultiplier;
-    doTurnThruster(dt, {0.0f, 0.0f, 1.0f}, w.z, m_wishRotationSpeed[2], turnAccel * z, turnBrake * z, nullptr);
+    thruster(dt, {0.0f, 0.0f, 1.0f}, w.z, m_wishRotationSpeed[2], turnAccel * z, turnBrake * z, nullptr, kTurnDeadZone,
+             torque);
   }
   doFrameCleanup();
 }
@@ -149,13 +160,13 @@ void AdvRigidBodyController::thruster(float dt, const vector3& axis, float curre
 
 void AdvRigidBodyController::doThruster(float dt, const vector3& axis, float current, float wished, float accel,
                                         float brake, float* usage) {
-  thruster(dt, axis, current, wished, accel, brake, usage, 0.001f,
+  thruster(dt, axis, current, wished, accel, brake, usage, kThrustDeadZone,
            [this](const vector3& f) { m_rigidBody->addForce(f); });
 }
 
 void AdvRigidBodyController::doTurnThruster(float dt, const vector3& axis, float current, float wished, float accel,
                                             float brake, float* usage) {
-  thruster(dt, axis, current, wished, accel, brake, usage, 0.0001f,
+  thruster(dt, axis, current, wished, accel, brake, usage, kTurnDeadZone,
            [this](const vector3& t) { m_rigidBody->addTorque(t); });
 }
 

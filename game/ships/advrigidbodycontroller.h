@@ -97,6 +97,6 @@ class AdvRigidBodyController : public RigidBodyController {
   static const SaveData kSaveRows[13];
 
   template <typename Add>
-  void thruster(float dt, const vector3& axis, float current, float wished, float accel, float brake, float* usage,
+  [[gnu::always_inline]] inline void thruster(float dt, const vector3& axis, float current, float wished, float accel, float brake, float* usage,
                 float deadZone, Add add);
 };
