@@ -96,7 +96,9 @@ void AdvRigidBodyController::applyForcesAndTorques(float dt) {
       m_wishForwardBackwardSpeed = ClampSymmetric(m_wishForwardBackwardSpeed, m_mainEngineMaxSpeed);
       m_wishLeftRightSpeed = ClampSymmetric(m_wishLeftRightSpeed, m_thrusterMaxSpeed);
       m_wishUpDownSpeed = ClampSymmetric(m_wishUpDownSpeed, m_thrusterMaxSpeed);
-      for (float& wish : m_wishRotationSpeed) wish = ClampSymmetric(wish, m_rotationMaxSpeed);
+      m_wishRotationSpeed[0] = ClampSymmetric(m_wishRotationSpeed[0], m_rotationMaxSpeed);
+      m_wishRotationSpeed[1] = ClampSymmetric(m_wishRotationSpeed[1], m_rotationMaxSpeed);
+      m_wishRotationSpeed[2] = ClampSymmetric(m_wishRotationSpeed[2], m_rotationMaxSpeed);
     }
 
     const matrix3& axes = orientation();
