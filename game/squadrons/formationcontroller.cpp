@@ -146,7 +146,9 @@ void FormationController::doBehaviour(float dt) {
     doStabilize(dt);
     return;
   }
-  m_newGoal = !reachedGoal(false, 0.0f) || m_neverReturnFinished;
+  // The offset to the goal once for both tests: reachedGoal(false, 0) and the choice by distance.
+  const vector3 toGoal = m_goal.getPosition() - bodyPosition();
+  m_newGoal = toGoal.lengthSquared() > m_positionEpsilonSqr || m_neverReturnFinished;
   switch (m_forceBehaviour) {
     case FB_Close:
       doCloseToDestinationBehaviour(dt);
@@ -155,7 +157,7 @@ void FormationController::doBehaviour(float dt) {
       doFarFromDestinationBehaviour(dt);
       break;
     case FB_ByDistance:
-      if ((m_goal.getPosition() - bodyPosition()).length() < m_maxStopDistance) {
+      if (toGoal.length() < m_maxStopDistance) {
         doCloseToDestinationBehaviour(dt);
       } else {
         doFarFromDestinationBehaviour(dt);
