@@ -70,14 +70,6 @@ void AdvRigidBodyController::defaultSettings() {
   m_enabled = true;
 }
 
-void AdvRigidBodyController::recalcMaxStopDistance() {
-  if (m_mainEngineMaxSpeed > 1.0f && m_mainEngineBrake > 1.0f) {
-    m_maxStopDistance = 0.5f * m_mainEngineMaxSpeed * m_mainEngineMaxSpeed / m_mainEngineBrake;
-  } else {
-    m_maxStopDistance = 1.0f;
-  }
-}
-
 void AdvRigidBodyController::applyForcesAndTorques(float dt) {
   const BodyState& state = m_rigidBody->getCurrentState();
   if (m_enabled) {

@@ -26,7 +26,14 @@ class AdvRigidBodyController : public RigidBodyController {
   void defaultSettings();
   /// The main engine's stopping distance from top speed: 0.5·max²/brake when both exceed 1,
   /// else 1.
-  void recalcMaxStopDistance();
+  /// Inline: every step starts with it.
+  void recalcMaxStopDistance() {
+    if (m_mainEngineMaxSpeed > 1.0f && m_mainEngineBrake > 1.0f) {
+      m_maxStopDistance = 0.5f * m_mainEngineMaxSpeed * m_mainEngineMaxSpeed / m_mainEngineBrake;
+    } else {
+      m_maxStopDistance = 1.0f;
+    }
+  }
   /// One step of the controller; called only by the body.
   void applyForcesAndTorques(float dt) override;
   /// One linear thruster along axis: the acceleration (within accel or brake) towards the

@@ -213,7 +213,8 @@ const vector3& ShipController::steeringVelocity() {
 
 void ShipController::doFrameCleanup() {
   if (m_pathFinder != nullptr) m_pathFinder->clearObjects();
-  m_avoided.clear();
+  // Most ships met no obstacle: an empty list has nothing to clear.
+  if (!m_avoided.empty()) m_avoided.clear();
 }
 
 // ---- behaviour --------------------------------------------------------------------------------
