@@ -10,6 +10,10 @@ float g_zRotationAccelerationMultiplier = 2.0f;
 
 float ClampSymmetric(float v, float limit) { return clamp(v, -limit, limit); }
 
+// Differences of speed along an axis, and about one, that the thrusters leave alone.
+constexpr float kThrustDeadZone = 0.001f;
+constexpr float kTurnDeadZone = 0.0001f;
+
 // v turned by angle (radians, right-handed) about the unit axis.
 vector3 Rotate(const vector3& v, const vector3& axis, float angle) { return quat(angle, axis) * v; }
 
@@ -61,29 +65,22 @@ void AdvRigidBodyController::defaultSettings() {
   m_thrusterMaxSpeed = m_mainEngineMaxSpeed = 0.0f;
   m_rotationMaxSpeed = 10.0f;
   m_descendPitch = m_maxBankingAmount = 0.0f;
-  m_orientation = matrix3::ident;
   m_ignoreMaximumSpeeds = false;
   m_mainEngineAccelMultiplier = m_thrusterAccelMultiplier = m_rotationAccelMultiplier = 1.0f;
   m_enabled = true;
 }
 
-void AdvRigidBodyController::recalcMaxStopDistance() {
-  if (m_mainEngineMaxSpeed > 1.0f && m_mainEngineBrake > 1.0f) {
-    m_maxStopDistance = 0.5f * m_mainEngineMaxSpeed * m_mainEngineMaxSpeed / m_mainEngineBrake;
-  } else {
-    m_maxStopDistance = 1.0f;
-  }
-}
-
 void AdvRigidBodyController::applyForcesAndTorques(float dt) {
   const BodyState& state = m_rigidBody->getCurrentState();
-  m_orientation = m_rigidBody->getOrientationMatrix();
   if (m_enabled) {
     recalcMaxStopDistance();
     m_wishForwardBackwardSpeed = m_wishLeftRightSpeed = m_wishUpDownSpeed = 0.0f;
     m_wishRotationSpeed[0] = m_wishRotationSpeed[1] = m_wishRotationSpeed[2] = 0.0f;
-    m_ignoreMaximumSpeeds = false;
-    m_mainEngineAccelMultiplier = m_thrusterAccelMultiplier = m_rotationAccelMultiplier = 1.0f;
+    // Only a manoeuvre changes these: stores of what is there would dirty their line every step.
+    if (m_ignoreMaximumSpeeds) m_ignoreMaximumSpeeds = false;
+    if (m_mainEngineAccelMultiplier != 1.0f) m_mainEngineAccelMultiplier = 1.0f;
+    if (m_thrusterAccelMultiplier != 1.0f) m_thrusterAccelMultiplier = 1.0f;
+    if (m_rotationAccelMultiplier != 1.0f) m_rotationAccelMultiplier = 1.0f;
 
     doBehaviour(dt);
 
@@ -91,12 +88,15 @@ void AdvRigidBodyController::applyForcesAndTorques(float dt) {
       m_wishForwardBackwardSpeed = ClampSymmetric(m_wishForwardBackwardSpeed, m_mainEngineMaxSpeed);
       m_wishLeftRightSpeed = ClampSymmetric(m_wishLeftRightSpeed, m_thrusterMaxSpeed);
       m_wishUpDownSpeed = ClampSymmetric(m_wishUpDownSpeed, m_thrusterMaxSpeed);
-      for (float& wish : m_wishRotationSpeed) wish = ClampSymmetric(wish, m_rotationMaxSpeed);
+      m_wishRotationSpeed[0] = ClampSymmetric(m_wishRotationSpeed[0], m_rotationMaxSpeed);
+      m_wishRotationSpeed[1] = ClampSymmetric(m_wishRotationSpeed[1], m_rotationMaxSpeed);
+      m_wishRotationSpeed[2] = ClampSymmetric(m_wishRotationSpeed[2], m_rotationMaxSpeed);
     }
 
-    const vector3 right = m_orientation.GetRow(0);
-    const vector3 up = m_orientation.GetRow(1);
-    const vector3 forward = m_orientation.GetRow(2);
+    const matrix3& axes = orientation();
+    const vector3 right = axes.GetRow(0);
+    const vector3 up = axes.GetRow(1);
+    const vector3 forward = axes.GetRow(2);
     const vector3& v = state.velocity;
     const vector3& w = state.angularVelocity;
     const float engineAccel = m_mainEngineAccel * m_mainEngineAccelMultiplier;
@@ -106,15 +106,22 @@ void AdvRigidBodyController::applyForcesAndTorques(float dt) {
     const float turnAccel = m_rotationAccel * m_rotationAccelMultiplier;
     const float turnBrake = m_rotationBrake * m_rotationAccelMultiplier;
 
-    doThruster(dt, forward, dot(forward, v), m_wishForwardBackwardSpeed, engineAccel, engineBrake, &m_mainEngineUsage);
-    doThruster(dt, right, dot(right, v), m_wishLeftRightSpeed, thrustAccel, thrustBrake, nullptr);
-    doThruster(dt, up, dot(up, v), m_wishUpDownSpeed, thrustAccel, thrustBrake, nullptr);
-    doTurnThruster(dt, {1.0f, 0.0f, 0.0f}, w.x, m_wishRotationSpeed[0], turnAccel, turnBrake,
-                   &m_verticalRotationalThrusterUsage);
-    doTurnThruster(dt, {0.0f, 1.0f, 0.0f}, w.y, m_wishRotationSpeed[1], turnAccel, turnBrake,
-                   &m_horizontalRotationalThrusterUsage);
+    // doThruster's and doTurnThruster's work, in line: six calls a step cost more than the sums.
+    RigidBody& body = *m_rigidBody;
+    const auto force = [&body](const vector3& f) { body.addForce(f); };
+    const auto torque = [&body](const vector3& t) { body.addTorque(t); };
+    thruster(dt, forward, dot(forward, v), m_wishForwardBackwardSpeed, engineAccel, engineBrake, &m_mainEngineUsage,
+             kThrustDeadZone, force);
+    thruster(dt, right, dot(right, v), m_wishLeftRightSpeed, thrustAccel, thrustBrake, nullptr, kThrustDeadZone,
+             force);
+    thruster(dt, up, dot(up, v), m_wishUpDownSpeed, thrustAccel, thrustBrake, nullptr, kThrustDeadZone, force);
+    thruster(dt, {1.0f, 0.0f, 0.0f}, w.x, m_wishRotationSpeed[0], turnAccel, turnBrake,
+             &m_verticalRotationalThrusterUsage, kTurnDeadZone, torque);
+    thruster(dt, {0.0f, 1.0f, 0.0f}, w.y, m_wishRotationSpeed[1], turnAccel, turnBrake,
+             &m_horizontalRotationalThrusterUsage, kTurnDeadZone, torque);
     const float z = g_zRotationAccelerationMultiplier;
-    doTurnThruster(dt, {0.0f, 0.0f, 1.0f}, w.z, m_wishRotationSpeed[2], turnAccel * z, turnBrake * z, nullptr);
+    thruster(dt, {0.0f, 0.0f, 1.0f}, w.z, m_wishRotationSpeed[2], turnAccel * z, turnBrake * z, nullptr, kTurnDeadZone,
+             torque);
   }
   doFrameCleanup();
 }
@@ -147,13 +154,13 @@ void AdvRigidBodyController::thruster(float dt, const vector3& axis, float curre
 
 void AdvRigidBodyController::doThruster(float dt, const vector3& axis, float current, float wished, float accel,
                                         float brake, float* usage) {
-  thruster(dt, axis, current, wished, accel, brake, usage, 0.001f,
+  thruster(dt, axis, current, wished, accel, brake, usage, kThrustDeadZone,
            [this](const vector3& f) { m_rigidBody->addForce(f); });
 }
 
 void AdvRigidBodyController::doTurnThruster(float dt, const vector3& axis, float current, float wished, float accel,
                                             float brake, float* usage) {
-  thruster(dt, axis, current, wished, accel, brake, usage, 0.0001f,
+  thruster(dt, axis, current, wished, accel, brake, usage, kTurnDeadZone,
            [this](const vector3& t) { m_rigidBody->addTorque(t); });
 }
 

@@ -22,11 +22,18 @@ class AdvRigidBodyController : public RigidBodyController {
   /// For a load: the default settings until restore reads the saved ones.
   explicit AdvRigidBodyController(SaveGameData* data);
 
-  /// Every limit 0 except a rotation speed limit of 10; identity orientation; enabled.
+  /// Every limit 0 except a rotation speed limit of 10; enabled.
   void defaultSettings();
   /// The main engine's stopping distance from top speed: 0.5·max²/brake when both exceed 1,
   /// else 1.
-  void recalcMaxStopDistance();
+  /// Inline: every step starts with it.
+  void recalcMaxStopDistance() {
+    if (m_mainEngineMaxSpeed > 1.0f && m_mainEngineBrake > 1.0f) {
+      m_maxStopDistance = 0.5f * m_mainEngineMaxSpeed * m_mainEngineMaxSpeed / m_mainEngineBrake;
+    } else {
+      m_maxStopDistance = 1.0f;
+    }
+  }
   /// One step of the controller; called only by the body.
   void applyForcesAndTorques(float dt) override;
   /// One linear thruster along axis: the acceleration (within accel or brake) towards the
@@ -39,7 +46,7 @@ class AdvRigidBodyController : public RigidBodyController {
   void adjustHeadingAndUpForMaximumAngles(vector3& heading, vector3& up) const;
 
   /// The chunk "AdvRigidBodyController" (limits, stop distance, enabled switch), then the
-  /// controller's own; wishes, usages and the step's orientation and multipliers are made
+  /// controller's own; wishes, usages and the step's multipliers are made
   /// anew every step and not saved.
   bool save(SaveGameData* data, SaveType type) override;
   bool restore(SaveGameData* data) override;
@@ -51,6 +58,10 @@ class AdvRigidBodyController : public RigidBodyController {
   /// values set it.
   static void setZRotationAccelerationMultiplier(float multiplier);
   static float getZRotationAccelerationMultiplier();
+
+  /// The body's orientation during the step: the body's kept matrix, which changes only once
+  /// its controllers have run (a copy of it would be a store of 36 bytes every step).
+  const matrix3& orientation() const { return m_rigidBody->getOrientationMatrix(); }
 
   /// This controller as a ShipController, or null: the ships' steering asks several times
   /// per ship and step, and a virtual answer costs far less than a dynamic_cast.
@@ -78,8 +89,6 @@ class AdvRigidBodyController : public RigidBodyController {
   float m_descendPitch = 0.0f;
   /// Largest roll of the wished up vector from level, radians.
   float m_maxBankingAmount = 0.0f;
-  /// The body's orientation at the start of the present step.
-  matrix3 m_orientation;
   bool m_ignoreMaximumSpeeds = false;
   float m_mainEngineAccelMultiplier = 1.0f;
   float m_thrusterAccelMultiplier = 1.0f;
@@ -95,6 +104,6 @@ class AdvRigidBodyController : public RigidBodyController {
   static const SaveData kSaveRows[13];
 
   template <typename Add>
-  void thruster(float dt, const vector3& axis, float current, float wished, float accel, float brake, float* usage,
+  [[gnu::always_inline]] inline void thruster(float dt, const vector3& axis, float current, float wished, float accel, float brake, float* usage,
                 float deadZone, Add add);
 };

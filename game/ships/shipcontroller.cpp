@@ -208,13 +208,15 @@ const vector3& ShipController::steeringVelocity() {
 
 void ShipController::doFrameCleanup() {
   if (m_pathFinder != nullptr) m_pathFinder->clearObjects();
-  m_avoided.clear();
+  // Most ships met no obstacle: an empty list has nothing to clear.
+  if (!m_avoided.empty()) m_avoided.clear();
 }
 
 // ---- behaviour --------------------------------------------------------------------------------
 
 void ShipController::doBehaviour(float dt) {
-  m_flightManeuverFinished = false;
+  // Set only the step a manoeuvre ends: no store of false over false on its line every step.
+  if (m_flightManeuverFinished) m_flightManeuverFinished = false;
   if (m_movementState == MS_FlightManeuver) {
     doFlightManeuver(dt);
   } else if (m_movementState == MS_Normal) {
@@ -276,7 +278,8 @@ void ShipController::doFlightManeuver(float dt) {
 
   if (!(m_flightManeuverTimeCurrentPoint > p.timeDelay)) return;
   if (!p.ignoreOrientation) {
-    const float misalignment = 2.0f - dot(m_orientation.GetRow(2), heading) - dot(m_orientation.GetRow(1), up);
+    const matrix3& axes = orientation();
+    const float misalignment = 2.0f - dot(axes.GetRow(2), heading) - dot(axes.GetRow(1), up);
     if (misalignment >= kManeuverAlignment && m_flightManeuverTimeCurrentPoint <= kManeuverPointTimeout) return;
   }
   m_flightManeuverTimeCurrentPoint = 0.0f;
@@ -305,7 +308,7 @@ void ShipController::doNormalBehaviour(float) {
 }
 
 void ShipController::doFarFromDestinationBehaviour(const vector3& goal) {
-  const vector3 forward = m_orientation.GetRow(2);
+  const vector3 forward = orientation().GetRow(2);
   const vector3 toGoal = normalisedOr(goal - bodyPosition(), kForward);
   const float facing = dot(forward, toGoal);
   m_wishForwardBackwardSpeed = facing * m_mainEngineMaxSpeed;
@@ -344,9 +347,10 @@ void ShipController::doCloseToDestinationBehaviour(const vector3& goal) {
   }
   const vector3 offset = (goal - position) + steeringVelocity() * goalInfluence();
   if (offset.lengthSquared() > 0.0001f) {
-    m_wishForwardBackwardSpeed = dot(m_orientation.GetRow(2), offset);
-    m_wishLeftRightSpeed = dot(m_orientation.GetRow(0), offset);
-    m_wishUpDownSpeed = dot(m_orientation.GetRow(1), offset);
+    const matrix3& axes = orientation();
+    m_wishForwardBackwardSpeed = dot(axes.GetRow(2), offset);
+    m_wishLeftRightSpeed = dot(axes.GetRow(0), offset);
+    m_wishUpDownSpeed = dot(axes.GetRow(1), offset);
   }
 }
 
@@ -359,15 +363,16 @@ void ShipController::doHeading(const vector3& heading, const vector3& up, bool i
 
 void ShipController::headingWishes(const vector3& h, const vector3& u, float boost) {
   const float rate = m_rotationMaxSpeed;
-  const vector3 right = m_orientation.GetRow(0);
-  const vector3 shipUp = m_orientation.GetRow(1);
+  const matrix3& axes = orientation();
+  const vector3 right = axes.GetRow(0);
+  const vector3 shipUp = axes.GetRow(1);
 
   const float pitch = dot(shipUp, h);
   if (std::fabs(pitch) > kDeadZone) m_wishRotationSpeed[0] = -pitch * rate * boost;
   const float yaw = dot(right, h);
   if (std::fabs(yaw) > kDeadZone) m_wishRotationSpeed[1] = yaw * rate * boost;
   // A heading behind the ship: a full turn the way already chosen, rightwards when none.
-  if (dot(m_orientation.GetRow(2), h) < 0.0f) {
+  if (dot(axes.GetRow(2), h) < 0.0f) {
     m_wishRotationSpeed[0] = 0.0f;
     m_wishRotationSpeed[1] = m_wishRotationSpeed[1] < 0.0f ? -rate : rate;
   }

@@ -103,9 +103,10 @@ void FormationController::doHeading(const vector3& wantedHeading, const vector3&
   vector3 u = wantedUp;
   if (m_descendPitch != 0.0f && m_enforceMaximumAngles) adjustHeadingAndUpForMaximumAngles(h, u);
   const float rate = m_rotationMaxSpeed;
-  const vector3 row0 = m_orientation.GetRow(0);
-  const vector3 row1 = m_orientation.GetRow(1);
-  const vector3 row2 = m_orientation.GetRow(2);
+  const matrix3& axes = orientation();
+  const vector3 row0 = axes.GetRow(0);
+  const vector3 row1 = axes.GetRow(1);
+  const vector3 row2 = axes.GetRow(2);
 
   const float w = dot(row1, h);
   if (std::fabs(w) > 0.001f) m_wishRotationSpeed[0] = -w * rate;
@@ -145,7 +146,9 @@ void FormationController::doBehaviour(float dt) {
     doStabilize(dt);
     return;
   }
-  m_newGoal = !reachedGoal(false, 0.0f) || m_neverReturnFinished;
+  // The offset to the goal once for both tests: reachedGoal(false, 0) and the choice by distance.
+  const vector3 toGoal = m_goal.getPosition() - bodyPosition();
+  m_newGoal = toGoal.lengthSquared() > m_positionEpsilonSqr || m_neverReturnFinished;
   switch (m_forceBehaviour) {
     case FB_Close:
       doCloseToDestinationBehaviour(dt);
@@ -154,7 +157,7 @@ void FormationController::doBehaviour(float dt) {
       doFarFromDestinationBehaviour(dt);
       break;
     case FB_ByDistance:
-      if ((m_goal.getPosition() - bodyPosition()).length() < m_maxStopDistance) {
+      if (toGoal.length() < m_maxStopDistance) {
         doCloseToDestinationBehaviour(dt);
       } else {
         doFarFromDestinationBehaviour(dt);
@@ -182,9 +185,10 @@ void FormationController::doCloseToDestinationBehaviour(float) {
   dir *= cappedSpeed();
   dir += m_goal.getVelocity() * goalInfluence();
 
-  const vector3 row0 = m_orientation.GetRow(0);
-  const vector3 row1 = m_orientation.GetRow(1);
-  m_wishForwardBackwardSpeed = dot(m_orientation.GetRow(2), dir);
+  const matrix3& axes = orientation();
+  const vector3 row0 = axes.GetRow(0);
+  const vector3 row1 = axes.GetRow(1);
+  m_wishForwardBackwardSpeed = dot(axes.GetRow(2), dir);
   m_wishLeftRightSpeed = m_thrusterUsage * dot(row0, dir);
   m_wishUpDownSpeed = m_thrusterUsage * dot(row1, dir);
   if (m_useMinSpeed && m_wishForwardBackwardSpeed < m_minSpeed) m_wishForwardBackwardSpeed = m_minSpeed;
@@ -199,9 +203,10 @@ void FormationController::doFarFromDestinationBehaviour(float) {
   // Straight up has no side; nudged, it gets one.
   if (dir == kWorldUp) dir = {0.00015230871f, 1.0f, 0.0f};
 
-  const vector3 row0 = m_orientation.GetRow(0);
-  const vector3 row1 = m_orientation.GetRow(1);
-  const vector3 row2 = m_orientation.GetRow(2);
+  const matrix3& axes = orientation();
+  const vector3 row0 = axes.GetRow(0);
+  const vector3 row1 = axes.GetRow(1);
+  const vector3 row2 = axes.GetRow(2);
   if (!m_pointInDirectionFlying) {
     faceTarget();
   } else {
@@ -247,9 +252,10 @@ void FormationController::doStabilize(float) {
   m_wishForwardBackwardSpeed = m_wishLeftRightSpeed = m_wishUpDownSpeed = 0.0f;
   m_wishRotationSpeed[0] = m_wishRotationSpeed[1] = 0.0f;
   const float rate = m_rotationMaxSpeed;
-  const vector3 row0 = m_orientation.GetRow(0);
-  const vector3 row1 = m_orientation.GetRow(1);
-  const vector3 h = m_orientation.GetRow(2);
+  const matrix3& axes = orientation();
+  const vector3 row0 = axes.GetRow(0);
+  const vector3 row1 = axes.GetRow(1);
+  const vector3 h = axes.GetRow(2);
   const vector3 levelUp = cross(h, cross(kWorldUp, h));
   const float r = -dot(levelUp, row0);
   m_wishRotationSpeed[2] = r * rate;

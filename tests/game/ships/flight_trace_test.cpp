@@ -24,8 +24,8 @@ class GoalController : public AdvRigidBodyController {
   void doBehaviour(float) override {
     const BodyState& s = m_rigidBody->getCurrentState();
     const vector3 toGoal = m_goal - s.position;
-    const vector3 local{dot(m_orientation.GetRow(0), toGoal), dot(m_orientation.GetRow(1), toGoal),
-                        dot(m_orientation.GetRow(2), toGoal)};
+    const vector3 local{dot(orientation().GetRow(0), toGoal), dot(orientation().GetRow(1), toGoal),
+                        dot(orientation().GetRow(2), toGoal)};
     m_wishForwardBackwardSpeed = local.z * 0.5f;
     m_wishLeftRightSpeed = local.x * 0.1f;
     m_wishUpDownSpeed = local.y * 0.1f;
@@ -34,7 +34,7 @@ class GoalController : public AdvRigidBodyController {
     m_wishRotationSpeed[2] = 0.05f * static_cast<float>(m_index % 3);
     if (m_index % 5 == 0 && step > 50 && step < 80) m_ignoreMaximumSpeeds = true;
     vector3 heading = toGoal;
-    vector3 up = m_orientation.GetRow(1);
+    vector3 up = orientation().GetRow(1);
     heading.Normalize();
     adjustHeadingAndUpForMaximumAngles(heading, up);
     m_wishRotationSpeed[0] += heading.y * 0.01f;

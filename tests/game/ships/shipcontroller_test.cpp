@@ -262,7 +262,7 @@ class CopySteeringController : public ShipController {
     return v.Normalize();
   }
   void far() {
-    const vector3 forward = m_orientation.GetRow(2);
+    const vector3 forward = orientation().GetRow(2);
     const vector3 toGoal = normalisedOr(steering.getPosition() - bodyPosition(), vector3(0.0f, 0.0f, 1.0f));
     const float facing = dot(forward, toGoal);
     m_wishForwardBackwardSpeed = facing * m_mainEngineMaxSpeed;
@@ -300,9 +300,9 @@ class CopySteeringController : public ShipController {
     const float influence = tweak != nullptr ? tweak->shipController.goalInfluence : 0.3f;
     const vector3 offset = (goal - position) + steering.getVelocity() * influence;
     if (offset.lengthSquared() > 0.0001f) {
-      m_wishForwardBackwardSpeed = dot(m_orientation.GetRow(2), offset);
-      m_wishLeftRightSpeed = dot(m_orientation.GetRow(0), offset);
-      m_wishUpDownSpeed = dot(m_orientation.GetRow(1), offset);
+      m_wishForwardBackwardSpeed = dot(orientation().GetRow(2), offset);
+      m_wishLeftRightSpeed = dot(orientation().GetRow(0), offset);
+      m_wishUpDownSpeed = dot(orientation().GetRow(1), offset);
     }
   }
 };

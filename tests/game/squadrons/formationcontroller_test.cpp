@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "core/math/quat.h"
 #include "game/world/physics/rigidbody.h"
@@ -148,6 +149,49 @@ TEST_F(FormationControllerTest, WithoutAGoalTheBodyLevelsItself) {
 }  // namespace
 
 namespace {
+
+// A step's new-goal flag and its choice by distance against reachedGoal and a forced close or
+// far step of a twin beside it (wishes bit for bit): goals on, within, at and just past the
+// reach and the stopping distance (250 here), and one at NaN, with and without the flag that
+// never lets a goal be reached.
+TEST_F(FormationControllerTest, TheStepsFlagAndChoiceAreThoseOfReachedGoalAndTheDistance) {
+  const float reach = std::sqrt(c.m_positionEpsilonSqr);
+  const float nan = std::nanf("");
+  for (bool never : {false, true}) {
+    for (const vector3& at : {vector3::zero, vector3(reach * 0.5f, 0.0f, 0.0f), vector3(reach, 0.0f, 0.0f),
+                              vector3(0.0f, std::nextafter(reach, 1e9f), 0.0f), vector3(0.0f, 0.0f, 250.0f),
+                              vector3(0.0f, 0.0f, std::nextafter(250.0f, 0.0f)), vector3(120.0f, 60.0f, 200.0f),
+                              vector3(2000.0f, -30.0f, 5.0f), vector3(nan, 0.0f, 1.0f)}) {
+      SCOPED_TRACE(testing::Message() << at.x << " " << at.y << " " << at.z << (never ? " never" : ""));
+      RigidBody twinBody("twin", true);
+      FormationController twin;
+      twin.m_mainEngineMaxSpeed = c.m_mainEngineMaxSpeed, twin.m_mainEngineAccel = c.m_mainEngineAccel;
+      twin.m_mainEngineBrake = c.m_mainEngineBrake, twin.m_thrusterMaxSpeed = c.m_thrusterMaxSpeed;
+      twin.m_thrusterAccel = c.m_thrusterAccel, twin.m_thrusterBrake = c.m_thrusterBrake;
+      twin.m_rotationMaxSpeed = c.m_rotationMaxSpeed, twin.m_rotationAccel = c.m_rotationAccel;
+      twin.m_rotationBrake = c.m_rotationBrake, twin.m_thrusterUsage = c.m_thrusterUsage;
+      twinBody.addController(&twin);
+      body.setPosition(vector3::zero);
+      body.setVelocity(vector3::zero);
+      body.setAngularVelocity(vector3::zero);
+      body.setOrientation(quat::identity);
+      goal(at);
+      DynamicPoint point;
+      point.UseVector(at);
+      twin.setGoal(point);
+      c.m_neverReturnFinished = twin.m_neverReturnFinished = never;
+      const bool newGoal = !c.reachedGoal(false, 0.0f) || never;
+      c.recalcMaxStopDistance();
+      twin.m_forceBehaviour = at.length() < c.m_maxStopDistance ? FB_Close : FB_Far;
+      body.simulateTimeStep(0.1f);
+      twinBody.simulateTimeStep(0.1f);
+      EXPECT_EQ(c.m_newGoal, newGoal);
+      EXPECT_EQ(std::memcmp(&c.m_wishForwardBackwardSpeed, &twin.m_wishForwardBackwardSpeed, 6 * sizeof(float)), 0);
+      EXPECT_EQ(std::memcmp(&body.getCurrentState(), &twinBody.getCurrentState(), sizeof(BodyState)), 0);
+      twinBody.removeController(&twin);
+    }
+  }
+}
 
 TEST_F(FormationControllerTest, ForceBehavioursOutsideTheThreeSteerNotAtAll) {
   for (int32_t behaviour : {3, -1}) {

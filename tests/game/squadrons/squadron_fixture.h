@@ -194,8 +194,8 @@ class SlotController : public AdvRigidBodyController {
  protected:
   void doBehaviour(float) override {
     const vector3 toGoal = goal - m_rigidBody->getCurrentState().position;
-    const vector3 local{dot(m_orientation.GetRow(0), toGoal), dot(m_orientation.GetRow(1), toGoal),
-                        dot(m_orientation.GetRow(2), toGoal)};
+    const vector3 local{dot(orientation().GetRow(0), toGoal), dot(orientation().GetRow(1), toGoal),
+                        dot(orientation().GetRow(2), toGoal)};
     m_wishForwardBackwardSpeed = local.z * 0.5f;
     m_wishLeftRightSpeed = local.x * 0.5f;
     m_wishUpDownSpeed = local.y * 0.5f;

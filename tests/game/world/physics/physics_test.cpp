@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -139,6 +140,102 @@ TEST_F(PhysicsTest, ControllerSumsJoinTheGivenForceLastAndPushesOfOtherBodiesWai
     PhysicsEngine::i().removePhysicsObject(&pusher);
     PhysicsEngine::i().removePhysicsObject(&pushed);
     pusher.removeAllControllers();
+  }
+}
+
+// Runs a given action as its step.
+class ActionController : public RigidBodyController {
+ public:
+  std::function<void()> action = [] {};
+  void applyForcesAndTorques(float) override { action(); }
+};
+
+// What a body is given during a step goes to the innermost step under way of that body, else to
+// its next step's force, also for steps run within controllers' steps: another body's, the
+// body's own, and the body's own within another's within its own (what is added to a body once
+// a step of it within its own has ended waits for the next step, which the outer step's end
+// clears). Powers of two show which step took each push.
+TEST_F(PhysicsTest, PushesDuringStepsWithinStepsGoToTheInnermostStepOfTheirBody) {
+  struct Case {
+    const char* what;
+    bool within;        // Y's step runs within X's
+    bool xWithinX;      // X's step runs within its own (within Y's when both)
+    float xInner, x, y;  // the forces of X's inner step, X's step and Y's step
+  };
+  const Case cases[] = {
+      {"another body's step within", true, false, 0.0f, 1.0f + 2.0f + 32.0f, 16.0f},
+      {"the body's own step within", false, true, 4.0f, 1.0f, 0.0f},
+      {"its own within another's within its own", true, true, 4.0f, 1.0f, 2.0f + 16.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RigidBody x("x", true), y("y", true);
+    ActionController cx, cy;
+    x.addController(&cx);
+    y.addController(&cy);
+    int xRuns = 0;
+    float xInner = -1.0f;
+    const auto stepXWithin = [&] {
+      x.simulateTimeStep(1.0f);
+      xInner = x.getCurrentState().force.x;
+    };
+    cx.action = [&] {
+      if (++xRuns > 1) {
+        x.addForce({4.0f, 0.0f, 0.0f});
+        return;
+      }
+      x.addForce({1.0f, 0.0f, 0.0f});
+      if (c.within) {
+        y.simulateTimeStep(1.0f);
+      } else if (c.xWithinX) {
+        stepXWithin();
+      }
+      x.addForce({32.0f, 0.0f, 0.0f});
+    };
+    cy.action = [&] {
+      x.addForce({2.0f, 0.0f, 0.0f});
+      y.addForce({16.0f, 0.0f, 0.0f});
+      if (c.xWithinX) {
+        stepXWithin();
+        x.addForce({8.0f, 0.0f, 0.0f});
+      }
+    };
+    if (c.within && c.xWithinX) cy.action = [&] {
+      y.addForce({2.0f, 0.0f, 0.0f});
+      stepXWithin();
+      x.addForce({8.0f, 0.0f, 0.0f});
+      y.addForce({16.0f, 0.0f, 0.0f});
+    };
+    x.simulateTimeStep(1.0f);
+    EXPECT_EQ(x.getCurrentState().force.x, c.x);
+    EXPECT_EQ(y.getCurrentState().force.x, c.y);
+    if (c.xWithinX) {
+      EXPECT_EQ(xInner, c.xInner);
+    }
+    // Nothing is left for the next steps.
+    cx.action = cy.action = [] {};
+    x.simulateTimeStep(1.0f);
+    y.simulateTimeStep(1.0f);
+    EXPECT_EQ(x.getCurrentState().force, vector3::zero);
+    EXPECT_EQ(y.getCurrentState().force, vector3::zero);
+    x.removeAllControllers();
+    y.removeAllControllers();
+  }
+}
+
+// A one-step velocity of any bits leaves +0 behind, bit for bit.
+TEST_F(PhysicsTest, AOneStepVelocityLeavesPositiveZeros) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const vector3& v : {vector3(-0.0f, 0.0f, 0.0f), vector3(0.0f, 0.0f, -0.0f), vector3(nan, 0.0f, 0.0f),
+                           vector3(0.0f, 1.0f, 0.0f), vector3::zero}) {
+    RigidBody body("nudged", true);
+    body.setAdditionalVelocity(v);
+    body.setAdditionalAngularVelocity(v);
+    body.simulateTimeStep(0.5f);
+    const vector3 left = body.getAdditionalVelocity();
+    uint32_t bits[3];
+    std::memcpy(bits, &left, sizeof(bits));
+    EXPECT_EQ(bits[0] | bits[1] | bits[2], 0u) << v.x << " " << v.y << " " << v.z;
   }
 }
 
