@@ -18,9 +18,6 @@ void AABB::Add(const AABB& other) {
 
 namespace {
 
-// A vector's coordinates in the first three lanes (the fourth unused).
-Lanes LanesOf(const vector3& v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
-
 // Per lane, taken where take holds, else kept: with take a comparison of the two, as minimum and
 // maximum choose (a lane of not a number compares false and is kept, or not taken).
 Lanes SelectLanes(Masks take, Lanes taken, Lanes kept) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/math/vector.h"
+
 using Lanes = float __attribute__((vector_size(16)));
 using Masks = int32_t __attribute__((vector_size(16)));
 
@@ -33,3 +35,7 @@ inline uint32_t LaneBits(Masks masks) {
 
 /// Each lane's magnitude: the sign bit cleared, as fabs does.
 inline Lanes AbsLanes(Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<Masks>(v) & (Masks{} + 0x7FFFFFFF)); }
+
+/// A vector's coordinates in the first three lanes, the last 0, and back.
+[[gnu::always_inline]] inline Lanes LanesOf(const vector3& v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
+[[gnu::always_inline]] inline vector3 VectorOf(Lanes l) { return {l[0], l[1], l[2]}; }

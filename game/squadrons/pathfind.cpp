@@ -328,8 +328,8 @@ bool PathFinderObstacleOBB::getHitDist(const vector3& a, const vector3& b, OBB_F
   // One axis a lane: 0, 2 and 1, as the faces go; a last lane of no leg, never on a face. Each
   // order of the coordinates is a shuffle of them in x, y, z order, made once (the leg's run
   // lane by lane, as the scalar difference).
-  const Lanes la{a.x, a.y, a.z, 0.0f};
-  const Lanes ld = Lanes{b.x, b.y, b.z, 0.0f} - la;
+  const Lanes la = LanesOf(a);
+  const Lanes ld = LanesOf(b) - la;
   const Lanes le = __builtin_shufflevector(LoadLanes(e), Lanes{}, 0, 1, 2, 4);
   unsigned onFace = 0, past = 0, plus = 0;
   axisLanes(__builtin_shufflevector(la, la, 0, 2, 1, 3), __builtin_shufflevector(ld, ld, 0, 2, 1, 3),

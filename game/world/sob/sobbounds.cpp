@@ -119,10 +119,6 @@ namespace {
 const Collision::OBB kNoBox;
 const Collision::Sphere kNoSphere;
 
-// A vector's coordinates in the first three lanes, the last 0, and back.
-[[gnu::always_inline]] inline Lanes LanesOf(const vector3& v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
-[[gnu::always_inline]] inline vector3 VectorOf(Lanes l) { return {l[0], l[1], l[2]}; }
-
 // a × b lane by lane: (a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x).
 [[gnu::always_inline]] inline Lanes CrossLanes(Lanes a, Lanes b) {
   const Lanes a1 = __builtin_shufflevector(a, a, 1, 2, 0, 3);
