@@ -52,6 +52,8 @@ bool RigidBody::save(SaveGameData* data, SaveType type) {
 bool RigidBody::restore(SaveGameData* data) {
   const bool restored = restoreDescribed(data, "RigidBody", kSaveRows, 9);
   m_states.recordsLoaded();
+  // The loaded pushes and one-step velocities are read in the next step whatever they hold.
+  m_stepFlags |= kExtras;
   if (!restored) {
     m_controllers.clear();  // may hold what the damaged image named
     controllersChanged();
@@ -62,6 +64,7 @@ bool RigidBody::restore(SaveGameData* data) {
   SaveNormaliseBool(m_states.savedCurrentIsZero());
   SaveNormaliseBool(m_linearDamping);
   SaveNormaliseBool(m_angularDamping);
+  dampingChanged();
   positionChanged();
   statesChanged();
   const bool kept = data->keepRefsOf<RigidBodyController>(m_controllers, "RigidBody", "a controller");
@@ -125,14 +128,20 @@ void RigidBody::removeAllControllers() {
 
 void RigidBody::applyForcesAndTorques(float dt, BodyState& nxt) {
   const BodyState& cur = m_states.current();
-  nxt.force = m_given.force;
-  nxt.torque = m_given.torque;
+  // With kExtras clear the given ones are zeros of plus sign.
+  if (m_stepFlags & kExtras) {
+    nxt.force = m_given.force;
+    nxt.torque = m_given.torque;
+  } else {
+    nxt.force = vector3::zero;
+    nxt.torque = vector3::zero;
+  }
   Pushes sums{vector3::zero, vector3::zero};
   m_pushes = &sums;
   // In list order; a controller appended during the step still runs in it.
-  if (RigidBodyController* first = m_firstController) {
+  if (RigidBodyController* first = firstController()) {
     if (first->isControllingRigidBody()) first->applyForcesAndTorques(dt);
-    if (m_severalControllers) {
+    if (m_stepReadsBefore != nullptr) {
       for (auto at = std::next(m_controllers.begin()); at != m_controllers.end(); ++at) {
         if ((*at)->isControllingRigidBody()) (*at)->applyForcesAndTorques(dt);
       }
@@ -140,8 +149,8 @@ void RigidBody::applyForcesAndTorques(float dt, BodyState& nxt) {
   }
   m_pushes = &m_given;
   // Damping only where no controller steered this step: any non-zero component turns it off.
-  if (m_linearDamping && sums.force == vector3::zero) sums.force += (-cur.velocity) * 0.2f;
-  if (m_angularDamping && sums.torque == vector3::zero) sums.torque += (-cur.angularVelocity) * 0.2f;
+  if ((m_stepFlags & kLinearDamping) && sums.force == vector3::zero) sums.force += (-cur.velocity) * 0.2f;
+  if ((m_stepFlags & kAngularDamping) && sums.torque == vector3::zero) sums.torque += (-cur.angularVelocity) * 0.2f;
   nxt.force += sums.force;
   nxt.torque += sums.torque;
 }
@@ -154,21 +163,29 @@ void RigidBody::simulateTimeStep(float dt) {
 
   nxt.velocity = cur.velocity + nxt.force * dt;
   if (nxt.velocity.lengthSquared() < 0.001f) nxt.velocity = vector3::zero;
-  nxt.position = (cur.position + nxt.velocity * dt) + m_additionalVelocity * dt;
-  m_additionalVelocity = vector3::zero;
+  // Read after the controllers, which may have set them (or run a step of this body that
+  // used them up); with kExtras clear they are zeros of plus sign, and the sums stay.
+  const bool extras = (m_stepFlags & kExtras) != 0;
+  const vector3 additionalVelocity = extras ? m_additionalVelocity : vector3::zero;
+  const vector3 additionalAngularVelocity = extras ? m_additionalAngularVelocity : vector3::zero;
+  if (extras) {
+    m_additionalVelocity = vector3::zero;
+    m_additionalAngularVelocity = vector3::zero;
+    m_given.force = vector3::zero;
+    m_given.torque = vector3::zero;
+    m_stepFlags = static_cast<uint8_t>(m_stepFlags & ~kExtras);
+  }
+  nxt.position = (cur.position + nxt.velocity * dt) + additionalVelocity * dt;
 
   nxt.angularVelocity = cur.angularVelocity + nxt.torque * dt;
   if (nxt.angularVelocity.lengthSquared() < 1e-10f) nxt.angularVelocity = vector3::zero;
 
   const quat& q = cur.orientation;
-  const quat a = HalfStep(physQuatTimesVector(q, m_additionalAngularVelocity), dt);
-  m_additionalAngularVelocity = vector3::zero;
+  const quat a = HalfStep(physQuatTimesVector(q, additionalAngularVelocity), dt);
   const quat b = HalfStep(physQuatTimesVector(q, nxt.angularVelocity), dt);
   nxt.orientation = physNormalizeQuat(Add(Add(q, b), a));
 
   m_states.advance(nxt);
   positionChanged();
   statesChanged();
-  m_given.force = vector3::zero;
-  m_given.torque = vector3::zero;
 }

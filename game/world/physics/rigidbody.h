@@ -105,16 +105,29 @@ class alignas(64) RigidBody : public PhysicsObject {
 
   /// Adds to this step's controller sums inside a step, else to the next step's force.
   /// Inline: each controller's step adds up to six.
-  void addForce(const vector3& f) { m_pushes->force += f; }
-  void addTorque(const vector3& t) { m_pushes->torque += t; }
+  void addForce(const vector3& f) {
+    m_pushes->force += f;
+    if (m_pushes == &m_given) m_stepFlags |= kExtras;
+  }
+  void addTorque(const vector3& t) {
+    m_pushes->torque += t;
+    if (m_pushes == &m_given) m_stepFlags |= kExtras;
+  }
   /// Extra velocity applied to the position in the next step only (replaces, not adds).
-  void setAdditionalVelocity(const vector3& v) { m_additionalVelocity = v; }
-  void setAdditionalAngularVelocity(const vector3& w) { m_additionalAngularVelocity = w; }
+  void setAdditionalVelocity(const vector3& v) {
+    m_additionalVelocity = v;
+    m_stepFlags |= kExtras;
+  }
+  void setAdditionalAngularVelocity(const vector3& w) {
+    m_additionalAngularVelocity = w;
+    m_stepFlags |= kExtras;
+  }
   const vector3& getAdditionalVelocity() const { return m_additionalVelocity; }
   /// The automatic damping switches.
   void setDamping(bool linear, bool angular) {
     m_linearDamping = linear;
     m_angularDamping = angular;
+    dampingChanged();
   }
 
   /// False while simulation is disabled; else whether position or orientation differ
@@ -161,7 +174,8 @@ class alignas(64) RigidBody : public PhysicsObject {
   static uint64_t watchedChanges() { return s_watchedChanges; }
 
   /// The bytes from the body's start that hold everything its step reads or writes (but the
-  /// list of controllers, read only when there are several).
+  /// list of controllers, read only when there are several, and the given pushes and one-step
+  /// velocities, read only when some were given).
   static constexpr std::size_t stepBytes();
 
  private:
@@ -188,35 +202,47 @@ class alignas(64) RigidBody : public PhysicsObject {
   /// The controller list changed: the step reaches the first controller through the copy
   /// of it here, and the list's first entry only when more follow.
   void controllersChanged() {
-    m_firstController = m_controllers.empty() ? nullptr : m_controllers.front();
-    m_severalControllers = m_controllers.size() > 1;
-    m_stepReadsFirst = m_firstController;
-    m_stepReadsBefore = m_severalControllers ? &m_controllers.front() : nullptr;
+    m_stepReadsFirst = m_controllers.empty() ? nullptr : m_controllers.front();
+    m_stepReadsBefore = m_controllers.size() > 1 ? &m_controllers.front() : nullptr;
   }
+  /// The first controller, which the engine's hint already names.
+  RigidBodyController* firstController() const {
+    return static_cast<RigidBodyController*>(const_cast<void*>(m_stepReadsFirst));
+  }
+  void dampingChanged() {
+    m_stepFlags = static_cast<uint8_t>((m_stepFlags & kExtras) | (m_linearDamping ? kLinearDamping : 0) |
+                                       (m_angularDamping ? kAngularDamping : 0));
+  }
+
+  static constexpr uint8_t kLinearDamping = 1;
+  static constexpr uint8_t kAngularDamping = 2;
+  /// A given force or torque, or a one-step velocity, may not be zero.
+  static constexpr uint8_t kExtras = 4;
 
   // First, so that it sits beside the simulation switch.
   bool m_moved = false;
   bool m_watched = false;
-  /// The list's first entry, null when it is empty.
-  RigidBodyController* m_firstController = nullptr;
+  /// The step's switches (kLinearDamping, kAngularDamping, kExtras).
+  uint8_t m_stepFlags = 0;
+  /// Where addForce and addTorque add: the given ones, or inside a step the step's controller
+  /// sums, which the step keeps on its stack (the body's step lines are one fewer).
+  Pushes* m_pushes = &m_given;
   /// The current quaternion's matrix (see getOrientationMatrix): a line begins with it, and
   /// the current record's position and velocity, which follow, end it.
   alignas(64) matrix3 m_matrix;
   BodyStatePair<BodyState> m_states;
+  // After every member a step reads or writes: the step's lines end before them.
+  std::list<RigidBodyController*> m_controllers;
+  std::string m_name;
+  // Read by a step only when kExtras says some may not be zero: most steps of most bodies
+  // have none, and leave this line alone.
   /// The accelerations given for the next step.
   Pushes m_given;
   vector3 m_additionalVelocity;
   vector3 m_additionalAngularVelocity;
-  /// Where addForce and addTorque add: the given ones, or inside a step the step's controller
-  /// sums, which the step keeps on its stack (the body's step lines are one fewer).
-  Pushes* m_pushes = &m_given;
+  // The saved switches; the step reads their copy in m_stepFlags.
   bool m_linearDamping = false;
   bool m_angularDamping = false;
-  /// Whether the list holds more than its first entry.
-  bool m_severalControllers = false;
-  // After every member a step reads or writes: the step's lines end before them.
-  std::list<RigidBodyController*> m_controllers;
-  std::string m_name;
 
   friend struct RigidBodyLayout;
 
@@ -242,7 +268,7 @@ constexpr std::size_t RigidBody::stepBytes() {
   return offsetof(RigidBody, m_controllers);
 #pragma GCC diagnostic pop
 }
-static_assert(RigidBody::stepBytes() <= 5 * 64, "a body's step touches five lines");
+static_assert(RigidBody::stepBytes() <= 4 * 64, "a body's step touches four lines");
 
 // Inline: every body's step calls both, and the zero-mass bodies' steps too.
 

@@ -568,3 +568,93 @@ TEST_F(PhysicsTest, PointMassesMoveByTheirInverseMass) {
 }
 
 }  // namespace
+
+// A step reads the given pushes and the one-step velocities only when some were given since
+// the last step, and the damping switches from their copy. Against the step that always reads
+// them (the reference below, on a plain copy of the inputs), bit for bit over fixed-seed random
+// runs: pushes and one-step velocities of any bits (zeros of both signs, NaN) given between
+// steps, set by the body's own controller during its step, or given after a step of the body
+// within its own; damping switched on and off, with and without a controller's push.
+TEST_F(PhysicsTest, TheStepReadsWhatWasGivenOnlyWhenSomethingWas) {
+  struct Inputs {
+    vector3 force, torque, velocity, angular;
+    bool linear = false, angularDamping = false;
+  };
+  auto referenceStep = [](BodyState cur, Inputs& in, const vector3& sumForce, const vector3& sumTorque,
+                          float dt) {
+    BodyState nxt;
+    nxt.force = in.force;
+    nxt.torque = in.torque;
+    vector3 f = sumForce, t = sumTorque;
+    if (in.linear && f == vector3::zero) f += (-cur.velocity) * 0.2f;
+    if (in.angularDamping && t == vector3::zero) t += (-cur.angularVelocity) * 0.2f;
+    nxt.force += f;
+    nxt.torque += t;
+    nxt.velocity = cur.velocity + nxt.force * dt;
+    if (nxt.velocity.lengthSquared() < 0.001f) nxt.velocity = vector3::zero;
+    nxt.position = (cur.position + nxt.velocity * dt) + in.velocity * dt;
+    nxt.angularVelocity = cur.angularVelocity + nxt.torque * dt;
+    if (nxt.angularVelocity.lengthSquared() < 1e-10f) nxt.angularVelocity = vector3::zero;
+    const quat& q = cur.orientation;
+    auto half = [dt](const quat& p) {
+      return quat{(p.w * 0.5f) * dt, (p.x * 0.5f) * dt, (p.y * 0.5f) * dt, (p.z * 0.5f) * dt};
+    };
+    const quat a = half(physQuatTimesVector(q, in.angular));
+    const quat b = half(physQuatTimesVector(q, nxt.angularVelocity));
+    nxt.orientation =
+        physNormalizeQuat({(q.w + b.w) + a.w, (q.x + b.x) + a.x, (q.y + b.y) + a.y, (q.z + b.z) + a.z});
+    in.force = in.torque = in.velocity = in.angular = vector3::zero;
+    return nxt;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const vector3 values[] = {{0.0f, 0.0f, 0.0f}, {-0.0f, -0.0f, -0.0f}, {0.5f, -0.0f, 2.0f},
+                            {-3.0f, 0.25f, 0.0f}, {0.0f, nan, 0.0f},   {1e-3f, 0.0f, -1e-3f}};
+  auto same = [](const BodyState& a, const BodyState& b) { return std::memcmp(&a, &b, sizeof(BodyState)) == 0; };
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    SeededRandom next(seed);
+    RigidBody body("body", true);
+    ActionController controller;
+    body.addController(&controller);
+    body.setVelocity({1.0f, 0.0f, -2.0f});
+    body.setAngularVelocity({0.0f, 0.5f, 0.0f});
+    Inputs in;
+    for (int op = 0; op < 300; ++op) {
+      const uint32_t kind = next(8);
+      const vector3 v = values[next(6)];
+      vector3 sumForce, sumTorque;
+      switch (kind) {
+        case 0: body.addForce(v); in.force += v; break;
+        case 1: body.addTorque(v); in.torque += v; break;
+        case 2: body.setAdditionalVelocity(v); in.velocity = v; break;
+        case 3: body.setAdditionalAngularVelocity(v); in.angular = v; break;
+        case 4:
+          in.linear = next(2) != 0;
+          in.angularDamping = next(2) != 0;
+          body.setDamping(in.linear, in.angularDamping);
+          break;
+        default: {
+          // The controller pushes (or not), and may set a one-step velocity during the step.
+          const uint32_t what = next(4);
+          const vector3 w = values[next(6)];
+          controller.action = [&body, what, v, w] {
+            if (what == 1) body.addForce(v);
+            if (what == 2) body.addTorque(v);
+            if (what == 3) body.setAdditionalVelocity(w);
+          };
+          if (what == 1) sumForce += v;
+          if (what == 2) sumTorque += v;
+          if (what == 3) in.velocity = w;
+          const BodyState before = body.getCurrentState();
+          const BodyState want = referenceStep(before, in, sumForce, sumTorque, 0.1f);
+          body.simulateTimeStep(0.1f);
+          ASSERT_TRUE(same(body.getPreviousState(), before)) << "operation " << op;
+          ASSERT_TRUE(same(body.getCurrentState(), want)) << "operation " << op << " of kind " << what;
+          controller.action = [] {};
+          break;
+        }
+      }
+    }
+    body.removeAllControllers();
+  }
+}
