@@ -57,6 +57,7 @@ bool RigidBody::restore(SaveGameData* data) {
   if (!restored) {
     m_controllers.clear();  // may hold what the damaged image named
     controllersChanged();
+    dampingChanged();
     positionChanged();
     statesChanged();
     return false;
