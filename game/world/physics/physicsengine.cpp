@@ -75,8 +75,8 @@ namespace {
 // The bodies and their controllers lie apart in memory, and a step waits for each in turn:
 // asked for a few bodies ahead, they are there when their turn comes. Only the caches see it.
 constexpr std::size_t kBodiesAhead = 4;
-// A rigid body up to its name: its kept orientation matrix lies last, and its controller
-// reads it during the step.
+// A rigid body's step lines: everything its step reads or writes, the kept orientation matrix
+// its controller reads among them, lies before its list of controllers.
 constexpr std::size_t kBodyBytes = RigidBody::stepBytes();
 // A ship controller's step reads its behaviour state first, in its tenth line.
 constexpr std::size_t kControllerLines = 10;
