@@ -458,16 +458,26 @@ void Ship::weaponStage(Universe& world) {
 }
 
 void Ship::prefetchUpdate() const {
+  // The lines of the members that the step, the weapon pass and the modifier phase read: a
+  // ship starts on a line, so these hold for every ship.
+  constexpr auto line = [](std::size_t offset) { return offset / 64; };
+  static_assert(alignof(Ship) == 64, "a ship starts on a line");
+  static_assert(line(VR2_SAVE_OFFSET(Ship, m_weaponsFiredLastTurn)) ==
+                    line(VR2_SAVE_OFFSET(Ship, m_weapons) + sizeof(std::vector<Weapon*>) - 1),
+                "the weapon pass's flag and list share a line");
+  static_assert(line(VR2_SAVE_OFFSET(Ship, m_sensorsHiddenTime)) == line(VR2_SAVE_OFFSET(Ship, m_temporaryMarks)),
+                "the timers and the marks' flag share a line");
+  static_assert(line(VR2_SAVE_OFFSET(Ship, m_disabledTime)) == line(VR2_SAVE_OFFSET(Ship, m_pFormation)),
+                "the disabled times and the steering's pointers share a line");
+  static_assert(line(VR2_SAVE_OFFSET(Ship, m_shields)) == line(VR2_SAVE_OFFSET(Ship, m_multiplierContainer) + 16 - 1),
+                "the shields, the ability marks and the factors' head share a line");
   // What the mesh-carrying part reads at the step's end, and the times per player, in memory of
   // their own, read last by the timers (the object itself stands in for an empty list).
   prefetchStep();
   __builtin_prefetch(m_firedAtPlayerTime.empty() ? static_cast<const void*>(this) : m_firedAtPlayerTime.data(), 1);
-  // The controller's fields the steering reads and writes, the ability marks and the factors'
-  // head that the step's asks read (past the lines a walk asks for of the ship itself).
+  // The controller's fields the steering reads and writes. The ship's own lines up to the
+  // factors' head lie within what a walk asks for of the ship itself.
   ShipSteering::prefetchStepFields(*this);
-  const char* marks = reinterpret_cast<const char*>(&m_abilityActive);
-  const char* factors = reinterpret_cast<const char*>(&m_multiplierContainer) + 16;
-  PrefetchBytes(marks, static_cast<std::size_t>(factors - marks));
 }
 
 void Ship::updateTimers(float dt) {
@@ -541,8 +551,15 @@ bool Ship::hasCommand(int32_t command) const {
 }
 
 bool Ship::isCurrentlyAble(AbilityType ability) const {
-  if (!Valid(ability) || m_tempAbilityDisabled[ability]) return false;
-  if (!m_abilityActive[ability] && !m_tempAbilityActive[ability]) return false;
+  if (!Valid(ability)) return false;
+  // Without a temporary mark set (most ships, most steps) both arrays of marks are all false,
+  // and their line is left unread.
+  if (m_temporaryMarks) {
+    if (m_tempAbilityDisabled[ability]) return false;
+    if (!m_abilityActive[ability] && !m_tempAbilityActive[ability]) return false;
+  } else if (!m_abilityActive[ability]) {
+    return false;
+  }
   switch (ability) {
     case AB_Cloak: return getCompanion(ShipCompanionKind::CloakManager) != nullptr;
     case AB_AcceptDocking:
@@ -697,7 +714,11 @@ bool Ship::save(SaveGameData* data, SaveType type) {
 }
 
 bool Ship::restore(SaveGameData* data) {
-  if (!restoreDescribed(data, "Ship", kSaveRows, kSaveRowCount)) return false;
+  if (!restoreDescribed(data, "Ship", kSaveRows, kSaveRowCount)) {
+    // The marks may hold what the failed read left: the flag says they may be set.
+    m_temporaryMarks = true;
+    return false;
+  }
   for (bool* flag : {&m_fowVisible, &m_frozen, &m_doingSpecialDeath, &m_weaponsFiredLastTurn, &m_overrideDock})
     SaveNormaliseBool(*flag);
   for (auto* array : {&m_abilityActive, &m_tempAbilityActive, &m_tempAbilityDisabled})

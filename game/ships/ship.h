@@ -74,7 +74,10 @@ enum class ShipCompanionKind : int32_t {
 };
 inline constexpr int32_t NUMBER_ShipCompanions = static_cast<int32_t>(ShipCompanionKind::Count);
 
-class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
+// On a line of its own: the step's members then fall on the fewest lines, the same ones for
+// every ship (the weapon pass's, the timers', the modifier phase's, the steering's pointers,
+// the shields and the ability marks with the factors' head: see the checks in ship.cpp).
+class alignas(64) Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
  public:
   using RU = FixedNameSpace::Fixed<10>;
   /// What ShipsUpCalls::activeCommandType answers without a squadron or an active command.
@@ -416,18 +419,20 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
 
  private:
   AdvRigidBodyController* m_shipController = nullptr;
-  PlayerResourceType m_lastResourceTypeCollected = PRT_Refund;
-  RU m_resources;
-  Formation* m_pFormation = nullptr;
   Squadron* m_pSquadron = nullptr;
+  Formation* m_pFormation = nullptr;
   float m_shields[NUMBER_ShieldTypes] = {0.0f, 0.0f};
   float m_shieldDamageTimers[NUMBER_ShieldTypes] = {0.0f, 0.0f};
   std::array<bool, NUMBER_AbilityTypes> m_abilityActive{};
+  // The factors' head (whether any differs from 1) shares a line with the shields and the
+  // ability marks that the step reads anyway. The temporary marks, read only while
+  // m_temporaryMarks is set, the resources and the target cache, read by a few types only,
+  // come after.
+  MultiplierContainer m_multiplierContainer;
   std::array<bool, NUMBER_AbilityTypes> m_tempAbilityActive{};
   std::array<bool, NUMBER_AbilityTypes> m_tempAbilityDisabled{};
-  // The factors' head (whether any differs from 1) shares a line with the ability marks that
-  // the step reads anyway; the target cache, read by a few types only, comes after.
-  MultiplierContainer m_multiplierContainer;
+  PlayerResourceType m_lastResourceTypeCollected = PRT_Refund;
+  RU m_resources;
   ModifierTargetCache m_modifierTargets;
 
  public:

@@ -657,4 +657,57 @@ TEST_F(ModifierPhaseTest, AnyOneMarkOfEitherKindIsCleared) {
     for (int i = 0; i < NUMBER_AbilityTypes; ++i) EXPECT_FALSE(marked(*sob->getShipPtr(), i)) << i;
 }
 
+// Whether a ship is able answers from its marks as they stand, over random grants, removals,
+// the type's abilities switched, the modifier phase (disabled ships among them) and a load in
+// between: for the abilities that need nothing more, the answer is no removal and either the
+// ability or a grant, read through the marks' own accessors.
+TEST_F(ModifierPhaseTest, AbilityAnswersFollowTheMarksThroughGrantsRemovalsPhasesAndALoad) {
+  DefineShip("Hulk", "");
+  static constexpr AbilityType kPlain[] = {AB_Stop,    AB_Scuttle,   AB_UseSpecialWeaponsInNormalAttack,
+                                           AB_Steering, AB_Targeting, AB_Sensors, AB_Lights};
+  constexpr int kShips = 6;
+  std::vector<Ship*> list;
+  for (int i = 0; i < kShips; ++i) list.push_back(&WorldShip("Hulk"));
+  const auto check = [](const std::vector<Ship*>& ships, int round) {
+    for (std::size_t k = 0; k < ships.size(); ++k) {
+      const Ship& ship = *ships[k];
+      for (AbilityType a : kPlain) {
+        const bool expected = !ship.isTemporaryAbilityDisabled(a) && (ship.isAbilityActive(a) || ship.isTemporaryAbilityActive(a));
+        ASSERT_EQ(ship.isCurrentlyAble(a), expected) << "round " << round << ", ship " << k << ", " << abilityTypeEnumeratorName(a);
+      }
+    }
+  };
+  vr2test::LcgRandom random(0x5eed15u);
+  for (int round = 0; round < 400; ++round) {
+    if (round == 250) {
+      // Some marks stand as the game is saved: the load brings them back.
+      for (Ship* ship : list) ship->setTemporaryAbility(kPlain[random.Below(7)], random.Below(2) == 0);
+      const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+      NewGame();
+      SaveGameData data(image, SSWM_Binary, "abilities.sav");
+      ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+      const Selection& loaded = universe->getAwakeSobsOfType(SobType::Ship);
+      ASSERT_EQ(loaded.size(), static_cast<uint32_t>(kShips));
+      list.clear();
+      for (Sob* sob : loaded) list.push_back(sob->getShipPtr());
+      check(list, round);
+    }
+    Ship& ship = *list[static_cast<std::size_t>(random.Below(kShips))];
+    const AbilityType a = kPlain[random.Below(7)];
+    switch (random.Below(6)) {
+      case 0:
+      case 1: ship.setTemporaryAbility(a, random.Below(2) == 0); break;
+      case 2: ship.setAbilityActive(a, random.Below(2) == 0); break;
+      case 3: ship.removeTemporaryAbilities(); break;
+      case 4:
+        ship.m_disabledTime = random.Below(4) == 0 ? 1.0f : 0.0f;
+        ship.m_disabledSteeringTime = random.Below(4) == 0 ? 0.5f : 0.0f;
+        updateMultipliersAndAbilities(*universe);
+        break;
+      default: ship.applyMultipliersAndAbilities(); break;
+    }
+    check(list, round);
+  }
+}
+
 }  // namespace
