@@ -67,24 +67,33 @@ void AdvRigidBodyController::defaultSettings() {
   m_descendPitch = m_maxBankingAmount = 0.0f;
   m_ignoreMaximumSpeeds = false;
   m_mainEngineAccelMultiplier = m_thrusterAccelMultiplier = m_rotationAccelMultiplier = 1.0f;
+  m_stepOverrides = false;
   m_enabled = true;
 }
 
 void AdvRigidBodyController::applyForcesAndTorques(float dt) {
+  static_assert(VR2_SAVE_OFFSET(AdvRigidBodyController, m_stepOverrides) / 64 ==
+                    VR2_SAVE_OFFSET(AdvRigidBodyController, m_enabled) / 64,
+                "the overrides' flag shares the enabled switch's line");
   const BodyState& state = m_rigidBody->getCurrentState();
   if (m_enabled) {
     recalcMaxStopDistance();
     m_wishForwardBackwardSpeed = m_wishLeftRightSpeed = m_wishUpDownSpeed = 0.0f;
     m_wishRotationSpeed[0] = m_wishRotationSpeed[1] = m_wishRotationSpeed[2] = 0.0f;
-    // Only a manoeuvre changes these: stores of what is there would dirty their line every step.
-    if (m_ignoreMaximumSpeeds) m_ignoreMaximumSpeeds = false;
-    if (m_mainEngineAccelMultiplier != 1.0f) m_mainEngineAccelMultiplier = 1.0f;
-    if (m_thrusterAccelMultiplier != 1.0f) m_thrusterAccelMultiplier = 1.0f;
-    if (m_rotationAccelMultiplier != 1.0f) m_rotationAccelMultiplier = 1.0f;
+    // Only a manoeuvre sets these, through the setters, which raise the flag: the line they lie
+    // on is read, and written, only in a step after one did.
+    if (m_stepOverrides) {
+      m_ignoreMaximumSpeeds = false;
+      m_mainEngineAccelMultiplier = m_thrusterAccelMultiplier = m_rotationAccelMultiplier = 1.0f;
+      m_stepOverrides = false;
+    }
 
     doBehaviour(dt);
 
-    if (!m_ignoreMaximumSpeeds) {
+    // With the flag clear the switch is off and the factors are 1: the limits below are
+    // multiplied by 1, as they were by the factors' own value.
+    const bool overrides = m_stepOverrides;
+    if (!overrides || !m_ignoreMaximumSpeeds) {
       m_wishForwardBackwardSpeed = ClampSymmetric(m_wishForwardBackwardSpeed, m_mainEngineMaxSpeed);
       m_wishLeftRightSpeed = ClampSymmetric(m_wishLeftRightSpeed, m_thrusterMaxSpeed);
       m_wishUpDownSpeed = ClampSymmetric(m_wishUpDownSpeed, m_thrusterMaxSpeed);
@@ -99,12 +108,15 @@ void AdvRigidBodyController::applyForcesAndTorques(float dt) {
     const vector3 forward = axes.GetRow(2);
     const vector3& v = state.velocity;
     const vector3& w = state.angularVelocity;
-    const float engineAccel = m_mainEngineAccel * m_mainEngineAccelMultiplier;
-    const float engineBrake = m_mainEngineBrake * m_mainEngineAccelMultiplier;
-    const float thrustAccel = m_thrusterAccel * m_thrusterAccelMultiplier;
-    const float thrustBrake = m_thrusterBrake * m_thrusterAccelMultiplier;
-    const float turnAccel = m_rotationAccel * m_rotationAccelMultiplier;
-    const float turnBrake = m_rotationBrake * m_rotationAccelMultiplier;
+    const float engineScale = overrides ? m_mainEngineAccelMultiplier : 1.0f;
+    const float thrustScale = overrides ? m_thrusterAccelMultiplier : 1.0f;
+    const float turnScale = overrides ? m_rotationAccelMultiplier : 1.0f;
+    const float engineAccel = m_mainEngineAccel * engineScale;
+    const float engineBrake = m_mainEngineBrake * engineScale;
+    const float thrustAccel = m_thrusterAccel * thrustScale;
+    const float thrustBrake = m_thrusterBrake * thrustScale;
+    const float turnAccel = m_rotationAccel * turnScale;
+    const float turnBrake = m_rotationBrake * turnScale;
 
     // doThruster's and doTurnThruster's work, in line: six calls a step cost more than the sums.
     RigidBody& body = *m_rigidBody;

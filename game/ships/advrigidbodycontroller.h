@@ -68,6 +68,14 @@ class AdvRigidBodyController : public RigidBodyController {
   virtual ShipController* asShipController() { return nullptr; }
 
   bool m_enabled = true;
+
+ private:
+  // Whether the behaviour asked for this step's speed switch or multipliers (it may have set
+  // them to their plain values): while clear they are false and 1, and the step reads them not,
+  // nor the line they lie on. Beside the enabled switch, on the line the step reads first.
+  bool m_stepOverrides = false;
+
+ public:
   float m_wishForwardBackwardSpeed = 0.0f;
   float m_wishLeftRightSpeed = 0.0f;
   float m_wishUpDownSpeed = 0.0f;
@@ -89,6 +97,26 @@ class AdvRigidBodyController : public RigidBodyController {
   float m_descendPitch = 0.0f;
   /// Largest roll of the wished up vector from level, radians.
   float m_maxBankingAmount = 0.0f;
+
+  /// For the behaviour's own step (a manoeuvre's): whether the wishes may pass the speed limits,
+  /// and the factors of the main engine's, the lateral thrusters' and the turns' acceleration
+  /// and braking limits. Each step starts with the switch off and the factors at 1.
+  void setIgnoreMaximumSpeeds(bool ignore) {
+    m_ignoreMaximumSpeeds = ignore;
+    m_stepOverrides = true;
+  }
+  void setAccelMultipliers(float mainEngine, float thruster, float rotation) {
+    m_mainEngineAccelMultiplier = mainEngine;
+    m_thrusterAccelMultiplier = thruster;
+    m_rotationAccelMultiplier = rotation;
+    m_stepOverrides = true;
+  }
+  bool ignoresMaximumSpeeds() const { return m_ignoreMaximumSpeeds; }
+  float mainEngineAccelMultiplier() const { return m_mainEngineAccelMultiplier; }
+  float thrusterAccelMultiplier() const { return m_thrusterAccelMultiplier; }
+  float rotationAccelMultiplier() const { return m_rotationAccelMultiplier; }
+
+ private:
   bool m_ignoreMaximumSpeeds = false;
   float m_mainEngineAccelMultiplier = 1.0f;
   float m_thrusterAccelMultiplier = 1.0f;

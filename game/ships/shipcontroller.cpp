@@ -244,7 +244,7 @@ void ShipController::endFlightManeuver() {
 }
 
 void ShipController::doFlightManeuver(float dt) {
-  m_ignoreMaximumSpeeds = true;
+  setIgnoreMaximumSpeeds(true);
   m_flightManeuverPreDelay -= dt;
   if (m_flightManeuverPreDelay > 0.0f) return;
   m_flightManeuverPreDelay = 0.0f;
@@ -263,8 +263,7 @@ void ShipController::doFlightManeuver(float dt) {
   const vector3 heading = frame.GetRow(0) * p.forward.x + frame.GetRow(1) * p.forward.y + frame.GetRow(2) * p.forward.z;
   const vector3 up = frame.GetRow(0) * p.up.x + frame.GetRow(1) * p.up.y + frame.GetRow(2) * p.up.z;
 
-  m_mainEngineAccelMultiplier = m_thrusterAccelMultiplier = p.accelerationMultiplier;
-  m_rotationAccelMultiplier = p.rotationAccelerationMultiplier;
+  setAccelMultipliers(p.accelerationMultiplier, p.accelerationMultiplier, p.rotationAccelerationMultiplier);
   if (p.wishRotationXSpeed == 0.0f && p.wishRotationYSpeed == 0.0f && p.wishRotationZSpeed == 0.0f) {
     doFlightManeuverHeading(heading, up);
   } else {

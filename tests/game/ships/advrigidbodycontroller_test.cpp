@@ -77,7 +77,7 @@ TEST_F(ControllerTest, WishesAreClampedUnlessTheBehaviourSaysOtherwise) {
   for (bool ignore : {false, true}) {
     controller.behaviour = [ignore](ScriptedController& c) {
       c.m_wishForwardBackwardSpeed = 200.0f;
-      c.m_ignoreMaximumSpeeds = ignore;
+      c.setIgnoreMaximumSpeeds(ignore);
     };
     body.setVelocity(vector3::zero);
     ForceOfOneStep(1.0f);
@@ -107,20 +107,18 @@ TEST_F(ControllerTest, EachStepStartsWithTheSpeedSwitchOffAndTheMultipliersAtOne
       bool ignoreSeen = true;
       float seen[3] = {};
       controller.behaviour = [&](ScriptedController& c) {
-        c.m_ignoreMaximumSpeeds = left.ignore;
-        c.m_mainEngineAccelMultiplier = left.engine;
-        c.m_thrusterAccelMultiplier = left.thruster;
-        c.m_rotationAccelMultiplier = left.rotation;
+        c.setIgnoreMaximumSpeeds(left.ignore);
+        c.setAccelMultipliers(left.engine, left.thruster, left.rotation);
       };
       body.setVelocity(vector3::zero);
       body.setAngularVelocity(vector3::zero);
       ForceOfOneStep(1.0f);
       controller.behaviour = [&](ScriptedController& c) {
-        ignoreSeen = c.m_ignoreMaximumSpeeds;
-        seen[0] = c.m_mainEngineAccelMultiplier;
-        seen[1] = c.m_thrusterAccelMultiplier;
-        seen[2] = c.m_rotationAccelMultiplier;
-        if (scale != 1.0f) c.m_mainEngineAccelMultiplier = c.m_thrusterAccelMultiplier = c.m_rotationAccelMultiplier = scale;
+        ignoreSeen = c.ignoresMaximumSpeeds();
+        seen[0] = c.mainEngineAccelMultiplier();
+        seen[1] = c.thrusterAccelMultiplier();
+        seen[2] = c.rotationAccelMultiplier();
+        if (scale != 1.0f) c.setAccelMultipliers(scale, scale, scale);
         c.m_wishForwardBackwardSpeed = c.m_wishLeftRightSpeed = 50.0f;
         c.m_wishRotationSpeed[0] = 50.0f;
       };
@@ -176,10 +174,10 @@ class CallByCallController : public AdvRigidBodyController {
     recalcMaxStopDistance();
     m_wishForwardBackwardSpeed = m_wishLeftRightSpeed = m_wishUpDownSpeed = 0.0f;
     m_wishRotationSpeed[0] = m_wishRotationSpeed[1] = m_wishRotationSpeed[2] = 0.0f;
-    m_ignoreMaximumSpeeds = false;
-    m_mainEngineAccelMultiplier = m_thrusterAccelMultiplier = m_rotationAccelMultiplier = 1.0f;
+    setIgnoreMaximumSpeeds(false);
+    setAccelMultipliers(1.0f, 1.0f, 1.0f);
     doBehaviour(dt);
-    if (!m_ignoreMaximumSpeeds) {
+    if (!ignoresMaximumSpeeds()) {
       m_wishForwardBackwardSpeed = clamp(m_wishForwardBackwardSpeed, -m_mainEngineMaxSpeed, m_mainEngineMaxSpeed);
       m_wishLeftRightSpeed = clamp(m_wishLeftRightSpeed, -m_thrusterMaxSpeed, m_thrusterMaxSpeed);
       m_wishUpDownSpeed = clamp(m_wishUpDownSpeed, -m_thrusterMaxSpeed, m_thrusterMaxSpeed);
@@ -191,12 +189,12 @@ class CallByCallController : public AdvRigidBodyController {
     const vector3 forward = axes.GetRow(2);
     const vector3& v = state.velocity;
     const vector3& w = state.angularVelocity;
-    const float turnAccel = m_rotationAccel * m_rotationAccelMultiplier;
-    const float turnBrake = m_rotationBrake * m_rotationAccelMultiplier;
-    doThruster(dt, forward, dot(forward, v), m_wishForwardBackwardSpeed, m_mainEngineAccel * m_mainEngineAccelMultiplier,
-               m_mainEngineBrake * m_mainEngineAccelMultiplier, &m_mainEngineUsage);
-    const float thrustAccel = m_thrusterAccel * m_thrusterAccelMultiplier;
-    const float thrustBrake = m_thrusterBrake * m_thrusterAccelMultiplier;
+    const float turnAccel = m_rotationAccel * rotationAccelMultiplier();
+    const float turnBrake = m_rotationBrake * rotationAccelMultiplier();
+    doThruster(dt, forward, dot(forward, v), m_wishForwardBackwardSpeed, m_mainEngineAccel * mainEngineAccelMultiplier(),
+               m_mainEngineBrake * mainEngineAccelMultiplier(), &m_mainEngineUsage);
+    const float thrustAccel = m_thrusterAccel * thrusterAccelMultiplier();
+    const float thrustBrake = m_thrusterBrake * thrusterAccelMultiplier();
     doThruster(dt, right, dot(right, v), m_wishLeftRightSpeed, thrustAccel, thrustBrake, nullptr);
     doThruster(dt, up, dot(up, v), m_wishUpDownSpeed, thrustAccel, thrustBrake, nullptr);
     doTurnThruster(dt, {1.0f, 0.0f, 0.0f}, w.x, m_wishRotationSpeed[0], turnAccel, turnBrake,
@@ -270,12 +268,8 @@ TEST_F(ControllerTest, TheStepsThrustInLineIsThatOfTheThrustersCallByCall) {
         c.m_wishLeftRightSpeed = wishes[1];
         c.m_wishUpDownSpeed = wishes[2];
         for (int i = 0; i < 3; ++i) c.m_wishRotationSpeed[i] = wishes[3 + i];
-        c.m_ignoreMaximumSpeeds = ignore;
-        if (scaled) {
-          c.m_mainEngineAccelMultiplier = multipliers[0];
-          c.m_thrusterAccelMultiplier = multipliers[1];
-          c.m_rotationAccelMultiplier = multipliers[2];
-        }
+        c.setIgnoreMaximumSpeeds(ignore);
+        if (scaled) c.setAccelMultipliers(multipliers[0], multipliers[1], multipliers[2]);
       };
       inLine.behaviour = [&](ScriptedController& c) { behave(c); };
       callByCall.behaviour = behave;

@@ -32,7 +32,7 @@ class GoalController : public AdvRigidBodyController {
     m_wishRotationSpeed[0] = -local.y * 0.01f;
     m_wishRotationSpeed[1] = local.x * 0.01f;
     m_wishRotationSpeed[2] = 0.05f * static_cast<float>(m_index % 3);
-    if (m_index % 5 == 0 && step > 50 && step < 80) m_ignoreMaximumSpeeds = true;
+    if (m_index % 5 == 0 && step > 50 && step < 80) setIgnoreMaximumSpeeds(true);
     vector3 heading = toGoal;
     vector3 up = orientation().GetRow(1);
     heading.Normalize();

@@ -274,9 +274,9 @@ TEST_F(FlightManeuverTest, AControllerFliesThePointsOfItsManeuver) {
   EXPECT_EQ(s.m_wishRotationSpeed[2], -60.0f * 0.017453292f * 2.0f);
   EXPECT_EQ(s.m_wishForwardBackwardSpeed, 300.0f);
   EXPECT_EQ(s.m_wishUpDownSpeed, -10.0f);
-  EXPECT_EQ(s.m_mainEngineAccelMultiplier, 2.0f);
-  EXPECT_EQ(s.m_thrusterAccelMultiplier, 2.0f);
-  EXPECT_EQ(s.m_rotationAccelMultiplier, 0.5f);
+  EXPECT_EQ(s.mainEngineAccelMultiplier(), 2.0f);
+  EXPECT_EQ(s.thrusterAccelMultiplier(), 2.0f);
+  EXPECT_EQ(s.rotationAccelMultiplier(), 0.5f);
   EXPECT_GT(body.getCurrentState().velocity.z, 0.0f);
 }
 

@@ -55,7 +55,7 @@ class FlightGoalController : public AdvRigidBodyController {
     m_wishRotationSpeed[0] = -local.y * 0.01f;
     m_wishRotationSpeed[1] = local.x * 0.01f;
     m_wishRotationSpeed[2] = 0.05f * static_cast<float>(m_index % 3);
-    if (m_index % 3 == 0 && m_step > 50 && m_step < 90) m_ignoreMaximumSpeeds = true;
+    if (m_index % 3 == 0 && m_step > 50 && m_step < 90) setIgnoreMaximumSpeeds(true);
   }
 
  private:
