@@ -78,7 +78,9 @@ constexpr std::size_t kBodiesAhead = 4;
 // A rigid body's step lines: everything its step reads or writes, the kept orientation matrix
 // its controller reads among them, lies before its list of controllers.
 constexpr std::size_t kBodyBytes = RigidBody::stepBytes();
-// A ship controller's step reads its behaviour state first, in its tenth line.
+// A ship controller's step reads lines among its first ten; the third (the manoeuvre's speed
+// switch and multipliers) and the tenth (the manoeuvre's own fields) only while it flies a
+// manoeuvre. Leaving the tenth out measured no faster.
 constexpr std::size_t kControllerLines = 10;
 
 }  // namespace
