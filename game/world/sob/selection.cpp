@@ -71,18 +71,10 @@ uint64_t s_fillingChanges = 0;
 // list without a search. Among repeats of one member any pairing is as good; what must stay is
 // which entry goes: the last one naming the set, as a search from the back found it.
 
-// In a battle a ship joins a copy of its enemies' target list many times a step, each list living
-// on while one of its holders keeps it: the list of selections grows by hundreds of entries. A
-// full list grows fourfold past a few entries, so that it moves (a read and a write of every
-// entry) half as often.
 void Selection::link(uint32_t index) {
-  constexpr std::size_t kFewEntries = 16;
   Sob* sob = m_list[index];
-  std::vector<Sob::ObserverEntry>& entries = sob->m_observers;
-  const std::size_t size = entries.size();
-  if (size == entries.capacity() && size >= kFewEntries) entries.reserve(4 * size);
-  m_entries[index] = static_cast<uint32_t>(size);
-  entries.push_back({this, index});
+  m_entries[index] = static_cast<uint32_t>(sob->m_observers.size());
+  sob->m_observers.push_back({this, index});
   ++s_backReferenceChanges;
 }
 
