@@ -362,7 +362,8 @@ class SelectionMembership : public vr2test::SobIDGame {
 
 // Few objects make many repeats; many sets make objects held by more selections than a cheap
 // test at insertion looks at, and long sets more members than it scans. Sets nobody observes
-// (every so many) take the unheard ways of copying and emptying.
+// (every so many) take the unheard ways of copying and emptying. Many sets over few objects
+// grow an object's list of selections past a few hundred entries, moving it as it grows.
 TEST_F(SelectionMembership, EveryOperationKeepsTheSearchingOrders) {
   struct Case {
     int sets;
@@ -373,7 +374,8 @@ TEST_F(SelectionMembership, EveryOperationKeepsTheSearchingOrders) {
   };
   for (const Case& c : {Case{3, 4, 1, 3000, 0}, Case{4, 6, 2, 3000, 0}, Case{24, 40, 3, 4000, 0},
                         Case{40, 12, 4, 4000, 0}, Case{6, 80, 5, 4000, 0}, Case{24, 40, 6, 4000, 3},
-                        Case{40, 12, 7, 4000, 2}, Case{6, 80, 8, 4000, 2}, Case{3, 150, 9, 3000, 1}}) {
+                        Case{40, 12, 7, 4000, 2}, Case{6, 80, 8, 4000, 2}, Case{3, 150, 9, 3000, 1},
+                        Case{300, 4, 10, 5000, 2}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     play(c.sets, c.objects, c.seed, c.steps, c.unheardEvery);
     sets.clear();
