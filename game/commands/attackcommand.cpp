@@ -647,17 +647,19 @@ namespace {
 class AttackableTest {
  public:
   explicit AttackableTest(const Command* command)
-      : m_seesAll(command != nullptr && command->getCommandOrigin() == Command::CO_Script),
-        m_player(command != nullptr ? command->getPlayerIndex() : -1) {
+      : m_seesAll(command != nullptr && command->getCommandOrigin() == Command::CO_Script) {
     // Made for every style's look at its target each step: the exact type is compared, without
     // the walk of the class tree a dynamic cast makes.
     m_forceAttack = command != nullptr && typeid(*command) == typeid(AttackCommand) &&
                     static_cast<const AttackCommand*>(command)->isForceAttack();
     const Squadron* squadron = command != nullptr ? command->getSquadron() : nullptr;
     m_owner = squadron != nullptr ? squadron->getPlayerOwner() : nullptr;
+    // The command's player index is its squadron owner's: taken from the owner just found
+    // rather than by a second walk to it.
+    m_player = m_owner != nullptr ? m_owner->getPlayerIndex() : -1;
   }
 
-  bool operator()(Sob* target) const {
+  [[gnu::always_inline]] bool operator()(Sob* target) const {
     if (target == nullptr) return false;
     // A type without an attack family cannot be attacked, as one whose family says so. The
     // members of a list are of few types: the last type's answer is kept for the next member.
@@ -681,8 +683,15 @@ class AttackableTest {
     if ((flags & Sob::FlagSleeping) != 0) return false;
     if (m_forceAttack) return true;
     SobWithMesh* mesh = target->getSobMeshPtr();
-    if (mesh == nullptr || mesh->getPlayerOwner() == nullptr) return true;
-    return !Ship::playersAllied(mesh->getPlayerOwner(), m_owner);
+    const Player* owner = mesh != nullptr ? mesh->getPlayerOwner() : nullptr;
+    if (owner == nullptr) return true;
+    // The members of a list have few owners, and no alliance changes within one test: the
+    // last owner's answer is kept for the next member.
+    if (owner != m_lastOwner) {
+      m_lastOwner = owner;
+      m_lastOwnerHostile = !Ship::playersAllied(owner, m_owner);
+    }
+    return m_lastOwnerHostile;
   }
 
   static bool admits(Sob* target, void* test) { return (*static_cast<const AttackableTest*>(test))(target); }
@@ -695,12 +704,14 @@ class AttackableTest {
 
  private:
   bool m_seesAll;
-  int m_player;
+  int m_player = -1;
   bool m_forceAttack = false;
   const Player* m_owner = nullptr;
   mutable const SobStatic* m_type = nullptr;
   mutable bool m_typeKnown = false;
   mutable bool m_typeAttackable = false;
+  mutable const Player* m_lastOwner = nullptr;
+  mutable bool m_lastOwnerHostile = false;
 };
 
 }  // namespace

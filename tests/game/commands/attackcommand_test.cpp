@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -613,6 +614,81 @@ TEST_F(AttackTest, TargetTestFollowsFamilySightHealthSleepAndAlliance) {
   Selection none(UntrackedMask, all);
   AttackCommand::keepAttackable(none, nullptr);
   EXPECT_TRUE(none.empty());
+}
+
+// Four players: 0 judges, 2 is its ally, 1 and 3 are enemies of both.
+class AttackFilterTest : public AttackTest {
+ protected:
+  size_t worldPlayers() const override { return 4; }
+};
+
+// The list filter keeps what the test of one member at a time keeps, in the same order, over
+// random lists mixing the owners (the judge's own, an ally's, two enemies', none), the seen and
+// unseen, the dead, the sleeping and types that cannot be attacked, each run of them long or
+// short, for a player's, a script's and a forced attack: an answer the filter keeps from one
+// member for the next is right for that next one.
+TEST_F(AttackFilterTest, AListFilterKeepsWhatTheTestOfEachMemberKeeps) {
+  for (int p = 0; p < 4; ++p) PlayerAt(p)->setAllies(0);
+  PlayerAt(0)->setAllies(1u << 2);
+  PlayerAt(2)->setAllies(1u << 0);
+  vr2test::setStaticCreate(SobType::Asteroid, &vr2test::PlainStatic<static_cast<int>(SobType::Asteroid)>);
+  Lcg next{31337};
+  const char* types[] = {"Fighter", "Frigate", "Rock", "Fighter", "Nameless"};
+  std::vector<Sob*> pool;
+  // What each judge may attack, by the rules themselves: the member's state as made.
+  std::map<const Sob*, std::array<bool, 3>> admitted;
+  for (int i = 0; i < 120; ++i) {
+    const uint32_t type = next(5);
+    const int owner = static_cast<int>(next(4));
+    const bool seen = next(6) != 0;
+    Ship& ship = Target(types[type], {0, 0, 800}, owner, seen);
+    const bool dead = next(12) == 0;
+    if (dead) ship.setCurrentHealth(0.0f);
+    const bool asleep = next(15) == 0;
+    if (asleep) ship.setSleepingFlag(true);
+    const bool able = (type == 0 || type == 1 || type == 3) && !dead && !asleep;
+    const bool enemy = owner == 1 || owner == 3;
+    admitted[&ship] = {able && seen && enemy, able && enemy, able && seen};
+    pool.push_back(&ship);
+  }
+  std::vector<std::unique_ptr<vr2test::TestSob>> rocks;
+  for (int i = 0; i < 4; ++i) {
+    rocks.push_back(std::make_unique<vr2test::TestSob>(SobType::Asteroid, vector3(0, 0, 800)));
+    pool.push_back(rocks.back().get());
+    admitted[rocks.back().get()] = {false, false, false};
+  }
+  Squadron* squadron = Attackers();
+  AttackCommand* player = Order(squadron, Targets({pool[0]}));
+  ASSERT_NE(player, nullptr);
+  AttackCommand script(squadron, Targets({pool[0]}), Command::CO_Script, false, false, vector3::zero);
+  AttackCommand forced(squadron, Targets({pool[0], &WorldShip("Fighter", PlayerAt(0))}), Command::CO_Player, false, false,
+                       vector3::zero);
+  ASSERT_TRUE(forced.isForceAttack());
+  Command* judges[] = {player, &script, &forced};
+  vr2test::ReportCapture capture;
+  for (int round = 0; round < 300; ++round) {
+    // Runs of one member's neighbours in the pool (alike in nothing) or of one member repeated.
+    Selection all(UntrackedMask);
+    const uint32_t size = 1 + next(round % 3 == 0 ? 200 : 20);
+    while (all.size() < size) {
+      Sob* sob = pool[next(static_cast<uint32_t>(pool.size()))];
+      for (uint32_t k = 1 + next(3); k > 0 && all.size() < size; --k) all.push_back_no_find(sob);
+    }
+    const uint32_t j = next(3);
+    Selection kept(UntrackedMask, all);
+    AttackCommand::keepAttackable(kept, judges[j]);
+    Selection oneByOne(UntrackedMask, all);
+    oneByOne.makeElementsParam(&AttackCommand::isAttackableParam, judges[j]);
+    EXPECT_EQ(std::vector<Sob*>(kept.begin(), kept.end()), std::vector<Sob*>(oneByOne.begin(), oneByOne.end()))
+        << "round " << round;
+    std::multiset<Sob*> expected;
+    for (Sob* sob : all)
+      if (admitted[sob][j]) expected.insert(sob);
+    EXPECT_EQ(std::multiset<Sob*>(kept.begin(), kept.end()), expected) << "round " << round;
+  }
+  rocks.clear();
+  vr2test::setStaticCreate(SobType::Asteroid, nullptr);
+  for (int p = 0; p < 4; ++p) PlayerAt(p)->setAllies(0);
 }
 
 // A repeat of a filter that removed nothing is not walked: every change that can turn a member's
