@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <iterator>
@@ -531,6 +532,191 @@ TEST_F(AttackTest, RepeatedSearchesReadAMemberWithoutABodyFromItself) {
   EXPECT_EQ(ScanForBest(targets, data), &comes);
   EXPECT_EQ(bestByPriority(targets, data), &comes);
   targets.clear();
+  vr2test::setStaticCreate(SobType::Asteroid, nullptr);
+}
+
+// Many lists of one fleet, as a battle's formations hold them: each in an order of its own
+// (members swapped, moved to the end, dropped, added), shorter or longer than the others, some of
+// another fleet, searched in turn as the world stands still or changes between the searches
+// (members moved, killed or revived, a member without a body moved where no watch sees it, a
+// list changed in place, lists made and dropped). A search may read the positions another list's
+// search recorded, but only those of the members that list holds at the same places: each agrees
+// with the plain scan of its own list as it is then.
+TEST_F(AttackTest, SearchesOfManyOrdersOfOneFleetAgreeWithThePlainScan) {
+  vr2test::setStaticCreate(SobType::Asteroid, &vr2test::PlainStatic<static_cast<int>(SobType::Asteroid)>);
+  std::set<const Ship*>& s_held = HeldByAllies();
+  Lcg next{9001};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // A coarse lattice: many members share a distance band.
+  auto place = [&]() {
+    if (next(80) == 0) return vector3(nan, 0.0f, 0.0f);
+    return vector3(800.0f * static_cast<float>(next(7)) - 2400.0f, 400.0f * static_cast<float>(next(3)),
+                   800.0f * static_cast<float>(next(7)) - 2400.0f);
+  };
+  const char* types[] = {"Fighter", "Frigate", "Capital", "Fighter"};
+  std::vector<Sob*> fleet;
+  std::vector<Sob*> others;
+  std::vector<Ship*> ships;
+  for (int i = 0; i < 150; ++i) {
+    Ship& ship = Target(types[next(4)], place());
+    if (next(8) == 0) ship.setCurrentHealth(0.0f);
+    for (uint32_t k = next(4); k > 0; --k) ship.m_shipsAttacking.push_back(&ship);
+    (i < 110 ? fleet : others).push_back(&ship);
+    ships.push_back(&ship);
+  }
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, nullptr);
+  // Members whose positions no body holds.
+  std::vector<std::unique_ptr<vr2test::TestSob>> rocks;
+  for (int i = 0; i < 6; ++i) {
+    rocks.push_back(std::make_unique<vr2test::TestSob>(SobType::Asteroid, place()));
+    fleet.push_back(rocks.back().get());
+  }
+  Ship& attacker = WorldShip("Raider", PlayerAt(0));
+  auto any = [&](const std::vector<Sob*>& from) { return from[next(static_cast<uint32_t>(from.size()))]; };
+  // An order of the fleet: a few members swapped, moved to the end, dropped or added.
+  auto order = [&]() {
+    std::vector<Sob*> members = fleet;
+    for (uint32_t k = next(6); k > 0; --k) std::swap(members[next(100)], members[next(100)]);
+    for (uint32_t k = next(4); k > 0; --k) {
+      const uint32_t at = next(static_cast<uint32_t>(members.size()));
+      members.push_back(members[at]);
+      members.erase(members.begin() + at);
+    }
+    for (uint32_t k = next(3); k > 0; --k) members.erase(members.begin() + next(static_cast<uint32_t>(members.size())));
+    members.resize(members.size() - next(40));
+    for (uint32_t k = next(3); k > 0; --k) members.push_back(any(others));
+    auto list = std::make_unique<Selection>(UntrackedMask);
+    for (Sob* sob : members) list->push_back_no_find(sob);
+    return list;
+  };
+  auto otherFleet = [&]() {
+    auto list = std::make_unique<Selection>(UntrackedMask);
+    for (Sob* sob : others) list->push_back_no_find(sob);
+    for (int k = 0; k < 20; ++k) list->push_back_no_find(any(fleet));
+    return list;
+  };
+  std::vector<std::unique_ptr<Selection>> lists;
+  for (int i = 0; i < 6; ++i) lists.push_back(i == 5 ? otherFleet() : order());
+  for (int round = 0; round < 1500; ++round) {
+    switch (next(14)) {
+      case 0: {
+        Ship* moved = ships[next(static_cast<uint32_t>(ships.size()))];
+        moved->getRigidBody()->setPosition(next(3) == 0 ? attacker.getPosition() : place());
+        moved->changedPosition();
+        break;
+      }
+      case 1: any(fleet)->setCurrentHealth(next(2) == 0 ? 0.0f : 100.0f); break;
+      case 2: {
+        const Ship* held = ships[next(static_cast<uint32_t>(ships.size()))];
+        if (!s_held.insert(held).second) s_held.erase(held);
+        break;
+      }
+      case 3: rocks[next(static_cast<uint32_t>(rocks.size()))]->setPosition(next(2) == 0 ? attacker.getPosition() : place()); break;
+      case 4: {
+        // In place: a new stamp, the members mostly where they were.
+        Selection& list = *lists[next(static_cast<uint32_t>(lists.size()))];
+        std::swap(*(list.begin() + next(list.size())), *(list.begin() + next(list.size())));
+        break;
+      }
+      case 5: lists[next(static_cast<uint32_t>(lists.size()))] = next(6) == 0 ? otherFleet() : order(); break;
+      case 6:
+        attacker.getRigidBody()->setPosition(place());
+        attacker.changedPosition();
+        break;
+      default: break;
+    }
+    Selection& targets = *lists[next(static_cast<uint32_t>(lists.size()))];
+    AttackSortData data{Info("Raider"), &attacker, nullptr};
+    if (next(3) == 0) data.currentTarget = targets[next(targets.size())];
+    if (next(5) == 0) data.distanceFrom = any(fleet);
+    for (uint32_t ask = 1 + next(2); ask > 0; --ask)
+      EXPECT_EQ(bestByPriority(targets, data), ScanForBest(targets, data)) << "round " << round;
+  }
+  lists.clear();
+  vr2test::setStaticCreate(SobType::Asteroid, nullptr);
+}
+
+// Long lists whose members stand in tight clusters, one run after another, so that most of a
+// search's fours are passed over whole: the attacker stands anywhere, inside a cluster, on its
+// edges or just off them; a cluster may hold a member whose position is not a number (distance
+// band 0, never passed over) or one without a body, of the family ranked first, that comes right
+// ahead of the attacker unseen by the records; the lists run in the clusters' order, shifted,
+// with two clusters' runs swapped whole or a few members swapped, so that a search borrows a
+// record that holds other members at some places. Each search agrees with the plain scan.
+TEST_F(AttackTest, SearchesOfClusteredFleetsAgreeWithThePlainScan) {
+  vr2test::setStaticCreate(SobType::Asteroid, &vr2test::PlainStatic<static_cast<int>(SobType::Asteroid)>);
+  Lcg next{2718};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const char* types[] = {"Fighter", "Frigate", "Capital"};
+  std::vector<vector3> centres;
+  for (int c = 0; c < 14; ++c) {
+    centres.push_back(vector3(1000.0f * static_cast<float>(next(9)) - 4000.0f, 1000.0f * static_cast<float>(next(3)),
+                              1000.0f * static_cast<float>(next(9)) - 4000.0f));
+  }
+  std::vector<Sob*> pool;
+  std::vector<std::unique_ptr<vr2test::TestSob>> rocks;
+  for (size_t c = 0; c < centres.size(); ++c) {
+    for (int k = 0; k < 16; ++k) {
+      const vector3 at = centres[c] + vector3(static_cast<float>(next(5)) - 2.0f, 0.0f, static_cast<float>(next(5)) - 2.0f);
+      if (k == 5 && c % 4 == 1) {
+        rocks.push_back(std::make_unique<vr2test::TestSob>(SobType::Asteroid, at));
+        pool.push_back(rocks.back().get());
+        continue;
+      }
+      Ship& ship = Target(types[next(3)], k == 9 && c % 5 == 2 ? vector3(at.x, nan, at.z) : at);
+      if (next(10) == 0) ship.setCurrentHealth(0.0f);
+      pool.push_back(&ship);
+    }
+  }
+  // The members without a body are of the family ranked first, so that one that came near wins.
+  SobStatic* rockType = const_cast<SobStatic*>(rocks.front()->getStatic());
+  rockType->m_attackFamily = 1;
+  Ship& attacker = WorldShip("Raider", PlayerAt(0));
+  std::vector<std::unique_ptr<Selection>> lists;
+  // The pool shifted, two clusters' runs swapped whole, a few members swapped.
+  auto made = [&](uint32_t shift, bool clusters, uint32_t swaps) {
+    std::vector<Sob*> members(pool.size());
+    for (size_t i = 0; i < pool.size(); ++i) members[i] = pool[(i + shift) % pool.size()];
+    if (clusters) {
+      const uint32_t a = next(static_cast<uint32_t>(centres.size()));
+      const uint32_t b = next(static_cast<uint32_t>(centres.size()));
+      std::swap_ranges(members.begin() + 16 * a, members.begin() + 16 * a + 16, members.begin() + 16 * b);
+    }
+    for (uint32_t k = swaps; k > 0; --k)
+      std::swap(members[next(static_cast<uint32_t>(members.size()))], members[next(static_cast<uint32_t>(members.size()))]);
+    auto list = std::make_unique<Selection>(UntrackedMask);
+    for (Sob* sob : members) list->push_back_no_find(sob);
+    return list;
+  };
+  lists.push_back(made(0, false, 0));
+  lists.push_back(made(7, false, 0));
+  lists.push_back(made(0, true, 3));
+  for (int round = 0; round < 1200; ++round) {
+    switch (next(6)) {
+      case 0: rocks[next(static_cast<uint32_t>(rocks.size()))]->setPosition(centres[next(static_cast<uint32_t>(centres.size()))]); break;
+      case 1: {
+        const uint32_t shift = next(3) == 0 ? next(40) : 0;
+        lists[next(static_cast<uint32_t>(lists.size()))] = made(shift, next(2) == 0, next(4));
+        break;
+      }
+      default: break;
+    }
+    // Anywhere on the lattice, inside a cluster, on its faces, or just off them.
+    vector3 at = centres[next(static_cast<uint32_t>(centres.size()))];
+    const float offsets[] = {-2.0f, 2.0f, 0.0f, -2.5f, 2.5f, 400.0f, -999.0f};
+    at += vector3(offsets[next(7)], offsets[next(7)], offsets[next(7)]);
+    attacker.getRigidBody()->setPosition(at);
+    attacker.changedPosition();
+    // A member without a body comes right ahead of the attacker, unseen by the records.
+    if (next(4) == 0) rocks[next(static_cast<uint32_t>(rocks.size()))]->setPosition(at + attacker.getCoordSys().GetRow(2));
+    Selection& targets = *lists[next(static_cast<uint32_t>(lists.size()))];
+    AttackSortData data{Info("Raider"), &attacker, nullptr};
+    if (next(3) == 0) data.currentTarget = targets[next(targets.size())];
+    for (uint32_t ask = 1 + next(2); ask > 0; --ask)
+      EXPECT_EQ(bestByPriority(targets, data), ScanForBest(targets, data)) << "round " << round;
+  }
+  lists.clear();
+  rockType->m_attackFamily = -1;
   vr2test::setStaticCreate(SobType::Asteroid, nullptr);
 }
 
