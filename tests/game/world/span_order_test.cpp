@@ -524,6 +524,136 @@ TEST(SpanOrderTest, MovesBetweenReadsLeaveTheOrderOfTheWalkAfterEachMove) {
   }
 }
 
+// Fleets as walls across X, queried by segments of every kind (shots, lines of fire between the
+// walls, along a wall, points, awkward ones, across the few boxes long along X far from their
+// minima) among moves of a whole fleet, jumps, creations and removals, and in runs of queries with
+// no change between them: each query gives the walk's result in the walk's order.
+TEST(SpanOrderTest, SegmentQueriesAmongWallsEqualTheWalk) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  struct WallCase {
+    const char* name;
+    uint32_t seed;
+    int proxies;
+    float (*minimum)(Random&);
+    float (*across)(Random&);
+    float (*extent)(Random&);
+    // One box in this many has a bound across infinite, not a number or past its other end.
+    int odd;
+  };
+  // Two walls facing each other along X.
+  const auto walls = [](Random& r) { return (r.Below(2) ? -60.0f : 40.0f) + r.Unit() * 20.0f; };
+  const auto acrossAFew = [](Random& r) { return OnAFewValues(r) * 40.0f; };
+  const WallCase cases[] = {
+      {"two walls of ship-sized boxes", 71, 1500, walls, Spread, ShipSized, 0},
+      {"near-equal minima on every axis", 73, 600, OnAFewValues, acrossAFew, ShipSized, 0},
+      {"tiny, huge and empty boxes", 79, 1000, walls, Spread, TinyAndHuge, 0},
+      {"odd bounds across", 83, 800, walls, Spread, ShipSized, 6},
+      {"flat walls", 89, 700, walls, Spread, [](Random& r) { return r.Below(2) ? 0.0f : ShipSized(r); }, 0},
+      // Larger ships among the many, a few times their size.
+      {"crowded ships and cruisers", 97, 1200, walls, [](Random& r) { return Spread(r) * 0.2f; },
+       [](Random& r) { return r.Below(10) ? ShipSized(r) : 40.0f + r.Unit() * 60.0f; }, 0},
+  };
+  for (const WallCase& c : cases) {
+    Random r(c.seed);
+    Span span;
+    std::vector<AABB> boxes;
+    std::vector<std::unique_ptr<Span::Proxy>> proxies;
+    std::vector<int> live;
+    auto makeBox = [&] {
+      const float x = c.minimum(r), y = c.across(r), z = c.across(r);
+      AABB box({x, y, z}, {x + c.extent(r), y + c.extent(r), z + c.extent(r)});
+      // Now and then one of the few boxes long along X that a query checks one by one.
+      if (r.Below(200) == 0) box.max.x = x + 16.0f * std::exp2(r.Unit() * 7.0f);
+      if (c.odd != 0 && r.Below(c.odd) == 0) {
+        // Not a number as a minimum of Z would leave the lists unsorted for the rest of the history
+        // (every query then walks from the head, tested apart): not on that bound.
+        float* across[] = {&box.min.y, &box.max.y, &box.max.z, &box.min.z};
+        const float values[] = {kInf, -kInf, -1000.0f, kNan};
+        const int which = r.Below(4);
+        *across[which] = values[r.Below(which == 3 ? 3 : 4)];
+      }
+      return box;
+    };
+    auto create = [&] {
+      const int id = static_cast<int>(boxes.size());
+      boxes.push_back(makeBox());
+      proxies.push_back(span.CreateProxy(boxes[id], User(id)));
+      proxies[id]->categoryBits = 1u << r.Below(3);
+      live.push_back(id);
+    };
+    auto anyLive = [&] { return live[static_cast<std::size_t>(r.Below(static_cast<int>(live.size())))]; };
+    for (int i = 0; i < c.proxies; ++i) create();
+    std::vector<int> longer;
+    for (int step = 0; step < 1500; ++step) {
+      switch (r.Below(8)) {
+        case 0: {  // a fleet's step: every box moves a little, a few jump
+          for (const int id : live) {
+            AABB& box = boxes[id];
+            const float dx = (r.Unit() - 0.5f) * 2.0f, dy = (r.Unit() - 0.5f) * 2.0f;
+            box.min.x += dx, box.max.x += dx, box.min.y += dy, box.max.y += dy;
+            if (r.Below(50) == 0) box = makeBox();
+            proxies[id]->Update(box);
+          }
+          break;
+        }
+        case 1: {  // one box moves, maybe far
+          const int id = anyLive();
+          boxes[id] = makeBox();
+          proxies[id]->Update(boxes[id]);
+          break;
+        }
+        case 2: create(); break;
+        case 3: {
+          if (live.size() < 2) break;
+          const std::size_t k = static_cast<std::size_t>(r.Below(static_cast<int>(live.size())));
+          proxies[live[k]].reset();
+          live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
+          break;
+        }
+        default: {  // a run of queries with no change between them
+          for (int q = r.Below(6); q >= 0; --q) {
+            const AABB& near = boxes[anyLive()];
+            const AABB& far = boxes[anyLive()];
+            const vector3 at{near.min.x, near.min.y, near.min.z};
+            Collision::Segment segment;
+            // One of the boxes longer along X than any ship-sized one, and a point inside it far along.
+            longer.clear();
+            for (const int id : live) {
+              if (boxes[id].max.x - boxes[id].min.x > 16.0f) longer.push_back(id);
+            }
+            const AABB& longest = longer.empty() ? near : boxes[longer[static_cast<std::size_t>(r.Below(static_cast<int>(longer.size())))]];
+            const vector3 along{longest.min.x + (longest.max.x - longest.min.x) * r.Unit(),
+                                (longest.min.y + longest.max.y) * 0.5f, (longest.min.z + longest.max.z) * 0.5f};
+            switch (r.Below(7)) {
+              case 6:  // across a long box far from its minimum
+                segment = {along, {(r.Unit() - 0.5f) * 4.0f, (r.Unit() - 0.5f) * 40.0f, (r.Unit() - 0.5f) * 40.0f}};
+                break;
+              case 0:  // a shot's step
+                segment = {at, {(r.Unit() - 0.5f) * 60.0f, (r.Unit() - 0.5f) * 60.0f, (r.Unit() - 0.5f) * 60.0f}};
+                break;
+              case 1:  // a line of fire to another box, maybe in the other wall
+                segment = {at, vector3{far.max.x, far.max.y, far.max.z} - at};
+                break;
+              case 2:  // along the wall
+                segment = {at, {0.0f, (r.Unit() - 0.5f) * 4000.0f, (r.Unit() - 0.5f) * 400.0f}};
+                break;
+              case 3: segment = {at, {}}; break;
+              default: segment = AwkwardSegment(r, at, near, c.extent(r) * 4.0f + 1.0f);
+            }
+            const uint32_t mask = r.Below(5) == 0 ? 1u << r.Below(3) : ~0u;
+            const float ox = segment.origin.x, ex = ox + segment.direction.x;
+            const auto walk = HeadWalk(span, segment, mask, ox < ex ? ox : ex, ox < ex ? ex : ox);
+            std::vector<void*> found;
+            span.Query(segment, mask, found);
+            ASSERT_EQ(Tags(found), walk) << c.name << " step " << step;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(SpanOrderTest, AMinimumThatIsNotANumberKeepsTheListsAsTheWalkLeavesThem) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   Random r(5);
