@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <type_traits>
 
 #include "core/math/lanes.h"
 #include "game/world/physics/rigidbody.h"
@@ -188,7 +189,8 @@ bool CellSpan(const Grid& grid, int axis, double low, double high, int64_t& firs
 
 namespace TargetListIndex {
 
-bool candidates(const Selection& list, uint32_t after, const vector3& mount, float range, std::vector<uint32_t>& out) {
+bool candidates(const Selection& list, uint32_t after, const vector3& mount, float range, const Cone* cone,
+                std::vector<uint32_t>& out) {
   if (list.size() < kMinMembers) return false;
   const double reach = std::fabs(static_cast<double>(range));
   if (!std::isfinite(reach) || !Finite(mount)) return false;
@@ -264,20 +266,38 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
     const float* const xs = grid->at[0].data();
     const float* const ys = grid->at[1].data();
     const float* const zs = grid->at[2].data();
-    for (int64_t x = first[0]; x <= last[0]; ++x) {
-      for (int64_t y = first[1]; y <= last[1]; ++y) {
-        const int64_t column = (x * grid->dims[1] + y) * grid->dims[2];
-        const uint32_t end = grid->start[static_cast<size_t>(column + last[2] + 1)];
-        for (uint32_t k = grid->start[static_cast<size_t>(column + first[2])]; k < end; k += kLanes) {
-          const Lanes dx = LoadLanes(xs + k) - mx, dy = LoadLanes(ys + k) - my, dz = LoadLanes(zs + k) - mz;
-          uint32_t bits = LaneBits(dx * dx + dy * dy + dz * dz <= bound);
-          if (end - k < kLanes) bits &= (1u << (end - k)) - 1;
-          for (; bits != 0; bits &= bits - 1) {
-            const uint32_t i = grid->index[k + static_cast<uint32_t>(std::countr_zero(bits))];
-            if (i > after) mark(i);
+    // The cells' members through the range test and, when a cone is given, the cone's.
+    auto scan = [&](auto withCone) {
+      const Lanes ax = Lanes{} + (withCone ? cone->axis.x : 0.0f), ay = Lanes{} + (withCone ? cone->axis.y : 0.0f),
+                  az = Lanes{} + (withCone ? cone->axis.z : 0.0f);
+      const Lanes cosine = Lanes{} + (withCone ? cone->cosineSquared : 0.0f);
+      const Lanes near = Lanes{} + (withCone ? cone->nearSquared : 0.0f);
+      for (int64_t x = first[0]; x <= last[0]; ++x) {
+        for (int64_t y = first[1]; y <= last[1]; ++y) {
+          const int64_t column = (x * grid->dims[1] + y) * grid->dims[2];
+          const uint32_t end = grid->start[static_cast<size_t>(column + last[2] + 1)];
+          for (uint32_t k = grid->start[static_cast<size_t>(column + first[2])]; k < end; k += kLanes) {
+            const Lanes dx = LoadLanes(xs + k) - mx, dy = LoadLanes(ys + k) - my, dz = LoadLanes(zs + k) - mz;
+            const Lanes lengthSquared = dx * dx + dy * dy + dz * dz;
+            Masks passed = lengthSquared <= bound;
+            if constexpr (decltype(withCone)::value) {
+              const Lanes along = ax * dx + ay * dy + az * dz;
+              passed &= (lengthSquared <= near) | ((along >= Lanes{}) & (along * along >= cosine * lengthSquared));
+            }
+            uint32_t bits = LaneBits(passed);
+            if (end - k < kLanes) bits &= (1u << (end - k)) - 1;
+            for (; bits != 0; bits &= bits - 1) {
+              const uint32_t i = grid->index[k + static_cast<uint32_t>(std::countr_zero(bits))];
+              if (i > after) mark(i);
+            }
           }
         }
       }
+    };
+    if (cone != nullptr) {
+      scan(std::true_type{});
+    } else {
+      scan(std::false_type{});
     }
   }
   for (uint32_t i : entry->always)
