@@ -185,6 +185,30 @@ bool CellSpan(const Grid& grid, int axis, double low, double high, int64_t& firs
   return true;
 }
 
+// Narrows the box [low, high] around the mount at m to the part a cone's members within reach
+// can lie in: on each axis, as far as the direction nearest it within the cone goes, and the
+// near ball. The cone is taken a thousandth wider, with its axis made unit, and the box a
+// thousandth of reach more on each side, far beyond the float test's rounding.
+void NarrowToCone(const TargetListIndex::Cone& cone, const double m[3], double reach, double low[3],
+                  double high[3]) {
+  const double axis[3] = {cone.axis.x, cone.axis.y, cone.axis.z};
+  const double norm = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  const double cosine = std::sqrt(static_cast<double>(cone.cosineSquared)) / norm - 1e-3;
+  const double near = std::sqrt(static_cast<double>(cone.nearSquared));
+  if (!(cosine > 0.0 && cosine < 1.0) || !std::isfinite(near)) return;
+  const double sine = std::sqrt(1.0 - cosine * cosine);
+  const double slack = 1e-3 * reach + 1.0;
+  for (int a = 0; a < 3; ++a) {
+    const double along = axis[a] / norm;
+    const double across = std::sqrt(std::max(0.0, 1.0 - along * along));
+    // The largest share of the axis, forwards and backwards, of a direction within the cone.
+    const double forwards = along >= cosine ? 1.0 : along * cosine + across * sine;
+    const double backwards = -along >= cosine ? 1.0 : -along * cosine + across * sine;
+    low[a] = std::max(low[a], m[a] - std::max({0.0, reach * backwards, near}) - slack);
+    high[a] = std::min(high[a], m[a] + std::max({0.0, reach * forwards, near}) + slack);
+  }
+}
+
 }  // namespace
 
 namespace TargetListIndex {
@@ -255,9 +279,15 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
   if (marks.size() * 64 < list.size()) marks.resize((list.size() + 63) / 64, 0);
   auto mark = [&marks](uint32_t i) { marks[i >> 6] |= uint64_t{1} << (i & 63); };
   const double m[3] = {mount.x, mount.y, mount.z};
+  double low[3], high[3];
+  for (int a = 0; a < 3; ++a) {
+    low[a] = m[a] - widened;
+    high[a] = m[a] + widened;
+  }
+  if (cone != nullptr) NarrowToCone(*cone, m, widened, low, high);
   int64_t first[3], last[3];
   bool any = grid->dims[0] > 0;
-  for (int a = 0; a < 3 && any; ++a) any = CellSpan(*grid, a, m[a] - widened, m[a] + widened, first[a], last[a]);
+  for (int a = 0; a < 3 && any; ++a) any = CellSpan(*grid, a, low[a], high[a], first[a], last[a]);
   if (any) {
     // Four kept positions at a time through the range test's own operations, on the bound
     // included: what it accepts on either bound.

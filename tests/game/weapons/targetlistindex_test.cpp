@@ -223,7 +223,7 @@ TEST_F(TargetListIndexTest, ALookupHeldToAConeNamesTheMembersInRangeInsideIt) {
     TargetListIndex::reset();
     const float range = round % 4 == 3 ? 777.77f : 5000.0f;
     const float far = kMounts[(round / 5) % 4];
-    const vector3 mount{far + unit(random) * range, far + unit(random) * range, unit(random) * range};
+    vector3 mount{far + unit(random) * range, far + unit(random) * range, unit(random) * range};
     TargetListIndex::Cone cone;
     cone.axis = {unit(random), unit(random), unit(random)};
     if (cone.axis.length() < 0.1f) cone.axis = {0.0f, 1.0f, 0.0f};
@@ -235,6 +235,26 @@ TEST_F(TargetListIndexTest, ALookupHeldToAConeNamesTheMembersInRangeInsideIt) {
     // A direction square to the axis, to turn it by the cone's half angle.
     vector3 side = cross(cone.axis, vector3{0.6f, 0.0f, 0.8f});
     side.Normalize();
+    // The direction within the cone nearest a coordinate axis, along which the cone reaches
+    // farthest that way.
+    auto farthest = [&](int axis, float sign) {
+      vector3 toward;
+      (&toward.x)[axis] = sign;
+      const float cosineTo = dot(cone.axis, toward);
+      if (cosineTo < cosine) {
+        vector3 across = toward - cone.axis * cosineTo;
+        across.Normalize();
+        toward = cone.axis * cosine + across * std::sqrt(1.0f - cosine * cosine);
+      }
+      return toward;
+    };
+    // In some rounds the cone's reach along +x ends a few units past a cell's edge (cells of
+    // 4096 for this range): a box drawn narrower than the cone loses that cell's members.
+    const bool onEdge = round % 3 == 2 && range == 5000.0f;
+    if (onEdge) {
+      const float reach = range * farthest(0, 1.0f).x;
+      mount.x = std::round((mount.x + reach) / 4096.0f) * 4096.0f - reach + 1.0f + 3.0f * std::fabs(unit(random));
+    }
     Selection list(round % 2 == 0 ? 0u : UntrackedMask);
     for (Ship* member : field) {
       vector3 direction{unit(random), unit(random), unit(random)};
@@ -251,9 +271,12 @@ TEST_F(TargetListIndexTest, ALookupHeldToAConeNamesTheMembersInRangeInsideIt) {
         distance = 0.0f;
       } else if (kind < 50) {
         direction = -cone.axis;
+      } else if (kind < 62) {
+        direction = onEdge ? farthest(0, 1.0f) : farthest(kind % 3, kind % 2 == 0 ? 1.0f : -1.0f);
+        distance = range;
       }
       vector3 at = mount + direction * distance;
-      if (kind < 40)
+      if (kind < 40 || (kind >= 50 && kind < 62))
         for (int steps = pick(random) % 7 - 3; steps != 0; steps += steps > 0 ? -1 : 1)
           at.y = std::nextafter(at.y, steps > 0 ? inf : -inf);
       if (kind >= 96) at.z = nan;
