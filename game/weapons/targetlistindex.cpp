@@ -74,7 +74,16 @@ bool Finite(const vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 
 // Monotone in x (scale is a positive power of two, the product rounds correctly), so a point
 // between two bounds has its cell between theirs.
-double CellOf(double x, double scale) { return std::floor(x * scale); }
+double CellOf(double x, double scale) {
+  const double v = x * scale;
+  // The floor without the library's call, where the whole part fits: every member's cell is
+  // computed at each build.
+  if (std::fabs(v) < 0x1p62) {
+    const double whole = static_cast<double>(static_cast<int64_t>(v));
+    return whole > v ? whole - 1.0 : whole;
+  }
+  return std::floor(v);
+}
 
 // The members lie anywhere in memory: a walk over them asks early for the member a few
 // steps ahead, then for its body, then for the body's current state, so the fetches overlap.
