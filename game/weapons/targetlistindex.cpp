@@ -254,8 +254,9 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
   entry->lastUse = ++cache.clock;
   const bool same = entry->stamp == list.stamp();
   if (entry->bodies != bodies || !same) {
-    // The first asks since a change only record: an index costs about as much as a few walks
-    // over the list, and pays once the list is asked more often than that. A list asked that
+    // The first asks since a change only record: an index costs about as much as several walks
+    // over the list (which pass over most members by their place and the gun's cone alone),
+    // and pays once the list is asked more often than that. A list asked that
     // often before the change is asked so step after step: it is indexed at once.
     entry->eager = entry->asks >= kAsksBeforeIndex;
     entry->asks = 0;

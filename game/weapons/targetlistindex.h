@@ -30,7 +30,7 @@ constexpr uint32_t kMinMembers = 48;
 
 /// After a change of the list or of a watched body, the asks before this one are refused,
 /// unless the list was asked at least this often between the change and the one before.
-constexpr uint32_t kAsksBeforeIndex = 6;
+constexpr uint32_t kAsksBeforeIndex = 8;
 
 /// A cone from a mount that a lookup may also hold its members to: a position p with
 /// d = p - mount lies inside when d.lengthSquared() <= nearSquared or when axis.d >= 0 and
