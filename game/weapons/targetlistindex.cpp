@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <type_traits>
 
 #include "core/math/lanes.h"
 #include "game/world/physics/rigidbody.h"
@@ -73,7 +74,16 @@ bool Finite(const vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 
 // Monotone in x (scale is a positive power of two, the product rounds correctly), so a point
 // between two bounds has its cell between theirs.
-double CellOf(double x, double scale) { return std::floor(x * scale); }
+double CellOf(double x, double scale) {
+  const double v = x * scale;
+  // The floor without the library's call, where the whole part fits: every member's cell is
+  // computed at each build.
+  if (std::fabs(v) < 0x1p62) {
+    const double whole = static_cast<double>(static_cast<int64_t>(v));
+    return whole > v ? whole - 1.0 : whole;
+  }
+  return std::floor(v);
+}
 
 // The members lie anywhere in memory: a walk over them asks early for the member a few
 // steps ahead, then for its body, then for the body's current state, so the fetches overlap.
@@ -184,11 +194,36 @@ bool CellSpan(const Grid& grid, int axis, double low, double high, int64_t& firs
   return true;
 }
 
+// Narrows the box [low, high] around the mount at m to the part a cone's members within reach
+// can lie in: on each axis, as far as the direction nearest it within the cone goes, and the
+// near ball. The cone is taken a thousandth wider, with its axis made unit, and the box a
+// thousandth of reach more on each side, far beyond the float test's rounding.
+void NarrowToCone(const TargetListIndex::Cone& cone, const double m[3], double reach, double low[3],
+                  double high[3]) {
+  const double axis[3] = {cone.axis.x, cone.axis.y, cone.axis.z};
+  const double norm = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  const double cosine = std::sqrt(static_cast<double>(cone.cosineSquared)) / norm - 1e-3;
+  const double near = std::sqrt(static_cast<double>(cone.nearSquared));
+  if (!(cosine > 0.0 && cosine < 1.0) || !std::isfinite(near)) return;
+  const double sine = std::sqrt(1.0 - cosine * cosine);
+  const double slack = 1e-3 * reach + 1.0;
+  for (int a = 0; a < 3; ++a) {
+    const double along = axis[a] / norm;
+    const double across = std::sqrt(std::max(0.0, 1.0 - along * along));
+    // The largest share of the axis, forwards and backwards, of a direction within the cone.
+    const double forwards = along >= cosine ? 1.0 : along * cosine + across * sine;
+    const double backwards = -along >= cosine ? 1.0 : -along * cosine + across * sine;
+    low[a] = std::max(low[a], m[a] - std::max({0.0, reach * backwards, near}) - slack);
+    high[a] = std::min(high[a], m[a] + std::max({0.0, reach * forwards, near}) + slack);
+  }
+}
+
 }  // namespace
 
 namespace TargetListIndex {
 
-bool candidates(const Selection& list, uint32_t after, const vector3& mount, float range, std::vector<uint32_t>& out) {
+bool candidates(const Selection& list, uint32_t after, const vector3& mount, float range, const Cone* cone,
+                std::vector<uint32_t>& out) {
   if (list.size() < kMinMembers) return false;
   const double reach = std::fabs(static_cast<double>(range));
   if (!std::isfinite(reach) || !Finite(mount)) return false;
@@ -219,8 +254,9 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
   entry->lastUse = ++cache.clock;
   const bool same = entry->stamp == list.stamp();
   if (entry->bodies != bodies || !same) {
-    // The first asks since a change only record: an index costs about as much as a few walks
-    // over the list, and pays once the list is asked more often than that. A list asked that
+    // The first asks since a change only record: an index costs about as much as several walks
+    // over the list (which pass over most members by their place and the gun's cone alone),
+    // and pays once the list is asked more often than that. A list asked that
     // often before the change is asked so step after step: it is indexed at once.
     entry->eager = entry->asks >= kAsksBeforeIndex;
     entry->asks = 0;
@@ -253,9 +289,15 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
   if (marks.size() * 64 < list.size()) marks.resize((list.size() + 63) / 64, 0);
   auto mark = [&marks](uint32_t i) { marks[i >> 6] |= uint64_t{1} << (i & 63); };
   const double m[3] = {mount.x, mount.y, mount.z};
+  double low[3], high[3];
+  for (int a = 0; a < 3; ++a) {
+    low[a] = m[a] - widened;
+    high[a] = m[a] + widened;
+  }
+  if (cone != nullptr) NarrowToCone(*cone, m, widened, low, high);
   int64_t first[3], last[3];
   bool any = grid->dims[0] > 0;
-  for (int a = 0; a < 3 && any; ++a) any = CellSpan(*grid, a, m[a] - widened, m[a] + widened, first[a], last[a]);
+  for (int a = 0; a < 3 && any; ++a) any = CellSpan(*grid, a, low[a], high[a], first[a], last[a]);
   if (any) {
     // Four kept positions at a time through the range test's own operations, on the bound
     // included: what it accepts on either bound.
@@ -264,20 +306,38 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
     const float* const xs = grid->at[0].data();
     const float* const ys = grid->at[1].data();
     const float* const zs = grid->at[2].data();
-    for (int64_t x = first[0]; x <= last[0]; ++x) {
-      for (int64_t y = first[1]; y <= last[1]; ++y) {
-        const int64_t column = (x * grid->dims[1] + y) * grid->dims[2];
-        const uint32_t end = grid->start[static_cast<size_t>(column + last[2] + 1)];
-        for (uint32_t k = grid->start[static_cast<size_t>(column + first[2])]; k < end; k += kLanes) {
-          const Lanes dx = LoadLanes(xs + k) - mx, dy = LoadLanes(ys + k) - my, dz = LoadLanes(zs + k) - mz;
-          uint32_t bits = LaneBits(dx * dx + dy * dy + dz * dz <= bound);
-          if (end - k < kLanes) bits &= (1u << (end - k)) - 1;
-          for (; bits != 0; bits &= bits - 1) {
-            const uint32_t i = grid->index[k + static_cast<uint32_t>(std::countr_zero(bits))];
-            if (i > after) mark(i);
+    // The cells' members through the range test and, when a cone is given, the cone's.
+    auto scan = [&](auto withCone) {
+      const Lanes ax = Lanes{} + (withCone ? cone->axis.x : 0.0f), ay = Lanes{} + (withCone ? cone->axis.y : 0.0f),
+                  az = Lanes{} + (withCone ? cone->axis.z : 0.0f);
+      const Lanes cosine = Lanes{} + (withCone ? cone->cosineSquared : 0.0f);
+      const Lanes near = Lanes{} + (withCone ? cone->nearSquared : 0.0f);
+      for (int64_t x = first[0]; x <= last[0]; ++x) {
+        for (int64_t y = first[1]; y <= last[1]; ++y) {
+          const int64_t column = (x * grid->dims[1] + y) * grid->dims[2];
+          const uint32_t end = grid->start[static_cast<size_t>(column + last[2] + 1)];
+          for (uint32_t k = grid->start[static_cast<size_t>(column + first[2])]; k < end; k += kLanes) {
+            const Lanes dx = LoadLanes(xs + k) - mx, dy = LoadLanes(ys + k) - my, dz = LoadLanes(zs + k) - mz;
+            const Lanes lengthSquared = dx * dx + dy * dy + dz * dz;
+            Masks passed = lengthSquared <= bound;
+            if constexpr (decltype(withCone)::value) {
+              const Lanes along = ax * dx + ay * dy + az * dz;
+              passed &= (lengthSquared <= near) | ((along >= Lanes{}) & (along * along >= cosine * lengthSquared));
+            }
+            uint32_t bits = LaneBits(passed);
+            if (end - k < kLanes) bits &= (1u << (end - k)) - 1;
+            for (; bits != 0; bits &= bits - 1) {
+              const uint32_t i = grid->index[k + static_cast<uint32_t>(std::countr_zero(bits))];
+              if (i > after) mark(i);
+            }
           }
         }
       }
+    };
+    if (cone != nullptr) {
+      scan(std::true_type{});
+    } else {
+      scan(std::false_type{});
     }
   }
   for (uint32_t i : entry->always)

@@ -30,12 +30,35 @@ constexpr uint32_t kMinMembers = 48;
 
 /// After a change of the list or of a watched body, the asks before this one are refused,
 /// unless the list was asked at least this often between the change and the one before.
-constexpr uint32_t kAsksBeforeIndex = 6;
+constexpr uint32_t kAsksBeforeIndex = 8;
+
+/// A cone from a mount that a lookup may also hold its members to: a position p with
+/// d = p - mount lies inside when d.lengthSquared() <= nearSquared or when axis.d >= 0 and
+/// (axis.d)^2 >= cosineSquared * d.lengthSquared(), all in float. Whoever passes a cone widens
+/// it beyond the test it stands for by more than these operations' rounding.
+struct Cone {
+  vector3 axis;
+  float cosineSquared = 0.0f;
+  float nearSquared = 0.0f;
+  /// The test above, one position at a time.
+  bool holds(const vector3& mount, const vector3& p) const {
+    const vector3 d = p - mount;
+    const float lengthSquared = d.lengthSquared();
+    const float along = axis.x * d.x + axis.y * d.y + axis.z * d.z;
+    return lengthSquared <= nearSquared || (along >= 0.0f && along * along >= cosineSquared * lengthSquared);
+  }
+};
 
 /// Into out (emptied first), ascending: the indices above after of list's members that may pass
-/// Weapon::inRange(position, mount, range, either bound). False, with out unspecified, when no
-/// index serves this lookup: the caller walks the list itself.
-bool candidates(const Selection& list, uint32_t after, const vector3& mount, float range, std::vector<uint32_t>& out);
+/// Weapon::inRange(position, mount, range, either bound), and lie inside cone when one is given.
+/// False, with out unspecified, when no index serves this lookup: the caller walks the list
+/// itself.
+bool candidates(const Selection& list, uint32_t after, const vector3& mount, float range, const Cone* cone,
+                std::vector<uint32_t>& out);
+inline bool candidates(const Selection& list, uint32_t after, const vector3& mount, float range,
+                       std::vector<uint32_t>& out) {
+  return candidates(list, after, mount, range, nullptr, out);
+}
 
 /// Asks early for what the tests of the members named a few places after names[n] read (the
 /// object, its body, the body's state): a walk over scattered members overlaps its fetches.

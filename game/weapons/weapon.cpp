@@ -209,6 +209,10 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
       bool skipFar = false;
       bool boundIncluded = false;
       Refusal refusal;
+      // Past the refusal, when the gun promises so, what lies outside its cone is passed over
+      // too.
+      bool coned = false;
+      TargetListIndex::Cone cone;
       const vector3& mount = refusal.mount;
       const uint32_t count = list.size();
       for (uint32_t i = 0; i < count; ++i) {
@@ -216,7 +220,9 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
         if (sob == wanted) continue;
         const vector3& at = sob->getPosition();
         if (skipFar) {
-          if (inRange(at, mount, range, boundIncluded) && reaches(sob, at, refusal)) return true;
+          if (inRange(at, mount, range, boundIncluded) && (!coned || cone.holds(mount, at)) &&
+              reaches(sob, at, refusal))
+            return true;
           continue;
         }
         const WeaponTargetInfo record(sob, vector3::zero, vector3::zero, at);
@@ -229,8 +235,9 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
         refusal.mount = getWSPosition();
         refusal.owner = m_owner->getPosition();
         refusal.frame = m_owner->getCoordSys();
+        coned = refusesOutsideCone(refusal, cone);
         if (count - i <= TargetListIndex::kMinMembers ||
-            !TargetListIndex::candidates(list, i, mount, range, s_candidates))
+            !TargetListIndex::candidates(list, i, mount, range, coned ? &cone : nullptr, s_candidates))
           continue;
         // The members the index names, as the walk would meet them; should a test move a
         // body, the walk goes on from there.

@@ -19,6 +19,7 @@
 #include "app/savegame/saveobject.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "game/weapons/targetlistindex.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/weapons/weapontargetinfo.h"
@@ -103,6 +104,10 @@ class alignas(64) Weapon : public SaveObject, public WeaponFireShooter, public G
     bool familyKnown = false;
     bool mayHit = false;
   };
+  /// Asked once refusesOutOfRange promised and the refusal's places were read: whether
+  /// reachesAfterRefusal refuses, with no effect, every member whose centre lies outside cone
+  /// (TargetListIndex::Cone, from the refusal's mount). False promises nothing.
+  virtual bool refusesOutsideCone(const Refusal& refusal, TargetListIndex::Cone& cone) const { return false; }
   /// Asked only after refusesOutOfRange promised within one choice of target: canReachTarget of
   /// the record of sob's centre ranged at at, with the same effects.
   virtual bool reachesAfterRefusal(Sob* sob, const vector3& at, Refusal& refusal) {

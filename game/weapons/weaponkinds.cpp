@@ -57,6 +57,20 @@ vector3 RestCoords(const Weapon& weapon, const WeaponTargetInfo& target, const v
   return weapon.getPointInGunRestCoords(target.getWSTargetPosition(weapon, mount));
 }
 
+// Whether the rows of m are unit and square to one another within a ten-thousandth: carried
+// by such frames a direction turns by no more than the cone's widening allows for.
+bool NearlyOrthonormal(const matrix3& m) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = r; c < 3; ++c) {
+      const float square = dot(m.GetRow(r), m.GetRow(c)) - (r == c ? 1.0f : 0.0f);
+      if (!(std::fabs(square) <= 1e-4f)) return false;
+    }
+  }
+  return true;
+}
+
+float Extent(const vector3& v) { return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z); }
+
 // A loading projectile gun accepts any target and keeps its aim; an instant-hit gun always
 // tests.
 bool Loading(Weapon& weapon) {
@@ -116,6 +130,29 @@ bool WeaponFixed::reachesAfterRefusal(Sob* sob, const vector3& at, Refusal& refu
   if (!inRange(at, mount, m_static->fireParameters.weaponFireRange, false)) return false;
   const vector3 point = WeaponTargetInfo::leadPoint(*alive, vector3::zero, *this, mount);
   return WithinCone(*m_static, getPointInGunRestCoords(point, refusal.owner, refusal.frame), nullptr);
+}
+
+// The cone test turns the point's offset from the owner into the rest frame by two nearly
+// orthonormal frames: in the world that is the direction from the mount against the rest
+// direction carried there. The two part by the rounding of the places and offsets involved,
+// which turns a direction at most by some units in the last place of those over its length:
+// the cone is widened by a hundredth of its cosine, and holds every member nearer than a
+// thousandth of the places' size plus twice the mount's offset, where rounding could decide.
+// Places whose squares could overflow promise nothing.
+bool WeaponFixed::refusesOutsideCone(const Refusal& refusal, TargetListIndex::Cone& cone) const {
+  if (usesVelocityPrediction()) return false;  // the lead moves the point by the member's velocity
+  const float cosine = m_static->cosMaxAngleFromNorm - 0.01f;
+  if (!(cosine > 0.0f)) return false;
+  const matrix3 rest = m_mount != nullptr ? m_mount->restFrame : matrix3{};
+  const vector3 offset = m_mount != nullptr ? m_mount->position : vector3::zero;
+  const float places = Extent(refusal.mount) + Extent(refusal.owner);
+  const float size = places + Extent(offset) + m_static->fireParameters.weaponFireRange;
+  if (!(size < 1e18f) || !NearlyOrthonormal(refusal.frame) || !NearlyOrthonormal(rest)) return false;
+  const float near = 2.0f * Extent(offset) + 0.001f * places + 1.0f;
+  cone.axis = rest.GetRow(2) * refusal.frame;
+  cone.cosineSquared = cosine * cosine;
+  cone.nearSquared = near * near;
+  return true;
 }
 
 void WeaponFixed::aimAtCurrentTarget() {

@@ -28,6 +28,8 @@ class WeaponFixed : public Weapon {
   bool refusesOutOfRange(const WeaponTargetInfo& refused, bool& boundIncluded) const override;
   /// The test of canReachTarget without the record: the gun is not loading.
   bool reachesAfterRefusal(Sob* sob, const vector3& at, Refusal& refusal) override;
+  /// For a gun that does not lead its targets: its cone around the rest direction, widened.
+  bool refusesOutsideCone(const Refusal& refusal, TargetListIndex::Cone& cone) const override;
   void aimAtCurrentTarget() override;
   void findNewPointOnTarget(WeaponTargetInfo&) override {}
 

@@ -201,4 +201,114 @@ TEST_F(TargetListIndexTest, EveryMemberOnTheRangesSphereThatTheTestPassesIsACand
   EXPECT_GT(passed, 5000);
 }
 
+// A lookup held to a cone names the members in range that the cone's own test holds, and no
+// others: around mounts near and far, along axes every way, for cones narrow, wide, of no
+// width and of a whole half-space, with near balls of none, some and every member, over members
+// on the cone's edge to the last units of precision, on the near ball's bound, on the mount,
+// behind it, not numbers; and the same list without the cone names all it named before.
+TEST_F(TargetListIndexTest, ALookupHeldToAConeNamesTheMembersInRangeInsideIt) {
+  Player them(1, 1);
+  std::mt19937 random(6607);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> pick(0, 99);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<Ship*> field;
+  for (int i = 0; i < 300; ++i) field.push_back(&Gunship(&them, {}));
+  const float kCosines[] = {0.766044f, 0.9999f, 0.01f, 0.0f, 1.0f, 0.5f};
+  const float kNears[] = {0.0f, 50.0f, 900.0f, 1e30f, inf};
+  const float kMounts[] = {0.0f, 2500.0f, -4e5f, 3e7f};
+  int held = 0, leftOut = 0;
+  for (int round = 0; round < 60; ++round) {
+    TargetListIndex::reset();
+    const float range = round % 4 == 3 ? 777.77f : 5000.0f;
+    const float far = kMounts[(round / 5) % 4];
+    vector3 mount{far + unit(random) * range, far + unit(random) * range, unit(random) * range};
+    TargetListIndex::Cone cone;
+    cone.axis = {unit(random), unit(random), unit(random)};
+    if (cone.axis.length() < 0.1f) cone.axis = {0.0f, 1.0f, 0.0f};
+    cone.axis.Normalize();
+    const float cosine = kCosines[round % 6];
+    cone.cosineSquared = cosine * cosine;
+    const float near = kNears[(round / 6) % 5];
+    cone.nearSquared = near * near;
+    // A direction square to the axis, to turn it by the cone's half angle.
+    vector3 side = cross(cone.axis, vector3{0.6f, 0.0f, 0.8f});
+    side.Normalize();
+    // The direction within the cone nearest a coordinate axis, along which the cone reaches
+    // farthest that way.
+    auto farthest = [&](int axis, float sign) {
+      vector3 toward;
+      (&toward.x)[axis] = sign;
+      const float cosineTo = dot(cone.axis, toward);
+      if (cosineTo < cosine) {
+        vector3 across = toward - cone.axis * cosineTo;
+        across.Normalize();
+        toward = cone.axis * cosine + across * std::sqrt(1.0f - cosine * cosine);
+      }
+      return toward;
+    };
+    // In some rounds the cone's reach along +x ends a few units past a cell's edge (cells of
+    // 4096 for this range): a box drawn narrower than the cone loses that cell's members.
+    const bool onEdge = round % 3 == 2 && range == 5000.0f;
+    if (onEdge) {
+      const float reach = range * farthest(0, 1.0f).x;
+      mount.x = std::round((mount.x + reach) / 4096.0f) * 4096.0f - reach + 1.0f + 3.0f * std::fabs(unit(random));
+    }
+    Selection list(round % 2 == 0 ? 0u : UntrackedMask);
+    for (Ship* member : field) {
+      vector3 direction{unit(random), unit(random), unit(random)};
+      if (direction.length() < 0.1f) direction = {0.0f, 0.0f, 1.0f};
+      direction.Normalize();
+      float distance = range * std::fabs(unit(random));
+      const int kind = pick(random);
+      if (kind < 30) {
+        const float angle = std::acos(cosine);
+        direction = cone.axis * std::cos(angle) + side * std::sin(angle);
+      } else if (kind < 40) {
+        distance = std::min(near, range);
+      } else if (kind < 45) {
+        distance = 0.0f;
+      } else if (kind < 50) {
+        direction = -cone.axis;
+      } else if (kind < 62) {
+        direction = onEdge ? farthest(0, 1.0f) : farthest(kind % 3, kind % 2 == 0 ? 1.0f : -1.0f);
+        distance = range;
+      }
+      vector3 at = mount + direction * distance;
+      if (kind < 40 || (kind >= 50 && kind < 62))
+        for (int steps = pick(random) % 7 - 3; steps != 0; steps += steps > 0 ? -1 : 1)
+          at.y = std::nextafter(at.y, steps > 0 ? inf : -inf);
+      if (kind >= 96) at.z = nan;
+      member->setPosition(at);
+      member->changedPosition();
+      list.push_back_no_find(member);
+    }
+    std::vector<uint32_t> coned, plain;
+    for (uint32_t ask = 1; ask < TargetListIndex::kAsksBeforeIndex; ++ask)
+      EXPECT_FALSE(TargetListIndex::candidates(list, 0, mount, range, &cone, coned));
+    const uint32_t afters[] = {0u, 7u, list.size() / 2};
+    for (const uint32_t after : afters) {
+      ASSERT_TRUE(TargetListIndex::candidates(list, after, mount, range, &cone, coned)) << round;
+      ASSERT_TRUE(TargetListIndex::candidates(list, after, mount, range, plain)) << round;
+      std::vector<uint32_t> expected;
+      for (uint32_t i = after + 1; i < list.size(); ++i) {
+        const vector3& at = list[i]->getPosition();
+        const bool inRange = Weapon::inRange(at, mount, range, true) || Weapon::inRange(at, mount, range, false);
+        if (!inRange) continue;
+        if (cone.holds(mount, at)) {
+          expected.push_back(i);
+          ++held;
+        } else {
+          ++leftOut;
+        }
+      }
+      EXPECT_EQ(coned, expected) << "round " << round << " after " << after;
+      EXPECT_TRUE(std::includes(plain.begin(), plain.end(), coned.begin(), coned.end())) << round;
+    }
+  }
+  EXPECT_GT(held, 3000);
+  EXPECT_GT(leftOut, 3000);
+}
+
 }  // namespace

@@ -588,6 +588,8 @@ class MovingGun : public WeaponFixed {
     meet(sob);
     return WeaponFixed::reachesAfterRefusal(sob, at, refusal);
   }
+  // Its tests have an effect on members outside the cone too: it promises nothing of them.
+  bool refusesOutsideCone(const Refusal&, TargetListIndex::Cone&) const override { return false; }
   void meet(const Sob* sob) {
     if (trigger == nullptr || sob != trigger) return;
     moved->setPosition(to);
@@ -736,6 +738,110 @@ TEST_F(WeaponTest, AMemberAskedWithoutARecordIsAnsweredAsItsRecordIs) {
   }
   EXPECT_GT(reached, 1500) << refused;
   EXPECT_GT(refused, 3000) << reached;
+}
+
+// A gun's promise of a cone: every member its test after a refusal accepts lies inside the
+// cone it gave, for guns aimed along their rest direction or on a gimbal, leading their targets
+// or not, of cones narrow, wide, near a half-space or of no numbers, on mounts offset and
+// turned, on ships turned every way, at places near and far, and on frames that are no
+// rotations; members on the cone's edge to the last units of precision, near the mount and on
+// it, moving. The promise must also leave members out, or it would be worth nothing.
+TEST_F(WeaponTest, EveryMemberTheTestAfterARefusalAcceptsLiesInTheGunsCone) {
+  Player us(0, 1), them(1, 1);
+  std::mt19937 random(6608);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> pick(0, 99);
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    WeaponKind kind;
+    bool lead;
+    float cosine;
+  };
+  const Case kCases[] = {
+      {"fixed", WK_Fixed, false, 0.766044f},
+      {"fixed narrow", WK_Fixed, false, 0.99999f},
+      {"gimbal wide", WK_Gimble, false, 0.02f},
+      {"gimbal half-space", WK_Gimble, false, 0.005f},
+      {"fixed no numbers", WK_Fixed, false, std::numeric_limits<float>::quiet_NaN()},
+      {"fixed leading", WK_Fixed, true, 0.766044f},
+      {"gimbal leading", WK_Gimble, true, 0.9f},
+      {"turret", WK_AnimatedTurret, false, 0.766044f},
+  };
+  const float kPlaces[] = {0.0f, 3000.0f, -1e5f, 2e7f};
+  std::vector<Ship*> members;
+  for (int i = 0; i < 80; ++i) members.push_back(&Gunship(&them, {}));
+  int promised = 0, accepted = 0, leftOut = 0;
+  for (const Case& c : kCases) {
+    for (int setting = 0; setting < 8; ++setting) {
+      const float far = kPlaces[setting % 4];
+      Ship& ship = Gunship(&us, {far + unit(random) * 3000.0f, unit(random) * 3000.0f, far});
+      vector3 axis{unit(random), unit(random), unit(random)};
+      axis.Normalize();
+      quat turn(unit(random) * 3.0f, axis);
+      // A frame that is no rotation: its rows neither unit nor square; and one a little off.
+      if (setting == 5) turn = quat(1.2f, 0.5f, -0.3f, 0.4f);
+      if (setting == 7) turn = quat(turn.w * 1.00001f, turn.x * 1.00001f, turn.y * 1.00001f, turn.z * 1.00001f);
+      ship.setCoordSys(turn);
+      WeaponStatic& type = NewType(c.kind);
+      type.weaponFireType = WeaponFireType::InstantHit;
+      type.useVelocityPred = c.lead;
+      type.cosMaxAngleFromNorm = c.cosine;
+      Weapon& gun = Mount(ship, type);
+      if (setting % 2 == 1) {
+        mounts.back()->position = setting == 7 ? vector3{1200.0f, -700.0f, 3000.0f} : vector3{12.0f, -7.0f, 30.0f};
+        vector3 restAxis{unit(random), unit(random), unit(random)};
+        restAxis.Normalize();
+        quat(unit(random) * 3.0f, restAxis).quatToMatrix3(&mounts.back()->restFrame);
+      }
+      const float range = type.fireParameters.weaponFireRange;
+      Weapon::Refusal refusal;
+      refusal.mount = gun.getWSPosition();
+      refusal.owner = ship.getPosition();
+      refusal.frame = ship.getCoordSys();
+      TargetListIndex::Cone cone;
+      if (!gun.refusesOutsideCone(refusal, cone)) continue;
+      ++promised;
+      const vector3 ahead = gun.restToWorldVector({0.0f, 0.0f, 1.0f});
+      for (int round = 0; round < 20; ++round) {
+        for (Ship* member : members) {
+          vector3 direction{unit(random), unit(random), unit(random)};
+          if (direction.length() < 0.1f) direction = ahead;
+          direction.Normalize();
+          float distance = range * std::fabs(unit(random));
+          const int kind = pick(random);
+          if (kind < 50) {
+            // About the cone's half angle from the rest direction.
+            vector3 side = cross(ahead, direction);
+            side.Normalize();
+            const float angle = std::acos(std::fmin(c.cosine, 1.0f)) * (1.0f + 1e-3f * unit(random));
+            direction = ahead * std::cos(angle) + side * std::sin(angle);
+          }
+          if (kind >= 25 && kind < 60) {
+            // From the places' last units of precision to past the near ball, evenly in scale.
+            const float size = std::fabs(refusal.mount.x) + std::fabs(refusal.mount.y) + std::fabs(refusal.mount.z);
+            distance = (size + 1.0f) * std::exp2(-30.0f + 24.0f * std::fabs(unit(random)));
+          } else if (kind >= 60 && kind < 63) {
+            distance = 0.0f;
+          }
+          vector3 at = refusal.mount + direction * std::fmin(distance, range);
+          for (int steps = pick(random) % 7 - 3; steps != 0; steps += steps > 0 ? -1 : 1)
+            at.x = std::nextafter(at.x, steps > 0 ? inf : -inf);
+          member->setPosition(at);
+          member->setVelocity({unit(random) * 300.0f, unit(random) * 300.0f, unit(random) * 300.0f});
+          member->changedPosition();
+          const bool reaches = gun.reachesAfterRefusal(member, at, refusal);
+          const bool held = cone.holds(refusal.mount, at);
+          EXPECT_TRUE(held || !reaches) << c.name << " setting " << setting << " round " << round;
+          accepted += reaches;
+          leftOut += !held && Weapon::inRange(at, refusal.mount, range, false);
+        }
+      }
+    }
+  }
+  EXPECT_GT(promised, 20);
+  EXPECT_GT(accepted, 5000);
+  EXPECT_GT(leftOut, 3000);
 }
 
 TEST_F(WeaponTest, LeadingATargetUsesTwoEstimatesOfTheFlightTime) {
