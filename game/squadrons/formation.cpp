@@ -431,6 +431,8 @@ constexpr std::size_t kShipLinesAhead = 0x500;
 // A selection's head as the walk reads it: its table pointer and its list's header and first
 // members, which hold the whole list of a small formation.
 constexpr std::size_t kShipListHeadBytes = 56;
+// A fixed point's stamps, kind, flags, position, velocity and orientation: what its asks read.
+constexpr std::size_t kGoalHeadBytes = 128;
 
 }  // namespace
 
@@ -498,9 +500,11 @@ void Formation::prefetchUpdate() const {
 void Formation::prefetchParts() const {
   PrefetchBytes(m_pCommand.get(), 64);
   if (const FormationController* c = m_formationController.get()) {
-    // Its speeds, epsilon and goal's head, which the slots, the goals and the arrival test read.
-    PrefetchBytes(c, 256);
-    __builtin_prefetch(&c->m_enforceMaximumAngles);
+    // Its speeds and settings and its goal's first two lines, which the slots, the goals, the
+    // arrival test and its own step read.
+    const auto* head = reinterpret_cast<const char*>(c);
+    const auto* end = reinterpret_cast<const char*>(&c->getGoal()) + kGoalHeadBytes;
+    PrefetchBytes(head, static_cast<std::size_t>(end - head));
   }
   // The body, which a lead ship's manoeuvre moves from within its update.
   PrefetchBytes<1>(getRigidBody(), 192);
@@ -618,9 +622,8 @@ void Formation::determineProperties() {
   const auto* t = tuning();
   const float velocity = t != nullptr ? t->velocityMultiplier : 0.6f;
   const float turn = t != nullptr ? t->turnVelocityMultiplier : 0.7f;
-  // The first ship's figures seldom change, yet they are taken every step. The controller's
-  // step writes the lines of its limits and switch anyway, but not its last line, with the
-  // lateral usage and the acceleration cone: those two are stored only when they change.
+  // The first ship's figures seldom change, yet they are taken every step; the lateral usage
+  // and the acceleration cone are stored only when they change.
   const bool steered = s->getShipController() != nullptr;
   c->m_enabled = steered;
   keep(c->m_thrusterUsage, steered ? st.m_thrusterUsage : 0.0f);
