@@ -206,6 +206,7 @@ void Formation::defaultSettings() {
   m_swayFactor = 0.0f;
   m_flightManeuverInProgress = false;
   m_inverted = false;
+  m_pathFinding = m_originalGoal.getDoPathFinding();
   determineProperties();
 }
 
@@ -427,6 +428,11 @@ namespace {
 
 // The head of a ship's object, which its update reads first.
 constexpr std::size_t kShipLinesAhead = 0x500;
+// A selection's head as the walk reads it: its table pointer and its list's header and first
+// members, which hold the whole list of a small formation.
+constexpr std::size_t kShipListHeadBytes = 56;
+// A fixed point's stamps, kind, flags, position, velocity and orientation: what its asks read.
+constexpr std::size_t kGoalHeadBytes = 128;
 
 }  // namespace
 
@@ -482,10 +488,10 @@ int Formation::update(float dt) {
 
 void Formation::prefetchUpdate() const {
   __builtin_prefetch(&m_deterministicFlags);
-  // The per-step fields and the parts' pointers through the ship lists, the goals' list and the
-  // small fields at the head of the original goal, which end where its point begins.
-  const auto* from = reinterpret_cast<const char*>(&m_currentReinitializeTime);
-  const auto* to = reinterpret_cast<const char*>(&m_originalGoal.getDynamicPoint());
+  // The parts' pointers, the goals' list, the per-step fields, the slot and sway tables and the
+  // head of the ship list, with its list's header and first members.
+  const auto* from = reinterpret_cast<const char*>(&m_pCommand);
+  const auto* to = reinterpret_cast<const char*>(&m_Ships) + kShipListHeadBytes;
   PrefetchBytes(from, static_cast<std::size_t>(to - from));
 }
 
@@ -494,9 +500,11 @@ void Formation::prefetchUpdate() const {
 void Formation::prefetchParts() const {
   PrefetchBytes(m_pCommand.get(), 64);
   if (const FormationController* c = m_formationController.get()) {
-    // Its speeds, epsilon and goal's head, which the slots, the goals and the arrival test read.
-    PrefetchBytes(c, 256);
-    __builtin_prefetch(&c->m_enforceMaximumAngles);
+    // Its speeds and settings and its goal's first two lines, which the slots, the goals, the
+    // arrival test and its own step read.
+    const auto* head = reinterpret_cast<const char*>(c);
+    const auto* end = reinterpret_cast<const char*>(&c->getGoal()) + kGoalHeadBytes;
+    PrefetchBytes(head, static_cast<std::size_t>(end - head));
   }
   // The body, which a lead ship's manoeuvre moves from within its update.
   PrefetchBytes<1>(getRigidBody(), 192);
@@ -614,9 +622,8 @@ void Formation::determineProperties() {
   const auto* t = tuning();
   const float velocity = t != nullptr ? t->velocityMultiplier : 0.6f;
   const float turn = t != nullptr ? t->turnVelocityMultiplier : 0.7f;
-  // The first ship's figures seldom change, yet they are taken every step. The controller's
-  // step writes the lines of its limits and switch anyway, but not its last line, with the
-  // lateral usage and the acceleration cone: those two are stored only when they change.
+  // The first ship's figures seldom change, yet they are taken every step; the lateral usage
+  // and the acceleration cone are stored only when they change.
   const bool steered = s->getShipController() != nullptr;
   c->m_enabled = steered;
   keep(c->m_thrusterUsage, steered ? st.m_thrusterUsage : 0.0f);
@@ -892,7 +899,8 @@ void Formation::matchAdditionalVelocityWith(const Sob* other) {
 void Formation::flyTo(const FormationTargetInfo& goal) {
   m_formationGoals.clear();
   m_originalGoal = goal;
-  if (goal.getDoPathFinding()) {
+  m_pathFinding = goal.getDoPathFinding();
+  if (m_pathFinding) {
     if (!queuePath(goal)) return;
   } else {
     m_formationGoals.push_back(goal);
@@ -940,7 +948,7 @@ bool Formation::queuePath(const FormationTargetInfo& goal) {
 void Formation::doFlyTo(float dt) {
   FormationController* c = m_formationController.get();
   if (c == nullptr) return;
-  if (m_originalGoal.getDoPathFinding()) {
+  if (m_pathFinding) {
     m_pathRecalculateTime += dt;
     if (m_pathRecalculateTime > recalcPathTime()) flyTo(FormationTargetInfo(m_originalGoal));
   }
@@ -1030,7 +1038,7 @@ void Formation::performFlightManeuver(uint32_t id) {
 bool Formation::finishedPathAsFarAsItGoes(float epsilonSqr) const {
   const FormationController* c = m_formationController.get();
   if (c == nullptr) return false;
-  if (m_originalGoal.getDoPathFinding()) {
+  if (m_pathFinding) {
     if (m_formationGoals.empty()) return true;
     if (m_formationGoals.size() > 1) return false;
     return c->reachedGoal(false, epsilonSqr);
@@ -1041,7 +1049,7 @@ bool Formation::finishedPathAsFarAsItGoes(float epsilonSqr) const {
 
 bool Formation::finishedPathShortOfGoal(float epsilonSqr) const {
   const FormationController* c = m_formationController.get();
-  if (c == nullptr || !m_originalGoal.getDoPathFinding()) return false;
+  if (c == nullptr || !m_pathFinding) return false;
   // A path point just taken from the queue is not flown yet: the controller holds the one before.
   if (m_newGoal && !m_formationGoals.empty()) return false;
   // The last path point stays the controller's goal after it has left the queue.
@@ -1065,6 +1073,7 @@ void Formation::stop() {
     c->stop();
   }
   m_originalGoal.setDoPathFinding(false);
+  m_pathFinding = false;
   DynamicPoint here;
   here.UseVector(getPosition());
   m_originalGoal.setDynamicPoint(here);
@@ -1327,6 +1336,7 @@ bool Formation::restore(SaveGameData* data) {
   for (bool* flag : {&m_pointShips, &m_circleStrafing, &m_newGoal, &m_flightManeuverInProgress, &m_inverted}) {
     SaveNormaliseBool(*flag);
   }
+  m_pathFinding = m_originalGoal.getDoPathFinding();
   for (Sob* sob : m_Ships) {
     if (sob->getShipPtr() == nullptr) {
       return data->fail("the chunk Formation lists a %s in m_Ships", SobTypeName(sob->getSobType()));

@@ -208,7 +208,17 @@ class Formation : public SobRigidBody, public Selection::Observer {
   /// The ship's slot empties; the others close ranks a few seconds later.
   void Notify_Removal(Sob* sob) override;
 
-  // Every step reads or writes these, and the parts' pointers below: they share a cache line.
+  // Every step reads or writes the members from here to the ship list's head (216 bytes), and
+  // nothing else of the formation's own lies between.
+ private:
+  /// First after the bases, where the avoidance asks for a formation's command.
+  std::unique_ptr<FormationCommand> m_pCommand;
+  std::unique_ptr<FormationController> m_formationController;
+  FormationPattern* m_pattern = nullptr;
+  Squadron* m_pParentSquadron = nullptr;
+  std::list<FormationTargetInfo> m_formationGoals;
+
+ public:
   /// Seconds left until a delayed re-slotting; 0 for none.
   float m_currentReinitializeTime = 0.0f;
   float m_cosMirrorAngle = 1.0f;
@@ -223,6 +233,9 @@ class Formation : public SobRigidBody, public Selection::Observer {
   bool m_circleStrafing = false;
 
  private:
+  /// The original goal's path finding switch, kept here for the step: the goal's own lies on a
+  /// line the step otherwise leaves alone. Set wherever the goal is.
+  bool m_pathFinding = false;
   void defaultSettings();
   /// The first ship of the list (properties come from it), or null.
   Ship* firstShip() const;
@@ -288,10 +301,6 @@ class Formation : public SobRigidBody, public Selection::Observer {
   /// Empties the sway table's save columns and frees their memory.
   void clearSwayColumns();
 
-  FormationPattern* m_pattern = nullptr;
-  std::unique_ptr<FormationController> m_formationController;
-  std::unique_ptr<FormationCommand> m_pCommand;
-  Squadron* m_pParentSquadron = nullptr;
   std::vector<Ship*> m_shipsFormationPosition;
   /// Each slot's sway clock: seconds until its next targets are drawn.
   std::vector<float> m_time;
@@ -304,8 +313,8 @@ class Formation : public SobRigidBody, public Selection::Observer {
     float newUp = 0.0f;
   };
   std::vector<SlotSway> m_sway;
+  /// Last of the step's members: only its head (the list's header and first members) is read.
   Selection m_Ships;
-  std::list<FormationTargetInfo> m_formationGoals;
   FormationTargetInfo m_originalGoal;
   bool m_observing = false;
   std::string m_patternName;

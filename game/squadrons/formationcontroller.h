@@ -50,28 +50,30 @@ class FormationController : public AdvRigidBodyController {
 
   const DynamicPoint& getGoal() const { return m_goal; }
 
+  // The settings every step reads lie together after the base's, before the goal's first two
+  // lines, which the step reads too; the point faced, read only while facing it, comes last.
   float m_positionEpsilonSqr = 625.0f;
   float m_forwardEpsilonSqr = 0.01f;
   float m_upEpsilonSqr = 0.01f;
   bool m_pointInDirectionFlying = true;
   bool m_newGoal = false;
-  DynamicPoint m_goal;
-  /// The point faced when not facing the direction of flight.
-  DynamicPoint m_target;
-  /// Radians the facing direction is turned about up away from m_target.
-  float m_angleToTarget = 0.0f;
   bool m_slowDownAtGoal = true;
   bool m_neverReturnFinished = false;
   bool m_matchGoalHeading = true;
+  bool m_useMaxSpeed = false;
+  bool m_useMinSpeed = false;
+  bool m_enforceMaximumAngles = true;
   /// A ForceBehaviour; any other value steers not at all.
   int32_t m_forceBehaviour = FB_ByDistance;
-  bool m_useMaxSpeed = false;
   float m_maxSpeed = 0.0f;
-  bool m_useMinSpeed = false;
   float m_minSpeed = 0.0f;
   float m_thrusterUsage = 0.0f;
-  bool m_enforceMaximumAngles = true;
   float m_cosAccelerationAngle = 0.0f;
+  /// Radians the facing direction is turned about up away from m_target.
+  float m_angleToTarget = 0.0f;
+  DynamicPoint m_goal;
+  /// The point faced when not facing the direction of flight.
+  DynamicPoint m_target;
 
  private:
   /// Turns toward m_target, turned by m_angleToTarget.

@@ -18,6 +18,7 @@
 #include "support/save_image.h"
 #include "tests/game/ships/ship_fixture.h"
 #include "game/world/upcalls.h"
+#include "game/world/itweak.h"
 
 class WeaponTargetInfo {};
 
@@ -918,4 +919,77 @@ TEST_F(FormationTest, TheFiguresOfTheFirstShipAreTakenBitForBitWhateverTheFields
     EXPECT_EQ(FigureBits(c, f.m_cosMirrorAngle, f.m_cosSpecialTurnAngle),
               FigureBits(expected, turns.mirror, turns.special));
   }
+}
+
+// The step's path clock runs, and re-plans when it passes the interval, exactly while the
+// original goal asks for path finding, whatever set the goal last: a move with or without path
+// finding, a stop, or a load of a formation flying either way; or nothing yet.
+TEST_F(FormationSaveTest, ThePathClockRunsExactlyWhileTheOriginalGoalFindsPaths) {
+  DefineScout();
+  const float interval = ITweak::i()->formation.recalcPathTime;
+  ASSERT_GT(interval, 0.0f);
+  const float dt = interval * 0.3f;
+  vr2test::LcgRandom random(661);
+  auto goal = [&](bool pathFinding) {
+    const float x = random.Unit() * 2000.0f - 1000.0f;
+    const float z = random.Unit() * 2000.0f - 1000.0f;
+    FormationTargetInfo g = FlyToPoint(vector3(x, 0.0f, z));
+    g.setDoPathFinding(pathFinding);
+    return g;
+  };
+  int steps = 0;
+  auto step = [&](Formation& f) {
+    const bool finding = f.getOriginalGoal().getDoPathFinding();
+    float expected = f.m_pathRecalculateTime;
+    if (finding) {
+      expected += dt;
+      if (expected > interval) expected = 0.0f;
+    }
+    f.update(dt);
+    EXPECT_EQ(f.m_pathRecalculateTime, expected) << "step " << steps << (finding ? ", finding paths" : "");
+    ++steps;
+  };
+  auto play = [&](Formation& f, int ops) {
+    for (int n = 0; n < ops; ++n) {
+      switch (random.Below(4)) {
+        case 0: f.flyTo(goal(true)); break;
+        case 1: f.flyTo(goal(false)); break;
+        case 2: f.stop(); break;
+        default: break;
+      }
+      for (int k = random.Below(3); k >= 0; --k) step(f);
+    }
+  };
+  auto load = [&](std::vector<uint8_t> bytes) -> Formation* {
+    NewGame();
+    SaveGameData data(std::move(bytes), SSWM_Binary, "formation.sav");
+    if (!vr2test::LoadGameImage(data)) return nullptr;
+    const Selection& all = universe->getAwakeSobsOfType(SobType::Formation);
+    return all.size() == 1 ? dynamic_cast<Formation*>(all[0]) : nullptr;
+  };
+  for (const bool finding : {true, false}) {
+    // Each image holds the one formation.
+    NewGame();
+    ASSERT_TRUE(Universe::Startup());
+    std::vector<uint8_t> image;
+    {
+      Formation& f = Form({{-100, 0, 0}, {100, 0, 0}, {0, 0, -100}});
+      // A new formation's goal, never set, asks for path finding.
+      for (int n = 0; n < 4; ++n) step(f);
+      play(f, 30);
+      f.flyTo(goal(finding));
+      f.update(dt);
+      image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+    }
+    Formation* copy = load(image);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->getOriginalGoal().getDoPathFinding(), finding);
+    const float before = copy->m_pathRecalculateTime;
+    const float after = before + dt > interval ? 0.0f : before + dt;
+    copy->update(dt);
+    EXPECT_EQ(copy->m_pathRecalculateTime, finding ? after : before);
+    play(*copy, 30);
+  }
+  NewGame();
+  ASSERT_TRUE(Universe::Startup());
 }
