@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 
 #include "core/debug.h"
 #include "core/math/lanes.h"
@@ -262,7 +261,14 @@ namespace {
 Lanes Clamp01(Lanes v) {
   const Lanes zero{};
   const Lanes one = zero + 1.0f;
+#if defined(__SSE__)
+  // The minimum takes its first operand where it is below the second, else the second; the
+  // maximum where it is above: v > 1 ? 1 : v, then w < 0 ? 0 : w, the same lanes for not a
+  // number and both zeros as the selections below.
+  return __builtin_ia32_maxps(zero, __builtin_ia32_minps(one, v));
+#else
   return v < zero ? zero : (v > one ? one : v);
+#endif
 }
 
 // The rows' four floats as four lanes each: lane k of the first is row k's first float, and so on.
@@ -282,16 +288,15 @@ Lanes Clamp01(Lanes v) {
 static_assert(sizeof(vector3) == 3 * sizeof(float) && sizeof(Segment) == 6 * sizeof(float) &&
               sizeof(Capsule) == 7 * sizeof(float) && offsetof(Capsule, radius) == 6 * sizeof(float));
 [[gnu::always_inline]] inline void Load(const Capsule* const c[4], Lanes& ox, Lanes& oy, Lanes& oz, Lanes& dx, Lanes& dy, Lanes& dz, Lanes& r) {
-  Lanes front[4];
-  Lanes back[4];
-  for (int k = 0; k < 4; ++k) {
-    const auto* floats = reinterpret_cast<const unsigned char*>(c[k]);
-    std::memcpy(&front[k], floats, sizeof(Lanes));
-    std::memcpy(&back[k], floats + 3 * sizeof(float), sizeof(Lanes));
-  }
+  // Straight into registers, the four capsules written out: a loop kept its counter and went
+  // through the stack.
+  const auto* f0 = reinterpret_cast<const float*>(c[0]);
+  const auto* f1 = reinterpret_cast<const float*>(c[1]);
+  const auto* f2 = reinterpret_cast<const float*>(c[2]);
+  const auto* f3 = reinterpret_cast<const float*>(c[3]);
   Lanes unused;
-  Transpose(front[0], front[1], front[2], front[3], ox, oy, oz, unused);
-  Transpose(back[0], back[1], back[2], back[3], dx, dy, dz, r);
+  Transpose(LoadLanes(f0), LoadLanes(f1), LoadLanes(f2), LoadLanes(f3), ox, oy, oz, unused);
+  Transpose(LoadLanes(f0 + 3), LoadLanes(f1 + 3), LoadLanes(f2 + 3), LoadLanes(f3 + 3), dx, dy, dz, r);
 }
 
 }  // namespace
@@ -323,15 +328,19 @@ uint32_t Intersect4(const Capsule* const a[4], const Capsule* const b[4]) {
   const Lanes tLong = below ? zero : (above ? one : tBoth);
   const Masks pointA = aa <= zero;
   const Masks pointB = cc <= zero;
-  const Lanes s = pointA ? zero : (pointB ? sLow : sLong);
-  const Lanes t = pointA ? (pointB ? zero : Clamp01(f / cc)) : (pointB ? zero : tLong);
+  // Segments of no length are rare: where none is, each lane's pick is the long one.
+  Lanes s = sLong;
+  Lanes t = tLong;
+  if (LaneBits(pointA | pointB) != 0) [[unlikely]] {
+    s = pointA ? zero : (pointB ? sLow : sLong);
+    t = pointA ? (pointB ? zero : Clamp01(f / cc)) : (pointB ? zero : tLong);
+  }
   const Lanes bx = (ox0 + dx0 * s) - (ox1 + dx1 * t);
   const Lanes by = (oy0 + dy0 * s) - (oy1 + dy1 * t);
   const Lanes bz = (oz0 + dz0 * s) - (oz1 + dz1 * t);
   const Lanes distance = bx * bx + by * by + bz * bz;
   const Lanes r = r0 + r1;
-  const Masks hit = distance <= r * r;
-  return static_cast<uint32_t>((hit[0] & 1) | (hit[1] & 2) | (hit[2] & 4) | (hit[3] & 8));
+  return LaneBits(distance <= r * r);
 }
 
 bool Intersect(const Triangle& triangle, const Sphere& sphere) {
