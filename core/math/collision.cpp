@@ -287,13 +287,14 @@ Lanes Clamp01(Lanes v) {
 // and its last four floats, and the four capsules' reads turned into lanes.
 static_assert(sizeof(vector3) == 3 * sizeof(float) && sizeof(Segment) == 6 * sizeof(float) &&
               sizeof(Capsule) == 7 * sizeof(float) && offsetof(Capsule, radius) == 6 * sizeof(float));
-[[gnu::always_inline]] inline void Load(const Capsule* const c[4], Lanes& ox, Lanes& oy, Lanes& oz, Lanes& dx, Lanes& dy, Lanes& dz, Lanes& r) {
+[[gnu::always_inline]] inline void Load(const Capsule& c0, const Capsule& c1, const Capsule& c2, const Capsule& c3,
+                                        Lanes& ox, Lanes& oy, Lanes& oz, Lanes& dx, Lanes& dy, Lanes& dz, Lanes& r) {
   // Straight into registers, the four capsules written out: a loop kept its counter and went
   // through the stack.
-  const auto* f0 = reinterpret_cast<const float*>(c[0]);
-  const auto* f1 = reinterpret_cast<const float*>(c[1]);
-  const auto* f2 = reinterpret_cast<const float*>(c[2]);
-  const auto* f3 = reinterpret_cast<const float*>(c[3]);
+  const auto* f0 = reinterpret_cast<const float*>(&c0);
+  const auto* f1 = reinterpret_cast<const float*>(&c1);
+  const auto* f2 = reinterpret_cast<const float*>(&c2);
+  const auto* f3 = reinterpret_cast<const float*>(&c3);
   Lanes unused;
   Transpose(LoadLanes(f0), LoadLanes(f1), LoadLanes(f2), LoadLanes(f3), ox, oy, oz, unused);
   Transpose(LoadLanes(f0 + 3), LoadLanes(f1 + 3), LoadLanes(f2 + 3), LoadLanes(f3 + 3), dx, dy, dz, r);
@@ -303,10 +304,11 @@ static_assert(sizeof(vector3) == 3 * sizeof(float) && sizeof(Segment) == 6 * siz
 
 // DistanceSqr of the segments in each lane: every branch's values are made and the lane's own
 // branch picked, so each lane's distance is the one the scalar test computes.
-uint32_t Intersect4(const Capsule* const a[4], const Capsule* const b[4]) {
+uint32_t Intersect4(const Capsule& a0, const Capsule& a1, const Capsule& a2, const Capsule& a3, const Capsule& b0,
+                    const Capsule& b1, const Capsule& b2, const Capsule& b3) {
   Lanes ox0, oy0, oz0, dx0, dy0, dz0, r0, ox1, oy1, oz1, dx1, dy1, dz1, r1;
-  Load(a, ox0, oy0, oz0, dx0, dy0, dz0, r0);
-  Load(b, ox1, oy1, oz1, dx1, dy1, dz1, r1);
+  Load(a0, a1, a2, a3, ox0, oy0, oz0, dx0, dy0, dz0, r0);
+  Load(b0, b1, b2, b3, ox1, oy1, oz1, dx1, dy1, dz1, r1);
   const Lanes zero{};
   const Lanes one = zero + 1.0f;
   const Lanes rx = ox0 - ox1;

@@ -1065,11 +1065,10 @@ std::size_t KeepTouching(std::pair<Sob *, Sob *> *pairs, std::size_t count) {
     const std::pair<Sob *, Sob *> p1 = pairs[k + 1];
     const std::pair<Sob *, Sob *> p2 = pairs[k + 2];
     const std::pair<Sob *, Sob *> p3 = pairs[k + 3];
-    const Collision::Capsule *first[4] = {&p0.first->getAvoidanceCapsule(), &p1.first->getAvoidanceCapsule(),
-                                          &p2.first->getAvoidanceCapsule(), &p3.first->getAvoidanceCapsule()};
-    const Collision::Capsule *second[4] = {&p0.second->getAvoidanceCapsule(), &p1.second->getAvoidanceCapsule(),
-                                           &p2.second->getAvoidanceCapsule(), &p3.second->getAvoidanceCapsule()};
-    const uint32_t met = Collision::Intersect4(first, second);
+    const uint32_t met =
+        Collision::Intersect4(p0.first->getAvoidanceCapsule(), p1.first->getAvoidanceCapsule(), p2.first->getAvoidanceCapsule(),
+                              p3.first->getAvoidanceCapsule(), p0.second->getAvoidanceCapsule(), p1.second->getAvoidanceCapsule(),
+                              p2.second->getAvoidanceCapsule(), p3.second->getAvoidanceCapsule());
     // Each pair is written to the front whether it touches or not, and kept by counting it: which
     // ones touch is not foreseeable. The front never passes the pair being read, and the four were
     // read before.
