@@ -309,6 +309,9 @@ uint32_t Intersect4(const Capsule& a0, const Capsule& a1, const Capsule& a2, con
   Lanes ox0, oy0, oz0, dx0, dy0, dz0, r0, ox1, oy1, oz1, dx1, dy1, dz1, r1;
   Load(a0, a1, a2, a3, ox0, oy0, oz0, dx0, dy0, dz0, r0);
   Load(b0, b1, b2, b3, ox1, oy1, oz1, dx1, dy1, dz1, r1);
+  // The radii's square first, so that the radii hold no registers through the rest.
+  const Lanes r = r0 + r1;
+  const Lanes reach = r * r;
   const Lanes zero{};
   const Lanes one = zero + 1.0f;
   const Lanes rx = ox0 - ox1;
@@ -341,8 +344,7 @@ uint32_t Intersect4(const Capsule& a0, const Capsule& a1, const Capsule& a2, con
   const Lanes by = (oy0 + dy0 * s) - (oy1 + dy1 * t);
   const Lanes bz = (oz0 + dz0 * s) - (oz1 + dz1 * t);
   const Lanes distance = bx * bx + by * by + bz * bz;
-  const Lanes r = r0 + r1;
-  return LaneBits(distance <= r * r);
+  return LaneBits(distance <= reach);
 }
 
 bool Intersect(const Triangle& triangle, const Sphere& sphere) {
