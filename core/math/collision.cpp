@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 
 #include "core/debug.h"
 #include "core/math/lanes.h"
@@ -262,7 +261,14 @@ namespace {
 Lanes Clamp01(Lanes v) {
   const Lanes zero{};
   const Lanes one = zero + 1.0f;
+#if defined(__SSE__)
+  // The minimum takes its first operand where it is below the second, else the second; the
+  // maximum where it is above: v > 1 ? 1 : v, then w < 0 ? 0 : w, the same lanes for not a
+  // number and both zeros as the selections below.
+  return __builtin_ia32_maxps(zero, __builtin_ia32_minps(one, v));
+#else
   return v < zero ? zero : (v > one ? one : v);
+#endif
 }
 
 // The rows' four floats as four lanes each: lane k of the first is row k's first float, and so on.
@@ -281,27 +287,31 @@ Lanes Clamp01(Lanes v) {
 // and its last four floats, and the four capsules' reads turned into lanes.
 static_assert(sizeof(vector3) == 3 * sizeof(float) && sizeof(Segment) == 6 * sizeof(float) &&
               sizeof(Capsule) == 7 * sizeof(float) && offsetof(Capsule, radius) == 6 * sizeof(float));
-[[gnu::always_inline]] inline void Load(const Capsule* const c[4], Lanes& ox, Lanes& oy, Lanes& oz, Lanes& dx, Lanes& dy, Lanes& dz, Lanes& r) {
-  Lanes front[4];
-  Lanes back[4];
-  for (int k = 0; k < 4; ++k) {
-    const auto* floats = reinterpret_cast<const unsigned char*>(c[k]);
-    std::memcpy(&front[k], floats, sizeof(Lanes));
-    std::memcpy(&back[k], floats + 3 * sizeof(float), sizeof(Lanes));
-  }
+[[gnu::always_inline]] inline void Load(const Capsule& c0, const Capsule& c1, const Capsule& c2, const Capsule& c3,
+                                        Lanes& ox, Lanes& oy, Lanes& oz, Lanes& dx, Lanes& dy, Lanes& dz, Lanes& r) {
+  // Straight into registers, the four capsules written out: a loop kept its counter and went
+  // through the stack.
+  const auto* f0 = reinterpret_cast<const float*>(&c0);
+  const auto* f1 = reinterpret_cast<const float*>(&c1);
+  const auto* f2 = reinterpret_cast<const float*>(&c2);
+  const auto* f3 = reinterpret_cast<const float*>(&c3);
   Lanes unused;
-  Transpose(front[0], front[1], front[2], front[3], ox, oy, oz, unused);
-  Transpose(back[0], back[1], back[2], back[3], dx, dy, dz, r);
+  Transpose(LoadLanes(f0), LoadLanes(f1), LoadLanes(f2), LoadLanes(f3), ox, oy, oz, unused);
+  Transpose(LoadLanes(f0 + 3), LoadLanes(f1 + 3), LoadLanes(f2 + 3), LoadLanes(f3 + 3), dx, dy, dz, r);
 }
 
 }  // namespace
 
 // DistanceSqr of the segments in each lane: every branch's values are made and the lane's own
 // branch picked, so each lane's distance is the one the scalar test computes.
-uint32_t Intersect4(const Capsule* const a[4], const Capsule* const b[4]) {
+uint32_t Intersect4(const Capsule& a0, const Capsule& a1, const Capsule& a2, const Capsule& a3, const Capsule& b0,
+                    const Capsule& b1, const Capsule& b2, const Capsule& b3) {
   Lanes ox0, oy0, oz0, dx0, dy0, dz0, r0, ox1, oy1, oz1, dx1, dy1, dz1, r1;
-  Load(a, ox0, oy0, oz0, dx0, dy0, dz0, r0);
-  Load(b, ox1, oy1, oz1, dx1, dy1, dz1, r1);
+  Load(a0, a1, a2, a3, ox0, oy0, oz0, dx0, dy0, dz0, r0);
+  Load(b0, b1, b2, b3, ox1, oy1, oz1, dx1, dy1, dz1, r1);
+  // The radii's square first, so that the radii hold no registers through the rest.
+  const Lanes r = r0 + r1;
+  const Lanes reach = r * r;
   const Lanes zero{};
   const Lanes one = zero + 1.0f;
   const Lanes rx = ox0 - ox1;
@@ -323,15 +333,18 @@ uint32_t Intersect4(const Capsule* const a[4], const Capsule* const b[4]) {
   const Lanes tLong = below ? zero : (above ? one : tBoth);
   const Masks pointA = aa <= zero;
   const Masks pointB = cc <= zero;
-  const Lanes s = pointA ? zero : (pointB ? sLow : sLong);
-  const Lanes t = pointA ? (pointB ? zero : Clamp01(f / cc)) : (pointB ? zero : tLong);
+  // Segments of no length are rare: where none is, each lane's pick is the long one.
+  Lanes s = sLong;
+  Lanes t = tLong;
+  if (LaneBits(pointA | pointB) != 0) [[unlikely]] {
+    s = pointA ? zero : (pointB ? sLow : sLong);
+    t = pointA ? (pointB ? zero : Clamp01(f / cc)) : (pointB ? zero : tLong);
+  }
   const Lanes bx = (ox0 + dx0 * s) - (ox1 + dx1 * t);
   const Lanes by = (oy0 + dy0 * s) - (oy1 + dy1 * t);
   const Lanes bz = (oz0 + dz0 * s) - (oz1 + dz1 * t);
   const Lanes distance = bx * bx + by * by + bz * bz;
-  const Lanes r = r0 + r1;
-  const Masks hit = distance <= r * r;
-  return static_cast<uint32_t>((hit[0] & 1) | (hit[1] & 2) | (hit[2] & 4) | (hit[3] & 8));
+  return LaneBits(distance <= reach);
 }
 
 bool Intersect(const Triangle& triangle, const Sphere& sphere) {

@@ -177,9 +177,15 @@ bool Intersect(const AABB& box, const Sphere& sphere);
 bool Intersect(const AABB& box, const Segment& segment);
 /// Overlapping or touching capsules.
 bool Intersect(const Capsule& a, const Capsule& b);
-/// Intersect(*a[k], *b[k]) as bit k for the four pairs, computed side by side with the same
-/// operations, so the answers are the same to the last bit of every distance.
-uint32_t Intersect4(const Capsule* const a[4], const Capsule* const b[4]);
+/// Intersect(ak, bk) as bit k for the four pairs (a0, b0) to (a3, b3), computed side by side
+/// with the same operations, so the answers are the same to the last bit of every distance.
+/// Each capsule is handed over by itself: a caller that has them at hand builds no lists.
+uint32_t Intersect4(const Capsule& a0, const Capsule& a1, const Capsule& a2, const Capsule& a3, const Capsule& b0,
+                    const Capsule& b1, const Capsule& b2, const Capsule& b3);
+/// The same with Intersect(*a[k], *b[k]) as bit k.
+inline uint32_t Intersect4(const Capsule* const a[4], const Capsule* const b[4]) {
+  return Intersect4(*a[0], *a[1], *a[2], *a[3], *b[0], *b[1], *b[2], *b[3]);
+}
 /// The triangle comes strictly closer to the centre than the radius.
 bool Intersect(const Triangle& triangle, const Sphere& sphere);
 

@@ -339,8 +339,7 @@ void fetchHead(const Sob* sob) {
 // The ship's own members from its frozen flag to its factors (its type, controller, formation
 // and squadron among them), its body's current state, and the matrix the body keeps of the
 // state's orientation, the last of the body's members its step touches.
-void fetchShip(Sob* sob) {
-  const Ship* ship = sob->getShipPtr();
+void fetchShip(const Ship* ship) {
   if (ship == nullptr) return;
   // Bounded, so that another order of the members costs a few lines at most.
   const char* frozen = reinterpret_cast<const char*>(&ship->m_frozen);
@@ -352,8 +351,7 @@ void fetchShip(Sob* sob) {
   }
 }
 
-void fetchParts(Sob* sob) {
-  const Ship* ship = sob->getShipPtr();
+void fetchParts(const Ship* ship) {
   if (ship == nullptr) return;
   // The controller's head.
   __builtin_prefetch(ship->getShipController());
@@ -371,8 +369,7 @@ void fetchParts(Sob* sob) {
   }
 }
 
-void fetchEnds(Sob* sob) {
-  const Ship* ship = sob->getShipPtr();
+void fetchEnds(const Ship* ship) {
   if (ship == nullptr) return;
   if (const Squadron* squadron = ship->getSquadron()) __builtin_prefetch(squadron->getActiveCommand());
   if (const Formation* formation = ship->getFormation()) {
@@ -382,11 +379,16 @@ void fetchEnds(Sob* sob) {
   if (const ShipController* controller = ShipSteering::controller(*ship)) __builtin_prefetch(&controller->m_avoidExtent);
 }
 
-void respond(Sob* a, Sob* b, AvoidanceRanks& ranks) {
+// A pair's ship layers (null for an object that is no ship).
+struct PairShips {
+  Ship* first;
+  Ship* second;
+};
+
+PairShips shipsOf(const std::pair<Sob*, Sob*>& pair) { return {pair.first->getShipPtr(), pair.second->getShipPtr()}; }
+
+void respond(Sob* a, Sob* b, Ship* shipA, Ship* shipB, AvoidanceRanks& ranks) {
   if (a->isDead() || b->isDead()) return;
-  // Each object's ship layer is asked once for both tests.
-  Ship* const shipA = a->getShipPtr();
-  Ship* const shipB = b->getShipPtr();
   if (shipA != nullptr && needsToAvoid(*shipA, b, shipB, ranks)) ShipSteering::avoid(*shipA, b);
   if (shipB != nullptr && needsToAvoid(*shipB, a, shipA, ranks)) ShipSteering::avoid(*shipB, a);
 }
@@ -404,24 +406,33 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
   s_ranks.forget();
   // The obstacles the pass registers share one copy of each object's box and motion.
   AvoidedObstacles::beginPass();
+  // Each object's ship layer is asked once, at the stage that fetches the ship's members, and kept
+  // in a ring for the later stages and the response (the first pairs' before the walk).
+  constexpr std::size_t kRing = 16;
+  static_assert(kShipsAhead < kRing && kPartsAhead < kShipsAhead && kEndsAhead < kPartsAhead);
+  PairShips ships[kRing];
+  for (std::size_t k = 0; k < count && k < kShipsAhead; ++k) ships[k] = shipsOf(pairs[k]);
   for (std::size_t k = 0; k < count; ++k) {
     if (k + kHeadsAhead < count) {
       fetchHead(pairs[k + kHeadsAhead].first);
       fetchHead(pairs[k + kHeadsAhead].second);
     }
     if (k + kShipsAhead < count) {
-      fetchShip(pairs[k + kShipsAhead].first);
-      fetchShip(pairs[k + kShipsAhead].second);
+      const PairShips ahead = shipsOf(pairs[k + kShipsAhead]);
+      ships[(k + kShipsAhead) % kRing] = ahead;
+      fetchShip(ahead.first);
+      fetchShip(ahead.second);
     }
     if (k + kPartsAhead < count) {
-      fetchParts(pairs[k + kPartsAhead].first);
-      fetchParts(pairs[k + kPartsAhead].second);
+      fetchParts(ships[(k + kPartsAhead) % kRing].first);
+      fetchParts(ships[(k + kPartsAhead) % kRing].second);
     }
     if (k + kEndsAhead < count) {
-      fetchEnds(pairs[k + kEndsAhead].first);
-      fetchEnds(pairs[k + kEndsAhead].second);
+      fetchEnds(ships[(k + kEndsAhead) % kRing].first);
+      fetchEnds(ships[(k + kEndsAhead) % kRing].second);
     }
-    respond(pairs[k].first, pairs[k].second, s_ranks);
+    const PairShips& own = ships[k % kRing];
+    respond(pairs[k].first, pairs[k].second, own.first, own.second, s_ranks);
   }
   AvoidedObstacles::endPass();
 }
