@@ -493,6 +493,9 @@ TEST_F(WeaponTest, TheChoiceAmongLongListsThroughTheIndexIsThePlainWalks) {
     bodiless.push_back(points.back().get());
   }
 
+  // The more asks a list takes to be indexed, the longer the rounds and the rarer the changes
+  // between walks, so that as many walks go through the index whatever that number is.
+  const int kStretch = static_cast<int>((3 * TargetListIndex::kAsksBeforeIndex + 7) / 8);
   TargetListIndex::reset();
   const uint64_t builds = TargetListIndex::builds();
   int chosen = 0, none = 0;
@@ -515,10 +518,10 @@ TEST_F(WeaponTest, TheChoiceAmongLongListsThroughTheIndexIsThePlainWalks) {
       lists[2].insert(lists[2].begin(), bodiless[1]);
     }
     std::vector<Ship*> dead;
-    for (int walk = 0; walk < 3 * static_cast<int>(guns.size()); ++walk) {
+    for (int walk = 0; walk < 3 * static_cast<int>(guns.size()) * kStretch; ++walk) {
       Selection& list = lists[static_cast<size_t>(walk + walk / 7) % lists.size()];
       // Between the walks, now and then: moves, list changes, repeats, bodies lost.
-      const int change = pick(random);
+      const int change = walk % kStretch == 0 ? pick(random) : 100;
       Ship& member = *field[static_cast<size_t>(pick(random)) % count];
       if (change < 6) {
         place(member, somewhere());
@@ -568,9 +571,9 @@ TEST_F(WeaponTest, TheChoiceAmongLongListsThroughTheIndexIsThePlainWalks) {
     }
     for (Ship* member : dead) member->setDead(false);
   }
-  // A list is indexed only once it is asked often enough between changes: some dozens of
+  // A list is indexed only once it is asked often enough between changes: some hundreds of
   // builds show that many walks went through the index.
-  EXPECT_GT(TargetListIndex::builds(), builds + 40) << "the walks went through the index";
+  EXPECT_GT(TargetListIndex::builds(), builds + 200) << "the walks went through the index";
   EXPECT_GT(chosen, 500);
   EXPECT_GT(none, 500);
 }
