@@ -5,7 +5,7 @@
 // An attack order's squadrons share one list of targets, and every weapon of theirs that cannot
 // hit its main target looks through that list for the first member in range that it can reach.
 // The index keeps, per list, the members' positions sorted by grid cell, built once the same
-// list is asked for a few times (kAsksBeforeIndex) while no watched body moved
+// list is asked many times (kAsksBeforeIndex) while no watched body moved
 // (RigidBody::watchedChanges) and its members stayed the same, or at its first ask after a
 // change when it was asked that often before; a lookup returns the list indices of the members
 // whose cells the range touches, widened so that every member the range test could accept is
@@ -30,7 +30,9 @@ constexpr uint32_t kMinMembers = 48;
 
 /// After a change of the list or of a watched body, the asks before this one are refused,
 /// unless the list was asked at least this often between the change and the one before.
-constexpr uint32_t kAsksBeforeIndex = 8;
+/// In battles, lists asked fewer times than this between changes cost more to index than the
+/// walks the index spares them.
+constexpr uint32_t kAsksBeforeIndex = 48;
 
 /// A cone from a mount that a lookup may also hold its members to: a position p with
 /// d = p - mount lies inside when d.lengthSquared() <= nearSquared or when axis.d >= 0 and
