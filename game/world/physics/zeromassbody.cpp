@@ -42,9 +42,14 @@ void ZeroMassBody::setOrientation(const quat& q) {
 void ZeroMassBody::setOrientation(const matrix3& m) { setOrientation(quat().FromMatrix(m)); }
 
 void ZeroMassBody::simulateTimeStep(float dt) {
-  m_inStep = true;
+  // Built here and written once: the previous record takes the current one's contents, rather
+  // than the new state being written into it and the two records exchanged. The reserved
+  // vectors are those of the record the new state used to overwrite.
   const ZeroMassState& cur = m_states.current();
-  ZeroMassState& nxt = m_states.previous();
+  const ZeroMassState& old = m_states.previous();
+  ZeroMassState nxt;
+  nxt.reserved0 = old.reserved0;
+  nxt.reserved1 = old.reserved1;
   nxt.velocity = cur.velocity;
   nxt.position = cur.position + nxt.velocity * dt;
   nxt.angularVelocity = cur.angularVelocity;
@@ -52,8 +57,7 @@ void ZeroMassBody::simulateTimeStep(float dt) {
   const quat& q = cur.orientation;
   nxt.orientation = physNormalizeQuat({q.w + (b.w * 0.5f) * dt, q.x + (b.x * 0.5f) * dt,
                                        q.y + (b.y * 0.5f) * dt, q.z + (b.z * 0.5f) * dt});
-  m_states.swap();
-  m_inStep = false;
+  m_states.advance(nxt);
 }
 
 const SaveData ZeroMassBody::kSaveRows[2] = {

@@ -62,7 +62,6 @@ class ZeroMassBody : public PhysicsObject {
 
  private:
   BodyStatePair<ZeroMassState> m_states;
-  bool m_inStep = false;
 
   static const SaveData kSaveRows[2];
 };
