@@ -289,7 +289,10 @@ bool needsToAvoid(Ship& ship, Sob* other, Ship* otherShip, AvoidanceRanks& ranks
       other->getAngularVelocity().lengthSquared() < kRestSpinSqr &&
       ship.getAngularVelocity().lengthSquared() < kRestSpinSqr)
     return false;
-  if (formation->getSobToNotAvoid() == other) return false;
+  // The formation's answer read from its command here, not through a call for every pair
+  // (other is never null: without a command the formation names none).
+  if (const FormationCommand* command = formation->getCommand(); command != nullptr && command->getSobToNotAvoid() == other)
+    return false;
   if (otherSquadron != nullptr && squadron->getSquadNotToAvoid() == otherSquadron) return false;
   if (!active->useAvoidance() || active->getSobToNotAvoid() == other) return false;
   if (const Command* inactive = squadron->getInactiveCommand(); inactive != nullptr && inactive->getSobToNotAvoid() == other)
