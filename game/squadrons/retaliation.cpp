@@ -454,24 +454,26 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
   PairShips ships[kRing];
   AvoidanceFacts last;
   for (std::size_t k = 0; k < count && k < kShipsAhead; ++k) ships[k] = shipsOf(pairs[k]);
+  // A pair's second object mostly ends the pair before as well: its lines were asked for then.
+  auto again = [pairs](std::size_t at) { return pairs[at].second == pairs[at - 1].second; };
   for (std::size_t k = 0; k < count; ++k) {
     if (k + kHeadsAhead < count) {
       fetchHead(pairs[k + kHeadsAhead].first);
-      fetchHead(pairs[k + kHeadsAhead].second);
+      if (!again(k + kHeadsAhead)) fetchHead(pairs[k + kHeadsAhead].second);
     }
     if (k + kShipsAhead < count) {
       const PairShips ahead = shipsOf(pairs[k + kShipsAhead]);
       ships[(k + kShipsAhead) % kRing] = ahead;
       fetchShip(ahead.first);
-      fetchShip(ahead.second);
+      if (!again(k + kShipsAhead)) fetchShip(ahead.second);
     }
     if (k + kPartsAhead < count) {
       fetchParts(ships[(k + kPartsAhead) % kRing].first);
-      fetchParts(ships[(k + kPartsAhead) % kRing].second);
+      if (!again(k + kPartsAhead)) fetchParts(ships[(k + kPartsAhead) % kRing].second);
     }
     if (k + kEndsAhead < count) {
       fetchEnds(ships[(k + kEndsAhead) % kRing].first);
-      fetchEnds(ships[(k + kEndsAhead) % kRing].second);
+      if (!again(k + kEndsAhead)) fetchEnds(ships[(k + kEndsAhead) % kRing].second);
     }
     const PairShips& own = ships[k % kRing];
     respond(pairs[k].first, pairs[k].second, own.first, own.second, s_ranks, last);
