@@ -72,11 +72,6 @@ AdvRigidBodyController* ShipSteering::createController(Ship& ship, Ship::Control
   return controller;
 }
 
-ShipController* ShipSteering::controller(const Ship& ship) {
-  AdvRigidBodyController* c = ship.getShipController();
-  return c != nullptr ? c->asShipController() : nullptr;
-}
-
 void ShipSteering::setupShipController(Ship& ship, ShipController& controller) {
   const vector3& half = ship.getStatic()->m_localBox.extents;
   const float across = std::max(half.x, half.z);
@@ -190,10 +185,6 @@ void ShipSteering::prefetchStepFields(const Ship& ship) {
   const char* first = at + VR2_SAVE_OFFSET(ShipController, m_positionEpsilonSqr);
   const char* last = at + VR2_SAVE_OFFSET(ShipController, m_flightManeuverFinished) + 1;
   PrefetchBytes<1>(first, static_cast<std::size_t>(last - first));
-}
-
-void ShipSteering::avoid(Ship& ship, const Sob* other) {
-  if (ShipController* c = controller(ship)) c->avoid(other);
 }
 
 bool ShipSteering::isMoving(const Ship& ship) { return ship.isLatched() || ship.isDead() || ship.isMoving(); }

@@ -22,8 +22,12 @@ class ShipSteering {
   /// A new flight controller of the kind for the ship; null for the kinds ships have not yet.
   static AdvRigidBodyController* createController(Ship& ship, Ship::ControllerKind kind);
 
-  /// The ship's controller as a ShipController, or null.
-  static ShipController* controller(const Ship& ship);
+  /// The ship's controller as a ShipController, or null. In line: the avoidance pass asks for
+  /// it for every ship of every pair.
+  static ShipController* controller(const Ship& ship) {
+    AdvRigidBodyController* c = ship.getShipController();
+    return c != nullptr ? c->asShipController() : nullptr;
+  }
 
   /// Fills a new controller's settings from the ship's type and statistics.
   static void setupShipController(Ship& ship, ShipController& controller);
@@ -66,7 +70,9 @@ class ShipSteering {
   /// controller: its places are computed from its address.
   static void prefetchStepFields(const Ship& ship);
   /// Registers other as an obstacle of the ship's next step.
-  static void avoid(Ship& ship, const Sob* other);
+  static void avoid(Ship& ship, const Sob* other) {
+    if (ShipController* c = controller(ship)) c->avoid(other);
+  }
   /// True while the ship is latched or dead, else whether its body moves (turns).
   static bool isMoving(const Ship& ship);
   static bool isRotating(const Ship& ship);

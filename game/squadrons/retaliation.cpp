@@ -272,43 +272,81 @@ bool badRetaliationTarget(const Sob* s, void* owner) {
 
 namespace {
 
-// shipNeedsToAvoid with the other object's ship layer (null when it is no ship) already found.
-bool needsToAvoid(Ship& ship, Sob* other, Ship* otherShip, AvoidanceRanks& ranks) {
-  if (ship.m_frozen) return false;
-  if (otherShip != nullptr && otherShip->m_frozen) return true;
-  Squadron* squadron = ship.getSquadron();
-  if (squadron == nullptr) return false;
-  Squadron* otherSquadron = otherShip != nullptr ? otherShip->getSquadron() : nullptr;
-  if (otherSquadron == squadron) return false;
-  const Formation* formation = ship.getFormation();
-  Command* active = squadron->getActiveCommand();
-  if (formation == nullptr || active == nullptr) return false;
+// What the avoidance test reads of one object of a pair, as the ship that avoids and as the
+// other one. None of it changes while a pass answers (the response only registers obstacles),
+// and an object that ends a pair mostly ends the pairs just before and after as well: the pass
+// keeps the last second object's answers for the next pair. An answer that only matters after
+// others is read here anyway; every one of them is a plain read.
+struct AvoidanceFacts {
+  Sob* object = nullptr;
+  Ship* ship = nullptr;  // null for an object that is no ship
+  // As the other object.
+  bool frozen = false;
+  Squadron* squadron = nullptr;
+  Sob* squadronActiveAvoids = nullptr;  // what the squadron's active command names not to avoid
+  bool docking = false;                 // its formation docks, launches or latches
+  Sob* formationAvoids = nullptr;       // what its formation's command names not to avoid
+  uint32_t rank = 0;
+  // As the ship that avoids: ready once it is in a squadron with an active command and in a
+  // formation; the rest is read only then.
+  bool ready = false;
+  bool far = false;
+  bool refuses = false;  // its command avoids nothing, or it is latched
+  Squadron* squadNotToAvoid = nullptr;
+  Sob* activeAvoids = nullptr;
+  Sob* inactiveAvoids = nullptr;
+  uint32_t ownRank = 0;
+};
 
-  const bool far = (ship.getPosition() - formation->getPosition()).lengthSquared() > kNearFormationSqr;
-  if (!far && ship.getVelocity().lengthSquared() < kRestSpeedSqr && other->getVelocity().lengthSquared() < kRestSpeedSqr &&
-      other->getAngularVelocity().lengthSquared() < kRestSpinSqr &&
+AvoidanceFacts factsOf(Sob* object, Ship* ship, AvoidanceRanks& ranks) {
+  AvoidanceFacts f;
+  f.object = object;
+  f.ship = ship;
+  f.rank = object->getStatic() != nullptr ? ranks.rank(object->getStatic()->GetAvoidanceFamilyIndex()) : 0u;
+  if (ship == nullptr) return f;
+  f.frozen = ship->m_frozen;
+  f.squadron = ship->getSquadron();
+  Command* active = f.squadron != nullptr ? f.squadron->getActiveCommand() : nullptr;
+  if (active != nullptr) f.squadronActiveAvoids = active->getSobToNotAvoid();
+  const Formation* formation = ship->getFormation();
+  if (formation != nullptr) {
+    f.docking = dockLaunchOrLatch(formation);
+    // Without a command the formation names none.
+    if (const FormationCommand* command = formation->getCommand()) f.formationAvoids = command->getSobToNotAvoid();
+  }
+  if (f.frozen || active == nullptr || formation == nullptr) return f;
+  f.ready = true;
+  f.far = (ship->getPosition() - formation->getPosition()).lengthSquared() > kNearFormationSqr;
+  f.refuses = !active->useAvoidance() || ship->isLatched();
+  f.squadNotToAvoid = f.squadron->getSquadNotToAvoid();
+  f.activeAvoids = f.squadronActiveAvoids;
+  if (const Command* inactive = f.squadron->getInactiveCommand()) f.inactiveAvoids = inactive->getSobToNotAvoid();
+  f.ownRank = ranks.rank(ship->getStatic()->GetAvoidanceFamilyIndex());
+  return f;
+}
+
+// Whether own's ship avoids other's object. The answers that say no may be asked in any order
+// (each is a plain read); those that say yes keep their places. An object named not to avoid
+// is never null, so a null name matches no object.
+bool needsToAvoid(const AvoidanceFacts& own, const AvoidanceFacts& other, AvoidanceRanks& ranks) {
+  Ship& ship = *own.ship;
+  if (own.frozen) return false;
+  if (other.frozen) return true;
+  if (!own.ready || other.squadron == own.squadron) return false;
+  if (!own.far && ship.getVelocity().lengthSquared() < kRestSpeedSqr && other.object->getVelocity().lengthSquared() < kRestSpeedSqr &&
+      other.object->getAngularVelocity().lengthSquared() < kRestSpinSqr &&
       ship.getAngularVelocity().lengthSquared() < kRestSpinSqr)
     return false;
-  if (formation->getSobToNotAvoid() == other) return false;
-  if (otherSquadron != nullptr && squadron->getSquadNotToAvoid() == otherSquadron) return false;
-  if (!active->useAvoidance() || active->getSobToNotAvoid() == other) return false;
-  if (const Command* inactive = squadron->getInactiveCommand(); inactive != nullptr && inactive->getSobToNotAvoid() == other)
+  if (own.refuses || own.formationAvoids == other.object || own.activeAvoids == other.object ||
+      own.inactiveAvoids == other.object || other.squadronActiveAvoids == &ship)
     return false;
-  if (otherSquadron != nullptr && otherSquadron->getActiveCommand() != nullptr &&
-      otherSquadron->getActiveCommand()->getSobToNotAvoid() == &ship)
-    return false;
-  if (ship.isLatched()) return false;
-  if (otherShip != nullptr && dockLaunchOrLatch(formation) && dockLaunchOrLatch(otherShip->getFormation()) &&
-      formation->getCommand()->getSobToNotAvoid() == otherShip->getFormation()->getCommand()->getSobToNotAvoid())
-    return false;
-
-  const uint32_t own = ranks.rank(ship.getStatic()->GetAvoidanceFamilyIndex());
-  const uint32_t theirs = other->getStatic() != nullptr ? ranks.rank(other->getStatic()->GetAvoidanceFamilyIndex()) : 0u;
-  if (own > theirs) return false;
-  if (far) return true;
+  if (other.squadron != nullptr && own.squadNotToAvoid == other.squadron) return false;
+  if (own.docking && other.docking && own.formationAvoids == other.formationAvoids) return false;
+  if (own.ownRank > other.rank) return false;
+  if (own.far) return true;
   // A minimal family the list does not name ranks 0, which no rank is below.
-  if (theirs < ranks.rank(ship.getStatic()->m_minimalFamilyToFindPathAround)) return true;
-  return formation->finishedMovementGoals(false, 0.0f, false);
+  if (other.rank < ranks.rank(ship.getStatic()->m_minimalFamilyToFindPathAround)) return true;
+  return ship.getFormation()->finishedMovementGoals(false, 0.0f, false);
 }
 
 // The pairs' objects lie all over memory, and each test waits on a chain of reads: the object,
@@ -387,17 +425,20 @@ struct PairShips {
 
 PairShips shipsOf(const std::pair<Sob*, Sob*>& pair) { return {pair.first->getShipPtr(), pair.second->getShipPtr()}; }
 
-void respond(Sob* a, Sob* b, Ship* shipA, Ship* shipB, AvoidanceRanks& ranks) {
+// Answers the pair a, b; last holds the facts of the last pair's second object.
+void respond(Sob* a, Sob* b, Ship* shipA, Ship* shipB, AvoidanceRanks& ranks, AvoidanceFacts& last) {
   if (a->isDead() || b->isDead()) return;
-  if (shipA != nullptr && needsToAvoid(*shipA, b, shipB, ranks)) ShipSteering::avoid(*shipA, b);
-  if (shipB != nullptr && needsToAvoid(*shipB, a, shipA, ranks)) ShipSteering::avoid(*shipB, a);
+  const AvoidanceFacts first = factsOf(a, shipA, ranks);
+  if (last.object != b) last = factsOf(b, shipB, ranks);
+  if (shipA != nullptr && needsToAvoid(first, last, ranks)) ShipSteering::avoid(*shipA, b);
+  if (shipB != nullptr && needsToAvoid(last, first, ranks)) ShipSteering::avoid(*shipB, a);
 }
 
 }  // namespace
 
 bool shipNeedsToAvoid(Ship& ship, Sob* other) {
   AvoidanceRanks ranks;
-  return needsToAvoid(ship, other, other->getShipPtr(), ranks);
+  return needsToAvoid(factsOf(&ship, &ship, ranks), factsOf(other, other->getShipPtr(), ranks), ranks);
 }
 
 void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
@@ -411,28 +452,31 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
   constexpr std::size_t kRing = 16;
   static_assert(kShipsAhead < kRing && kPartsAhead < kShipsAhead && kEndsAhead < kPartsAhead);
   PairShips ships[kRing];
+  AvoidanceFacts last;
   for (std::size_t k = 0; k < count && k < kShipsAhead; ++k) ships[k] = shipsOf(pairs[k]);
+  // A pair's second object mostly ends the pair before as well: its lines were asked for then.
+  auto again = [pairs](std::size_t at) { return pairs[at].second == pairs[at - 1].second; };
   for (std::size_t k = 0; k < count; ++k) {
     if (k + kHeadsAhead < count) {
       fetchHead(pairs[k + kHeadsAhead].first);
-      fetchHead(pairs[k + kHeadsAhead].second);
+      if (!again(k + kHeadsAhead)) fetchHead(pairs[k + kHeadsAhead].second);
     }
     if (k + kShipsAhead < count) {
       const PairShips ahead = shipsOf(pairs[k + kShipsAhead]);
       ships[(k + kShipsAhead) % kRing] = ahead;
       fetchShip(ahead.first);
-      fetchShip(ahead.second);
+      if (!again(k + kShipsAhead)) fetchShip(ahead.second);
     }
     if (k + kPartsAhead < count) {
       fetchParts(ships[(k + kPartsAhead) % kRing].first);
-      fetchParts(ships[(k + kPartsAhead) % kRing].second);
+      if (!again(k + kPartsAhead)) fetchParts(ships[(k + kPartsAhead) % kRing].second);
     }
     if (k + kEndsAhead < count) {
       fetchEnds(ships[(k + kEndsAhead) % kRing].first);
-      fetchEnds(ships[(k + kEndsAhead) % kRing].second);
+      if (!again(k + kEndsAhead)) fetchEnds(ships[(k + kEndsAhead) % kRing].second);
     }
     const PairShips& own = ships[k % kRing];
-    respond(pairs[k].first, pairs[k].second, own.first, own.second, s_ranks);
+    respond(pairs[k].first, pairs[k].second, own.first, own.second, s_ranks, last);
   }
   AvoidedObstacles::endPass();
 }

@@ -581,6 +581,124 @@ TEST_F(RetaliationTest, TheAvoidanceResponseRegistersWhatEachPairInTurnWould) {
   others_.reset();
 }
 
+// A squadron's command naming an object not to avoid, or avoiding nothing.
+class NamingCommand : public Command {
+ public:
+  NamingCommand(Squadron* squadron, Sob* name, bool avoids) : Command(squadron, CO_Game), name(name), avoids(avoids) {}
+  bool update(float) override { return true; }
+  bool canBeInterrupted(CommandType, Command*) override { return true; }
+  CommandType getCommandType() const override { return COMMAND_Move; }
+  const char* getName() const override { return "COMMAND_Move"; }
+  Sob* getSobToNotAvoid() const override { return name; }
+  bool useAvoidance() const override { return avoids; }
+  Sob* name;
+  bool avoids;
+};
+
+// A formation's command of a chosen kind naming an object not to avoid.
+class NamingFormationCommand : public FormationCommand {
+ public:
+  NamingFormationCommand(Formation* formation, FormationCommandType type, Sob* name)
+      : FormationCommand(formation), type(type), name(name) {}
+  bool update(float) override { return true; }
+  FormationCommandType getType() const override { return type; }
+  Sob* getSobToNotAvoid() const override { return name; }
+  FormationCommandType type;
+  Sob* name;
+};
+
+// Over random commands of three squadrons and their formations (naming any ship or none not to
+// avoid, avoiding nothing, suspended, docking, launching, latching or not) and random lists of
+// pairs (runs sharing their second object), the test and the response answer as the reference.
+TEST_F(RetaliationTest, AvoidanceFollowsWhatCommandsNameOverRandomStates) {
+  static FormationCommandType s_type = FC_Move;
+  static Sob* s_name = nullptr;
+  ShipsUpCalls hooks = shipsUpCalls();
+  hooks.makePathFinder = [](float, bool, bool) -> ShipPathFinder* { return new KeepingPathFinder; };
+  setShipsUpCalls(hooks);
+  SquadronsUpCalls calls = squadronsUpCalls();
+  calls.makeFormationDock = [](Formation& formation, Ship*, uint32_t) -> FormationCommand* {
+    return new NamingFormationCommand(&formation, s_type, s_name);
+  };
+  setSquadronsUpCalls(calls);
+  DefineShip("Steered", "s.controllerType = 'Ship'");
+  Ship::setControllerForTests(nullptr);
+  std::vector<Ship*> ships;
+  std::vector<std::unique_ptr<Squadron>> squadrons;
+  for (int s = 0; s < 3; ++s) {
+    Selection members;
+    for (int i = 0; i < 3; ++i) {
+      auto* ship = new Ship("Steered", universe->getPlayer(s));
+      universe->addAwakeSob(ship);
+      ships.push_back(ship);
+      members.push_back(ship);
+    }
+    squadrons.push_back(std::make_unique<Squadron>(members, "named"));
+  }
+  FieldRandom random(69);
+  auto anyShip = [&]() -> Sob* {
+    const uint32_t pick = random.below(static_cast<uint32_t>(ships.size() + 2));
+    return pick < ships.size() ? ships[pick] : nullptr;
+  };
+  std::vector<std::vector<float>> expected(ships.size());
+  int yes = 0;
+  int asks = 0;
+  for (int round = 0; round < 150; ++round) {
+    for (std::size_t i = 0; i < ships.size(); ++i) {
+      Ship* ship = ships[i];
+      ship->m_frozen = random.chance(10);
+      const float spread = random.chance(50) ? 40.0f : 400.0f;
+      ship->getRigidBody()->setPosition(
+          {random.uniform(-spread, spread), random.uniform(-spread, spread), random.uniform(-spread, spread)});
+      const float mark = 0.01f * static_cast<float>(i + 1);
+      ship->getRigidBody()->setVelocity(random.chance(50) ? vector3(0.0f, mark, 0.0f) : vector3(random.uniform(-5, 5), mark, 0.0f));
+      ship->changedPosition();
+    }
+    for (auto& squadron : squadrons) {
+      squadron->addCommand(new NamingCommand(squadron.get(), anyShip(), !random.chance(15)));
+      if (random.chance(40)) squadron->makeCurrentCommandInactive(new NamingCommand(squadron.get(), anyShip(), !random.chance(15)));
+      s_type = static_cast<FormationCommandType>(random.below(5));
+      s_name = random.chance(30) ? nullptr : anyShip();
+      squadron->getFirstShip()->getFormation()->Dock(nullptr, 0);
+    }
+    for (Ship* a : ships) {
+      for (Ship* b : ships) {
+        if (a == b) continue;
+        const bool answer = ReferenceNeedsToAvoid(*a, b);
+        ASSERT_EQ(shipNeedsToAvoid(*a, b), answer) << "round " << round;
+        yes += answer ? 1 : 0;
+        ++asks;
+      }
+    }
+    std::vector<std::pair<Sob*, Sob*>> pairs;
+    for (uint32_t n = random.below(40); pairs.size() < n;) {
+      Sob* second = ships[random.below(static_cast<uint32_t>(ships.size()))];
+      for (uint32_t run = 1 + random.below(6); run > 0 && pairs.size() < n; --run) {
+        Sob* first = ships[random.below(static_cast<uint32_t>(ships.size()))];
+        if (first != second) pairs.emplace_back(first, second);
+      }
+    }
+    for (const auto& [a, b] : pairs) {
+      for (const auto& [ship, other] : {std::pair{a, b}, std::pair{b, a}}) {
+        if (ReferenceNeedsToAvoid(*ship->getShipPtr(), other))
+          expected[std::find(ships.begin(), ships.end(), ship) - ships.begin()].push_back(other->getVelocity().y);
+      }
+    }
+    AvoidanceCallback(pairs.data(), pairs.size());
+    for (std::size_t i = 0; i < ships.size(); ++i) {
+      std::vector<float> marks;
+      for (const auto& o : ShipSteering::controller(*ships[i])->getAvoidedObstacles()) marks.push_back(o.motion.y);
+      ASSERT_EQ(marks, expected[i]) << "round " << round << " ship " << i;
+    }
+  }
+  // Both answers come up often.
+  EXPECT_GT(yes, asks / 20);
+  EXPECT_LT(yes, asks - asks / 20);
+  for (Ship* ship : ships) ship->m_frozen = false;
+  squadrons.clear();
+  setSquadronsUpCalls({});
+}
+
 // Over types of avoidance families of different ranks, none, or an index past the list, and
 // minimal families to find a way around of each kind, the test and the response answer as the
 // reference; a family the list gains between two passes counts from the next pass on.
