@@ -463,6 +463,24 @@ bool ReferenceNeedsToAvoid(Ship& ship, Sob* other) {
   return formation->finishedMovementGoals(false, 0.0f, false);
 }
 
+// Runs the response over pairs and checks each ship's registrations, all passes so far, against
+// what the reference says each pair in turn adds (an obstacle's mark is its y velocity).
+void ExpectResponsesAsTheReference(const std::vector<std::pair<Sob*, Sob*>>& pairs, const std::vector<Ship*>& ships,
+                                   std::vector<std::vector<float>>& expected, int round) {
+  for (const auto& [a, b] : pairs) {
+    for (const auto& [ship, other] : {std::pair{a, b}, std::pair{b, a}}) {
+      if (ReferenceNeedsToAvoid(*ship->getShipPtr(), other))
+        expected[std::find(ships.begin(), ships.end(), ship) - ships.begin()].push_back(other->getVelocity().y);
+    }
+  }
+  AvoidanceCallback(pairs.data(), pairs.size());
+  for (std::size_t i = 0; i < ships.size(); ++i) {
+    std::vector<float> marks;
+    for (const auto& o : ShipSteering::controller(*ships[i])->getAvoidedObstacles()) marks.push_back(o.motion.y);
+    ASSERT_EQ(marks, expected[i]) << "round " << round << " ship " << i;
+  }
+}
+
 // Over random states of the fixture's ships (frozen, resting or moving, near or far from their
 // formation, in one squadron, in two, in none, the squadrons naming each other not to avoid) and
 // every ordered pair, the test answers as the reference.
@@ -678,18 +696,7 @@ TEST_F(RetaliationTest, AvoidanceFollowsWhatCommandsNameOverRandomStates) {
         if (first != second) pairs.emplace_back(first, second);
       }
     }
-    for (const auto& [a, b] : pairs) {
-      for (const auto& [ship, other] : {std::pair{a, b}, std::pair{b, a}}) {
-        if (ReferenceNeedsToAvoid(*ship->getShipPtr(), other))
-          expected[std::find(ships.begin(), ships.end(), ship) - ships.begin()].push_back(other->getVelocity().y);
-      }
-    }
-    AvoidanceCallback(pairs.data(), pairs.size());
-    for (std::size_t i = 0; i < ships.size(); ++i) {
-      std::vector<float> marks;
-      for (const auto& o : ShipSteering::controller(*ships[i])->getAvoidedObstacles()) marks.push_back(o.motion.y);
-      ASSERT_EQ(marks, expected[i]) << "round " << round << " ship " << i;
-    }
+    ExpectResponsesAsTheReference(pairs, ships, expected, round);
   }
   // Both answers come up often.
   EXPECT_GT(yes, asks / 20);
@@ -755,18 +762,7 @@ TEST_F(RetaliationTest, AvoidanceRanksFollowTheFamilyListOverPasses) {
         if (a < b || random.chance(20)) pairs.emplace_back(a, b);
       }
     }
-    for (const auto& [a, b] : pairs) {
-      for (const auto& [ship, other] : {std::pair{a, b}, std::pair{b, a}}) {
-        if (ReferenceNeedsToAvoid(*ship->getShipPtr(), other))
-          expected[std::find(ships.begin(), ships.end(), ship) - ships.begin()].push_back(other->getVelocity().y);
-      }
-    }
-    AvoidanceCallback(pairs.data(), pairs.size());
-    for (std::size_t i = 0; i < ships.size(); ++i) {
-      std::vector<float> marks;
-      for (const auto& o : ShipSteering::controller(*ships[i])->getAvoidedObstacles()) marks.push_back(o.motion.y);
-      ASSERT_EQ(marks, expected[i]) << "round " << round << " ship " << i;
-    }
+    ExpectResponsesAsTheReference(pairs, ships, expected, round);
   }
   EXPECT_GT(yes, 1000);
   for (Ship* ship : ships) ship->m_frozen = false;
