@@ -463,6 +463,21 @@ bool ReferenceNeedsToAvoid(Ship& ship, Sob* other) {
   return formation->finishedMovementGoals(false, 0.0f, false);
 }
 
+// Each ship frozen one time in ten, placed near or far, and moving or not; its velocity's y is
+// its mark, scale times one more than its place in ships, by which a test knows its obstacle.
+void ScatterShips(FieldRandom& random, const std::vector<Ship*>& ships, float scale) {
+  for (std::size_t i = 0; i < ships.size(); ++i) {
+    Ship* ship = ships[i];
+    ship->m_frozen = random.chance(10);
+    const float spread = random.chance(50) ? 40.0f : 400.0f;
+    ship->getRigidBody()->setPosition(
+        {random.uniform(-spread, spread), random.uniform(-spread, spread), random.uniform(-spread, spread)});
+    const float mark = scale * static_cast<float>(i + 1);
+    ship->getRigidBody()->setVelocity(random.chance(50) ? vector3(0.0f, mark, 0.0f) : vector3(random.uniform(-5, 5), mark, 0.0f));
+    ship->changedPosition();
+  }
+}
+
 // Runs the response over pairs and checks each ship's registrations, all passes so far, against
 // what the reference says each pair in turn adds (an obstacle's mark is its y velocity).
 void ExpectResponsesAsTheReference(const std::vector<std::pair<Sob*, Sob*>>& pairs, const std::vector<Ship*>& ships,
@@ -662,16 +677,7 @@ TEST_F(RetaliationTest, AvoidanceFollowsWhatCommandsNameOverRandomStates) {
   int yes = 0;
   int asks = 0;
   for (int round = 0; round < 150; ++round) {
-    for (std::size_t i = 0; i < ships.size(); ++i) {
-      Ship* ship = ships[i];
-      ship->m_frozen = random.chance(10);
-      const float spread = random.chance(50) ? 40.0f : 400.0f;
-      ship->getRigidBody()->setPosition(
-          {random.uniform(-spread, spread), random.uniform(-spread, spread), random.uniform(-spread, spread)});
-      const float mark = 0.01f * static_cast<float>(i + 1);
-      ship->getRigidBody()->setVelocity(random.chance(50) ? vector3(0.0f, mark, 0.0f) : vector3(random.uniform(-5, 5), mark, 0.0f));
-      ship->changedPosition();
-    }
+    ScatterShips(random, ships, 0.01f);
     for (auto& squadron : squadrons) {
       squadron->addCommand(new NamingCommand(squadron.get(), anyShip(), !random.chance(15)));
       if (random.chance(40)) squadron->makeCurrentCommandInactive(new NamingCommand(squadron.get(), anyShip(), !random.chance(15)));
@@ -742,16 +748,7 @@ TEST_F(RetaliationTest, AvoidanceRanksFollowTheFamilyListOverPasses) {
       Type(kind)->m_avoidanceFamily = choices[random.below(6)];
       Type(kind)->m_minimalFamilyToFindPathAround = choices[random.below(6)];
     }
-    for (std::size_t i = 0; i < ships.size(); ++i) {
-      Ship* ship = ships[i];
-      ship->m_frozen = random.chance(10);
-      const float spread = random.chance(50) ? 40.0f : 400.0f;
-      ship->getRigidBody()->setPosition(
-          {random.uniform(-spread, spread), random.uniform(-spread, spread), random.uniform(-spread, spread)});
-      const auto mark = static_cast<float>(i + 1);
-      ship->getRigidBody()->setVelocity(random.chance(50) ? vector3(0.0f, mark, 0.0f) : vector3(random.uniform(-5, 5), mark, 0.0f));
-      ship->changedPosition();
-    }
+    ScatterShips(random, ships, 1.0f);
     std::vector<std::pair<Sob*, Sob*>> pairs;
     for (Ship* a : ships) {
       for (Ship* b : ships) {
