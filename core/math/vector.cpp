@@ -24,19 +24,6 @@ void vector2::NormalizeToLength(float length) {
 
 float vector2::length() const { return lengthOf(x * x + y * y); }
 
-float vector3::length() const { return lengthOf(x * x + y * y + z * z); }
-
-vector3& vector3::Normalize() {
-  const float len = length();
-  if (!(len > 0.0f)) {
-    *this = vector3(0.0f, 0.0f, 1.0f);
-    return *this;
-  }
-  x /= len;
-  y /= len;
-  z /= len;
-  return *this;
-}
 
 void vector3::NormalizeToLength(float length) {
   const float len = this->length();

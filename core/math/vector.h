@@ -8,6 +8,8 @@
 // not greater than 0 (including one with a component that is not a number) by a fixed
 // fallback instead of dividing by zero.
 
+#include <cmath>
+
 struct vector2 {
   float x = 0.0f;
   float y = 0.0f;
@@ -42,8 +44,19 @@ struct vector3 {
   constexpr vector3() = default;
   constexpr vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
-  /// Makes the vector unit length in place and returns it; a zero vector becomes (0, 0, 1).
-  vector3& Normalize();
+  /// Makes the vector unit length in place and returns it; a zero vector becomes (0, 0, 1). In
+  /// line, as the length: hot loops (the path finder's detours) take many.
+  vector3& Normalize() {
+    const float len = length();
+    if (!(len > 0.0f)) {
+      *this = vector3(0.0f, 0.0f, 1.0f);
+      return *this;
+    }
+    x /= len;
+    y /= len;
+    z /= len;
+    return *this;
+  }
   /// Scales the vector to the given length; a zero vector becomes (0, 0, length).
   void NormalizeToLength(float length);
   /// When the length exceeds max, scales the vector to length max; otherwise leaves it.
@@ -55,7 +68,7 @@ struct vector3 {
   /// Replaces each component by the smaller of itself and o's.
   void minimum(const vector3& o);
   /// The Euclidean length, computed as in the normalisation family.
-  float length() const;
+  float length() const { return static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y + z * z))); }
   /// x² + y² + z² in single precision.
   constexpr float lengthSquared() const { return x * x + y * y + z * z; }
 

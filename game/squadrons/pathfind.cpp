@@ -48,17 +48,6 @@ vector3 faceNormal(int face) {
 
 vector3 normalised(vector3 v) { return v.Normalize(); }
 
-// vector3::length and Normalize in line, with their operations (the root taken in double and
-// rounded back, as theirs): the detours' lengths and unit vectors are many small calls.
-[[gnu::always_inline]] inline float lengthOf(const vector3& v) {
-  return static_cast<float>(std::sqrt(static_cast<double>(v.x * v.x + v.y * v.y + v.z * v.z)));
-}
-[[gnu::always_inline]] inline vector3 unitOf(const vector3& v) {
-  const float len = lengthOf(v);
-  if (!(len > 0.0f)) return {0.0f, 0.0f, 1.0f};
-  return {v.x / len, v.y / len, v.z / len};
-}
-
 // The distance between p and q measured on two axes only.
 [[gnu::always_inline]] inline float planeDistance(const vector3& p, const vector3& q, int axisA, int axisB) {
   const float da = at(p, axisA) - at(q, axisA);
@@ -135,7 +124,7 @@ float faceDistance(const float* extents, const vector3& a, const vector3& d) {
   constexpr float sign = kFaceSign[F];
   const float outside = sign * at(a, axis) - extents[axis];
   const vector3 p = a + d * (outside / std::fabs(at(d, axis)));
-  return lengthOf(p - a);
+  return (p - a).length();
 }
 
 // The same for face f.
@@ -373,7 +362,7 @@ std::size_t PathFinderObstacleOBB::findPathAround(PathRoute& route, std::size_t 
 
 std::size_t PathFinderObstacleOBB::findPathAroundEntered(PathRoute& route, std::size_t index, const vector3& a,
                                                          const vector3& b, OBB_Face entry, float tIn, float margin) const {
-  const vector3 dir = unitOf(b - a);
+  const vector3 dir = normalised(b - a);
   OBB_Face exit;
   float tOut = 0.0f;
   if (!getHitDist(b, a, exit, &tOut)) {
@@ -405,7 +394,7 @@ std::size_t PathFinderObstacleOBB::findPathAroundEntered(PathRoute& route, std::
       const float k = (cOut - cIn) / (d1 + d2 + 2.0f * m_extents[axisF]);
       const vector3 c1 = e1 + e * (cIn + d1 * k) + corners.out[entry][s] * margin;
       const vector3 c2 = e2 + e * (cOut - d2 * k) + corners.out[s][exit] * margin;
-      const float cost = lengthOf(pIn - c1) + lengthOf(c1 - c2) + lengthOf(c2 - pOut);
+      const float cost = (pIn - c1).length() + (c1 - c2).length() + (c2 - pOut).length();
       if (!found || cost < bestCost) {
         found = true;
         bestCost = cost;
