@@ -3,7 +3,8 @@
 // ordered to attack each other (a battle) or flown past each other without a shot (moving
 // fleets), at 250, 1,000 and 2,000 a side. Each row plays the match into the clash first and
 // then times single steps; the time of a step is the figure, and the growth between the sizes
-// tells how the step's cost scales with the fleet. There is no yardstick but the rows
+// tells how the step's cost scales with the fleet. The "Busiest" rows time each match's busiest
+// twenty steps, wherever in the clash they fall. There is no yardstick but the rows
 // themselves: the same step of a smaller fleet is the reference the growth is read against.
 // A formation's path query among the awake ships of the clash is timed with the cache evicted
 // and warm.
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,9 +71,9 @@ Scenario Walls(int perSide, bool attack) {
   return scenario;
 }
 
-// The match of scenario, installed and played into the clash; null (the row skipped with the
-// reason) when it does not get there.
-std::unique_ptr<SimMatch> MatchInTheClash(benchmark::State& state, const Scenario& scenario) {
+// The match of scenario, installed and played steps steps into the clash; null (the row skipped
+// with the reason) when it does not get there.
+std::unique_ptr<SimMatch> MatchInTheClash(benchmark::State& state, const Scenario& scenario, int steps = kWarmUpSteps) {
   static const bool installed = SimMatch::startHeadless();
   if (!installed) {
     state.SkipWithError("the game's systems could not be installed");
@@ -82,7 +84,7 @@ std::unique_ptr<SimMatch> MatchInTheClash(benchmark::State& state, const Scenari
     state.SkipWithError("the match did not start");
     return nullptr;
   }
-  for (int i = 0; i < kWarmUpSteps; ++i) {
+  for (int i = 0; i < steps; ++i) {
     if (!match->step()) {
       state.SkipWithError("the match stopped stepping");
       return nullptr;
@@ -106,6 +108,72 @@ void WorldStep(benchmark::State& state, bool attack) {
 
 void BM_BattleStep(benchmark::State& state) { WorldStep(state, true); }
 void BM_MovingFleetsStep(benchmark::State& state) { WorldStep(state, false); }
+
+// The stretch the rows above time starts at the same step for every size, but fleets of
+// different sizes do not pass the same phases of the clash at the same step: at 1,000 a side
+// the moving fleets have mostly passed each other by then, at 2,000 a side they are still
+// untangling. These rows time the busiest twenty steps of each match instead, the stretch a
+// player waits on: a first match is played through the clash with every step's processor time
+// taken, and a second, the same match (the simulation is deterministic), is played up to the
+// twenty steps that took longest together, and those are timed.
+constexpr int kScoutSteps = 300;
+constexpr int kStretch = 20;
+
+// The processor time of this thread, in seconds: a step the machine preempts does not count.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The number of steps before the busiest stretch of scenario's match among its first
+// kScoutSteps; -1 (the row skipped with the reason) when the match does not get through them.
+int StepsBeforeTheBusiest(benchmark::State& state, const Scenario& scenario) {
+  std::vector<double> seconds;
+  {
+    const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario, 0);
+    if (match == nullptr) return -1;
+    for (int i = 0; i < kScoutSteps; ++i) {
+      const double before = ThreadSeconds();
+      if (!match->step()) {
+        state.SkipWithError("the match stopped stepping");
+        return -1;
+      }
+      seconds.push_back(ThreadSeconds() - before);
+    }
+  }
+  int best = 0;
+  double bestSum = -1.0;
+  double sum = 0.0;
+  for (int i = 0; i < kScoutSteps; ++i) {
+    sum += seconds[static_cast<std::size_t>(i)];
+    if (i >= kStretch) sum -= seconds[static_cast<std::size_t>(i - kStretch)];
+    if (i >= kStretch - 1 && sum > bestSum) {
+      bestSum = sum;
+      best = i - kStretch + 1;
+    }
+  }
+  return best;
+}
+
+void BusiestSteps(benchmark::State& state, bool attack) {
+  const Scenario scenario = Walls(static_cast<int>(state.range(0)), attack);
+  const int before = StepsBeforeTheBusiest(state, scenario);
+  if (before < 0) return;
+  const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario, before);
+  if (match == nullptr) return;
+  for (auto _ : state) {
+    if (!match->step()) {
+      state.SkipWithError("the match stopped stepping");
+      break;
+    }
+  }
+  state.counters["ships_a_side"] = static_cast<double>(state.range(0));
+  state.counters["first_step"] = static_cast<double>(before);
+}
+
+void BM_BattleBusiestSteps(benchmark::State& state) { BusiestSteps(state, true); }
+void BM_MovingFleetsBusiestSteps(benchmark::State& state) { BusiestSteps(state, false); }
 
 // The battle saved in the clash through the game's own save and loaded again, as a player
 // would; each iteration saves and loads the match the one before loaded. No yardstick: the
@@ -203,9 +271,12 @@ void PathQueryInTheClash(benchmark::State& state, bool cold) {
 void BM_PathQueryShipsCold(benchmark::State& state) { PathQueryInTheClash(state, true); }
 void BM_PathQueryShips(benchmark::State& state) { PathQueryInTheClash(state, false); }
 
-// Twenty steps per row: the busiest stretch of the clash, as a step's cost is judged.
+// Twenty steps per row: the stretch after the same warm-up at every size, or each match's busiest
+// (the Busiest rows), as a step's cost is judged.
 BENCHMARK(BM_BattleStep)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingFleetsStep)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleBusiestSteps)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(kStretch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovingFleetsBusiestSteps)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(kStretch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PathQueryShipsCold)->Arg(250)->Arg(2000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PathQueryShips)->Arg(250)->Arg(2000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BattleSaveAndLoad)->Arg(250)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
