@@ -11,9 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,11 +115,12 @@ void BM_MovingFleetsStep(benchmark::State& state) { WorldStep(state, false); }
 // different sizes do not pass the same phases of the clash at the same step: at 1,000 a side
 // the moving fleets have mostly passed each other by then, at 2,000 a side they are still
 // untangling. These rows time the busiest twenty steps of each match instead, the stretch a
-// player waits on: a first match is played through the clash with every step's processor time
-// taken, and a second, the same match (the simulation is deterministic), is played up to the
-// twenty steps that took longest together, and those are timed.
+// player waits on: the match is played through the clash with every step's processor time
+// taken, and then again (the simulation is deterministic) up to the twenty steps that took
+// longest together, and those are timed.
 constexpr int kScoutSteps = 300;
 constexpr int kStretch = 20;
+constexpr int kScouts = 2;
 
 // The processor time of this thread, in seconds: a step the machine preempts does not count.
 double ThreadSeconds() {
@@ -128,18 +131,20 @@ double ThreadSeconds() {
 
 // The number of steps before the busiest stretch of scenario's match among its first
 // kScoutSteps; -1 (the row skipped with the reason) when the match does not get through them.
+// The match is played kScouts times and each step's least time taken, so that a step the
+// machine slowed once does not make a stretch look busy.
 int StepsBeforeTheBusiest(benchmark::State& state, const Scenario& scenario) {
-  std::vector<double> seconds;
-  {
+  std::vector<double> seconds(kScoutSteps, std::numeric_limits<double>::infinity());
+  for (int scout = 0; scout < kScouts; ++scout) {
     const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario, 0);
     if (match == nullptr) return -1;
-    for (int i = 0; i < kScoutSteps; ++i) {
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
       const double before = ThreadSeconds();
       if (!match->step()) {
         state.SkipWithError("the match stopped stepping");
         return -1;
       }
-      seconds.push_back(ThreadSeconds() - before);
+      seconds[i] = std::min(seconds[i], ThreadSeconds() - before);
     }
   }
   int best = 0;
