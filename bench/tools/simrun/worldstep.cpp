@@ -95,28 +95,12 @@ std::unique_ptr<SimMatch> MatchInTheClash(benchmark::State& state, const Scenari
   return match;
 }
 
-void WorldStep(benchmark::State& state, bool attack) {
-  const Scenario scenario = Walls(static_cast<int>(state.range(0)), attack);
-  const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario);
-  if (match == nullptr) return;
-  for (auto _ : state) {
-    if (!match->step()) {
-      state.SkipWithError("the match stopped stepping");
-      break;
-    }
-  }
-  state.counters["ships_a_side"] = static_cast<double>(state.range(0));
-}
-
-void BM_BattleStep(benchmark::State& state) { WorldStep(state, true); }
-void BM_MovingFleetsStep(benchmark::State& state) { WorldStep(state, false); }
-
-// The stretch the rows above time starts at the same step for every size, but fleets of
+// The plain rows time the stretch that starts at the same step for every size, but fleets of
 // different sizes do not pass the same phases of the clash at the same step: at 1,000 a side
 // the moving fleets have mostly passed each other by then, at 2,000 a side they are still
-// untangling. These rows time the busiest twenty steps of each match instead, the stretch a
-// player waits on: the match is played through the clash with every step's processor time
-// taken, and then again (the simulation is deterministic) up to the twenty steps that took
+// untangling. The "Busiest" rows time the busiest twenty steps of each match instead, the
+// stretch a player waits on: the match is played through the clash with every step's processor
+// time taken, and then again (the simulation is deterministic) up to the twenty steps that took
 // longest together, and those are timed.
 constexpr int kScoutSteps = 300;
 constexpr int kStretch = 20;
@@ -161,9 +145,9 @@ int StepsBeforeTheBusiest(benchmark::State& state, const Scenario& scenario) {
   return best;
 }
 
-void BusiestSteps(benchmark::State& state, bool attack) {
+void WorldStep(benchmark::State& state, bool attack, bool busiest) {
   const Scenario scenario = Walls(static_cast<int>(state.range(0)), attack);
-  const int before = StepsBeforeTheBusiest(state, scenario);
+  const int before = busiest ? StepsBeforeTheBusiest(state, scenario) : kWarmUpSteps;
   if (before < 0) return;
   const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario, before);
   if (match == nullptr) return;
@@ -174,11 +158,13 @@ void BusiestSteps(benchmark::State& state, bool attack) {
     }
   }
   state.counters["ships_a_side"] = static_cast<double>(state.range(0));
-  state.counters["first_step"] = static_cast<double>(before);
+  if (busiest) state.counters["first_step"] = static_cast<double>(before);
 }
 
-void BM_BattleBusiestSteps(benchmark::State& state) { BusiestSteps(state, true); }
-void BM_MovingFleetsBusiestSteps(benchmark::State& state) { BusiestSteps(state, false); }
+void BM_BattleStep(benchmark::State& state) { WorldStep(state, true, false); }
+void BM_MovingFleetsStep(benchmark::State& state) { WorldStep(state, false, false); }
+void BM_BattleBusiestSteps(benchmark::State& state) { WorldStep(state, true, true); }
+void BM_MovingFleetsBusiestSteps(benchmark::State& state) { WorldStep(state, false, true); }
 
 // The battle saved in the clash through the game's own save and loaded again, as a player
 // would; each iteration saves and loads the match the one before loaded. No yardstick: the
