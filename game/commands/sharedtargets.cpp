@@ -95,6 +95,7 @@ void SharedTargets::Shared::hangOff(Shared& list, const std::vector<uint32_t>& f
   root = list.root != nullptr ? list.root : &list;
   root->derived.push_back(this);
   root->passRemovals(true);
+  answerMembership(true);
   const auto count = static_cast<uint32_t>(from.size());
   rootPlaces.resize(count);
   if (list.root == nullptr) {
@@ -138,8 +139,16 @@ SharedTargets::Shared* SharedTargets::Shared::detach() {
   root = nullptr;
   rootPlaces = {};
   placeOf = {};
+  answerMembership(false);
   ClearFlag(Untracked);
   return from;
+}
+
+// The root holds no member twice: the one entry naming it gives the place.
+bool SharedTargets::Shared::hasMember(const Sob* sob) const {
+  bool member = false;
+  sob->forEachIndexIn(root, [&](uint32_t index) { member = placeOf[index] != kAbsent; });
+  return member;
 }
 
 bool SharedTargets::Shared::save(SaveGameData* data, SaveType type) {

@@ -123,6 +123,8 @@ class SharedTargets : public Saveable {
     // Root's member at index left, its last member (at last) moving into the place.
     void rootRemoved(uint32_t index, uint32_t last);
     void removedAt(uint32_t index, uint32_t last) override;
+    // A derived list's member is a member of its root, at a place of root's this list holds.
+    bool hasMember(const Sob* sob) const override;
     // Hangs off root no more and becomes a tracked list of its own, with the same members.
     // Returns the root, which may have no holder left.
     Shared* detach();

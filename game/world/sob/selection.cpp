@@ -559,8 +559,11 @@ bool Selection::areAnyElementsParam(PredicateParam pred, void* user) const {
 
 bool Selection::contains(const Sob* sob) const {
   if (tracked() && sob->m_observers.size() < m_list.size()) return watchedBy(sob);
+  if (m_answersMembership && sob->m_observers.size() < m_list.size()) return hasMember(sob);
   return std::find(m_list.begin(), m_list.end(), sob) != m_list.end();
 }
+
+bool Selection::hasMember(const Sob* sob) const { return std::find(m_list.begin(), m_list.end(), sob) != m_list.end(); }
 
 bool Selection::contains(const Selection& other) const {
   if (other.empty()) return false;

@@ -242,6 +242,11 @@ class Selection : public Saveable {
   /// The member at index left: the last member, at last before, now stands at index (unless
   /// it was the one that left); called before the observers hear of it. Without KeepOrder only.
   virtual void removedAt(uint32_t index, uint32_t last);
+  /// While on (an untracked set only), contains asks hasMember when the object is in fewer
+  /// tracking selections than the set has members.
+  void answerMembership(bool on) { m_answersMembership = on; }
+  /// Whether sob is a member, as contains answers it.
+  virtual bool hasMember(const Sob* sob) const;
   /// save, writing word as the flag word.
   bool saveWithFlagWord(SaveGameData* data, SaveType type, uint32_t word);
 
@@ -299,6 +304,7 @@ class Selection : public Saveable {
   smallvector<uint32_t, 4> m_entries;
   Repeats m_repeats = Repeats::None;
   bool m_passesRemovals = false;
+  bool m_answersMembership = false;
   bitset_fixed<32> m_flags;
   std::vector<Observer*> observers;
   // Made by a load for a row of selections rather than by an owner: any tracking loads.
