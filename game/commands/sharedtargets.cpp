@@ -10,7 +10,7 @@ SharedTargets::SharedTargets() : m_list(new Shared) {}
 // A list with flags would remove or track otherwise than the copy without flags it stands for.
 SharedTargets::Shared* SharedTargets::shareable(const Selection& targets) {
   auto* shared = dynamic_cast<Shared*>(const_cast<Selection*>(&targets));
-  if (shared == nullptr || shared->IsFlagSet(KeepOrder) || shared->IsFlagSet(Untracked)) return nullptr;
+  if (shared == nullptr || !shared->withoutFlags()) return nullptr;
   return shared;
 }
 
@@ -27,14 +27,15 @@ SharedTargets::SharedTargets(const SharedTargets& other) : SharedTargets(other.g
 SharedTargets& SharedTargets::operator=(const Selection& targets) {
   if (&targets == m_list) return *this;
   Shared* shared = shareable(targets);
-  if (shared != nullptr && !m_list->IsFlagSet(KeepOrder) && !m_list->IsFlagSet(Untracked)) {
+  if (shared != nullptr && m_list->withoutFlags()) {
     ++shared->holders;
     release();
     m_list = shared;
     return *this;
   }
-  // The other holders keep the list as it is.
-  if (m_list->holders > 1) {
+  // The other holders keep the list as it is, and so do the lists derived from it; a derived
+  // list tracks nothing of its own.
+  if (m_list->holders > 1 || !m_list->derived.empty() || m_list->root != nullptr) {
     Shared* own = new Shared(targets);
     release();
     m_list = own;
@@ -51,15 +52,29 @@ SharedTargets& SharedTargets::operator=(const SharedTargets& other) { return *th
 SharedTargets::~SharedTargets() { release(); }
 
 void SharedTargets::release() {
-  if (--m_list->holders == 0) delete m_list;
+  Shared* list = m_list;
   m_list = nullptr;
+  if (--list->holders == 0) dispose(list);
+}
+
+void SharedTargets::dispose(Shared* list) {
+  if (!list->derived.empty()) return;
+  Shared* root = list->root;
+  delete list;
+  if (root != nullptr) disposeRoot(root);
+}
+
+void SharedTargets::disposeRoot(Shared* root) {
+  if (root->holders == 0 && root->derived.empty()) delete root;
 }
 
 Selection& SharedTargets::edit() {
-  if (m_list->holders > 1) {
+  if (m_list->holders > 1 || !m_list->derived.empty()) {
     Shared* own = new Shared(static_cast<const Selection&>(*m_list));
-    --m_list->holders;
+    release();
     m_list = own;
+  } else if (m_list->root != nullptr) {
+    disposeRoot(m_list->detach());
   }
   // The holder may add members through it.
   m_list->passed = false;
@@ -67,7 +82,78 @@ Selection& SharedTargets::edit() {
   return *m_list;
 }
 
-SharedTargets::Shared::~Shared() { forgetFilters(); }
+SharedTargets::Shared::~Shared() {
+  forgetFilters();
+  if (root != nullptr) {
+    std::vector<Shared*>& siblings = root->derived;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    if (siblings.empty()) root->passRemovals(false);
+  }
+}
+
+void SharedTargets::Shared::hangOff(Shared& list, const std::vector<uint32_t>& from) {
+  root = list.root != nullptr ? list.root : &list;
+  root->derived.push_back(this);
+  root->passRemovals(true);
+  answerMembership(true);
+  const auto count = static_cast<uint32_t>(from.size());
+  rootPlaces.resize(count);
+  if (list.root == nullptr) {
+    for (uint32_t i = 0; i < count; ++i) rootPlaces[i] = from[i];
+  } else {
+    for (uint32_t i = 0; i < count; ++i) rootPlaces[i] = list.rootPlaces[from[i]];
+  }
+  placeOf.assign(root->size(), kAbsent);
+  for (uint32_t i = 0; i < count; ++i) placeOf[rootPlaces[i]] = i;
+}
+
+// As the list's own removal of the member would go: its last member fills the gap.
+void SharedTargets::Shared::rootRemoved(uint32_t index, uint32_t last) {
+  const uint32_t at = placeOf[index];
+  if (at != kAbsent) {
+    const auto back = static_cast<uint32_t>(rootPlaces.size() - 1);
+    erase(begin() + at);
+    if (at != back) {
+      rootPlaces[at] = rootPlaces[back];
+      placeOf[rootPlaces[at]] = at;
+    }
+    rootPlaces.pop_back();
+    placeOf[index] = kAbsent;
+  }
+  if (index != last) {
+    placeOf[index] = placeOf[last];
+    if (placeOf[index] != kAbsent) rootPlaces[placeOf[index]] = index;
+  }
+  placeOf.pop_back();
+}
+
+void SharedTargets::Shared::removedAt(uint32_t index, uint32_t last) {
+  for (Shared* list : derived) list->rootRemoved(index, last);
+}
+
+SharedTargets::Shared* SharedTargets::Shared::detach() {
+  Shared* from = root;
+  std::vector<Shared*>& siblings = from->derived;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  if (siblings.empty()) from->passRemovals(false);
+  root = nullptr;
+  rootPlaces = {};
+  placeOf = {};
+  answerMembership(false);
+  ClearFlag(Untracked);
+  return from;
+}
+
+// The root holds no member twice: the one entry naming it gives the place.
+bool SharedTargets::Shared::hasMember(const Sob* sob) const {
+  bool member = false;
+  sob->forEachIndexIn(root, [&](uint32_t index) { member = placeOf[index] != kAbsent; });
+  return member;
+}
+
+bool SharedTargets::Shared::save(SaveGameData* data, SaveType type) {
+  return root != nullptr ? saveWithFlagWord(data, type, 0) : Selection::save(data, type);
+}
 
 void SharedTargets::Shared::forgetFilters() {
   if (filtered != nullptr) filtered->filteredFrom = nullptr;
@@ -117,19 +203,42 @@ void SharedTargets::filter(Selection::PredicateParam keep, void* user, const Fil
     passedUnder(*known);
     return;
   }
-  if (list.holders == 1) {
+  // Kept between filters (main thread only, as selections are); untracked, so that only the
+  // holder's own copy of it records back-references, all at once.
+  static Selection s_left(UntrackedMask);
+  static std::vector<uint32_t> s_from;
+  if (list.holders == 1 && list.root != nullptr) {
+    // The holder's own derived list: what a removal of each member that fails would leave.
+    if (!list.wouldKeepParam(keep, user, s_left, &s_from)) {
+      passedUnder(list);
+      return;
+    }
+    static std::vector<uint32_t> s_places;
+    s_places.resize(s_from.size());
+    for (std::size_t i = 0; i < s_from.size(); ++i) s_places[i] = list.rootPlaces[s_from[i]];
+    static_cast<Selection&>(list) = s_left;
+    s_left.clear();
+    list.rootPlaces.swap(s_places);
+    for (uint32_t i = 0; i < list.placeOf.size(); ++i) list.placeOf[i] = Shared::kAbsent;
+    for (uint32_t i = 0; i < list.rootPlaces.size(); ++i) list.placeOf[list.rootPlaces[i]] = i;
+    passedUnder(list);
+    return;
+  }
+  if (list.holders == 1 && list.derived.empty()) {
     list.makeElementsParam(keep, user);
     passedUnder(list);
     return;
   }
-  // Kept between filters (main thread only, as selections are); untracked, so that only the
-  // holder's own copy of it records back-references, all at once.
-  static Selection s_left(UntrackedMask);
-  if (!list.wouldKeepParam(keep, user, s_left)) {
+  // The result hangs off the root when the list is one or hangs off one.
+  const bool derive = list.root != nullptr || list.canRoot();
+  if (!list.wouldKeepParam(keep, user, s_left, derive ? &s_from : nullptr)) {
     passedUnder(list);
     return;
   }
-  if (known != nullptr && known->size() == s_left.size() && std::equal(s_left.begin(), s_left.end(), std::as_const(*known).begin())) {
+  // The list's only holder leaves it to the lists derived from it: nobody filters it again.
+  const bool sole = list.holders == 1;
+  if (!sole && known != nullptr && known->size() == s_left.size() &&
+      std::equal(s_left.begin(), s_left.end(), std::as_const(*known).begin())) {
     s_left.clear();
     list.linkFiltered(known, key);
     ++known->holders;
@@ -138,8 +247,20 @@ void SharedTargets::filter(Selection::PredicateParam keep, void* user, const Fil
     passedUnder(*known);
     return;
   }
-  Shared* own = new Shared(s_left);
+  Shared* own;
+  if (derive) {
+    own = new Shared(UntrackedMask, s_left);
+    own->hangOff(list, s_from);
+  } else {
+    own = new Shared(s_left);
+  }
   s_left.clear();
+  if (sole) {
+    release();
+    m_list = own;
+    passedUnder(*own);
+    return;
+  }
   --list.holders;
   m_list = own;
   passedUnder(*own);

@@ -7,10 +7,18 @@
 // or add nothing copies nothing. Without this every formation of a battle held a copy of the
 // enemy fleet, each member recording one more back-reference per copy.
 //
+// A filter's result that leaves members of a list without flags hangs off the tracked list it
+// was taken from (its root) instead of recording back-references of its own: it keeps the
+// root alive, and the root passes each removal of a member (a death) on to it, which finds the
+// member by the root's index kept beside each of its members. It reads, saves and loses members
+// as its own tracked copy would; a holder that changes it, or a change of the root through
+// its holder, takes a real tracked copy first.
+//
 // Main thread only, as Selection.
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "app/savegame/saveobject.h"
 #include "game/world/sob/selection.h"
@@ -73,6 +81,7 @@ class SharedTargets : public Saveable {
   struct Shared : Selection {
     Shared() = default;
     explicit Shared(const Selection& other) : Selection(other) {}
+    Shared(uint32_t mask, const Selection& other) : Selection(mask, other) {}
     // A copy is a new list with one holder and nothing filtered: copying the counts would keep
     // it alive forever and tie it to another list's filter.
     Shared(const Shared&) = delete;
@@ -94,8 +103,38 @@ class SharedTargets : public Saveable {
     // A change through the holder: no filter's result stands for the list, nor it for one.
     void forgetFilters();
     void linkFiltered(Shared* left, const FilterKey* key);
+
+    // A list derived from root (untracked, no KeepOrder, no repeats): beside each member its
+    // index in root, and for each index of root the member's index here (kAbsent when root's
+    // member there is none of this list's).
+    static constexpr uint32_t kAbsent = ~0u;
+    Shared* root = nullptr;
+    std::vector<uint32_t> rootPlaces;
+    std::vector<uint32_t> placeOf;
+    // A root's derived lists, in no order that matters: each hears each removal.
+    std::vector<Shared*> derived;
+    // The flags a holder reads (a derived list stands for a tracked list without flags).
+    bool withoutFlags() const { return root != nullptr || (!IsFlagSet(KeepOrder) && !IsFlagSet(Untracked)); }
+    // Whether this list, as a root, may have lists derived from it.
+    bool canRoot() const { return root == nullptr && withoutFlags() && knownFreeOfRepeats(); }
+    // Hangs off list's root (list itself when it is one), this list's members being list's
+    // members at the indices from, in that order.
+    void hangOff(Shared& list, const std::vector<uint32_t>& from);
+    // Root's member at index left, its last member (at last) moving into the place.
+    void rootRemoved(uint32_t index, uint32_t last);
+    void removedAt(uint32_t index, uint32_t last) override;
+    // A derived list's member is a member of its root, at a place of root's this list holds.
+    bool hasMember(const Sob* sob) const override;
+    // Hangs off root no more and becomes a tracked list of its own, with the same members.
+    // Returns the root, which may have no holder left.
+    Shared* detach();
+    bool save(SaveGameData* data, SaveType type) override;
   };
   static Shared* shareable(const Selection& targets);
+  // A list left with no holder goes, unless lists derived from it still hang off it; a root
+  // left with neither goes too.
+  static void dispose(Shared* list);
+  static void disposeRoot(Shared* root);
   void filter(Selection::PredicateParam keep, void* user, const FilterKey* key);
   void release();
 

@@ -225,8 +225,11 @@ void Selection::removeAt(uint32_t index) {
     if (tracked() && index != last) m_list[index]->m_observers[m_entries[index]].index = index;
   }
   if (m_list.empty()) m_repeats = Repeats::None;
+  if (m_passesRemovals) removedAt(index, static_cast<uint32_t>(m_list.size()));
   NotifyRemoval(sob);
 }
+
+void Selection::removedAt(uint32_t, uint32_t) {}
 
 uint32_t Selection::find(const Sob* sob) {
   // A tracked member's entries name the set and hold its index; without repeats any of them
@@ -459,6 +462,10 @@ void Selection::keepWhere(Test keep) {
 
 // keepWhere's walk and removal rule on a copy of the members, made only once a member goes.
 bool Selection::wouldKeepParam(PredicateParam pred, void* user, Selection& left) const {
+  return wouldKeepParam(pred, user, left, nullptr);
+}
+
+bool Selection::wouldKeepParam(PredicateParam pred, void* user, Selection& left, std::vector<uint32_t>* from) const {
   left.clear();
   const uint32_t count = m_list.size();
   uint32_t first = 0;
@@ -470,14 +477,23 @@ bool Selection::wouldKeepParam(PredicateParam pred, void* user, Selection& left)
   // Kept between calls (main thread only).
   static std::vector<Sob*> s_members;
   s_members.assign(m_list.begin(), m_list.end());
+  if (from != nullptr) {
+    from->resize(count);
+    for (uint32_t i = 0; i < count; ++i) (*from)[i] = i;
+  }
   // As removeAt takes a member out.
   const bool keepOrder = m_flags.test(KeepOrder);
   auto drop = [&](uint32_t i) {
     if (keepOrder) {
       s_members.erase(s_members.begin() + i);
+      if (from != nullptr) from->erase(from->begin() + i);
     } else {
       s_members[i] = s_members.back();
       s_members.pop_back();
+      if (from != nullptr) {
+        (*from)[i] = from->back();
+        from->pop_back();
+      }
     }
   };
   drop(first);
@@ -543,8 +559,11 @@ bool Selection::areAnyElementsParam(PredicateParam pred, void* user) const {
 
 bool Selection::contains(const Sob* sob) const {
   if (tracked() && sob->m_observers.size() < m_list.size()) return watchedBy(sob);
+  if (m_answersMembership && sob->m_observers.size() < m_list.size()) return hasMember(sob);
   return std::find(m_list.begin(), m_list.end(), sob) != m_list.end();
 }
+
+bool Selection::hasMember(const Sob* sob) const { return std::find(m_list.begin(), m_list.end(), sob) != m_list.end(); }
 
 bool Selection::contains(const Selection& other) const {
   if (other.empty()) return false;
@@ -683,9 +702,11 @@ const SaveData Selection::kSaveRows[2] = {
     {"m_flags", 1, 4, VR2_SAVE_OFFSET(Selection, m_savedFlags), SK_Records, SDF_Deterministic},
 };
 
-bool Selection::save(SaveGameData* data, SaveType type) {
+bool Selection::save(SaveGameData* data, SaveType type) { return saveWithFlagWord(data, type, m_flags.word(0)); }
+
+bool Selection::saveWithFlagWord(SaveGameData* data, SaveType type, uint32_t word) {
   m_saveEntries = m_list.begin();
-  m_savedFlags = m_flags.word(0);
+  m_savedFlags = word;
   const bool saved = saveDescribed(data, type, "Selection", kSaveRows, 2);
   m_saveEntries = nullptr;
   return saved;

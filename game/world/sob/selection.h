@@ -121,6 +121,9 @@ class Selection : public Saveable {
   /// is emptied and, only when some member would go, receives the rest as push_back_no_find
   /// adds them: returns whether one would.
   bool wouldKeepParam(PredicateParam pred, void* user, Selection& left) const;
+  /// As wouldKeepParam; when one would go, from (unless null) also receives for each member of
+  /// left its index in this set.
+  bool wouldKeepParam(PredicateParam pred, void* user, Selection& left, std::vector<uint32_t>* from) const;
   /// Removes each member for which pred holds.
   void makeElementsNot(Predicate pred);
   void makeElementsNotParam(PredicateParam pred, void* user);
@@ -163,6 +166,9 @@ class Selection : public Saveable {
   bool containsAnyOfMe(const Selection& other) const;
   /// Same number of members and every member of other in this set; order ignored.
   bool equalContents(const Selection& other) const;
+  /// Whether the set is known to hold no member twice (a set that only the *_no_find
+  /// insertions filled may not be known so).
+  bool knownFreeOfRepeats() const { return m_repeats == Repeats::None; }
   /// Whether some member has the kind.
   bool containsType(SobType type) const;
   /// Whether every member has the kind (true when empty).
@@ -230,6 +236,20 @@ class Selection : public Saveable {
     Teardown& operator=(const Teardown&) = delete;
   };
 
+ protected:
+  /// While on, removedAt hears of every removal of a member.
+  void passRemovals(bool on) { m_passesRemovals = on; }
+  /// The member at index left: the last member, at last before, now stands at index (unless
+  /// it was the one that left); called before the observers hear of it. Without KeepOrder only.
+  virtual void removedAt(uint32_t index, uint32_t last);
+  /// While on (an untracked set only), contains asks hasMember when the object is in fewer
+  /// tracking selections than the set has members.
+  void answerMembership(bool on) { m_answersMembership = on; }
+  /// Whether sob is a member, as contains answers it.
+  virtual bool hasMember(const Sob* sob) const;
+  /// save, writing word as the flag word.
+  bool saveWithFlagWord(SaveGameData* data, SaveType type, uint32_t word);
+
  private:
   // Whether some member is held twice (only the *_no_find insertions make repeats); Unknown
   // until settleRepeats looks when a cheap test at the insertion could not tell.
@@ -283,6 +303,8 @@ class Selection : public Saveable {
   // Beside each member of a tracked set: its entry in the member's observer list.
   smallvector<uint32_t, 4> m_entries;
   Repeats m_repeats = Repeats::None;
+  bool m_passesRemovals = false;
+  bool m_answersMembership = false;
   bitset_fixed<32> m_flags;
   std::vector<Observer*> observers;
   // Made by a load for a row of selections rather than by an owner: any tracking loads.

@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "app/savegame/savegamedata.h"
 #include "game/commands/sharedtargets.h"
 #include "game/world/sob/selection.h"
 #include "tests/game/world/test_sob.h"
@@ -36,6 +37,7 @@ struct Round {
 
 class SharedTargetsVsCopies : public vr2test::SobIDGame, public ::testing::WithParamInterface<Round> {};
 class SharedTargetsTest : public vr2test::SobIDGame {};
+class SharedTargetsDerivedFixed : public vr2test::SobSaveGame {};
 
 TEST_P(SharedTargetsVsCopies, EveryHolderReadsWhatItsOwnCopyWouldHold) {
   const Round round = GetParam();
@@ -279,6 +281,258 @@ TEST_F(SharedTargetsTest, AChangedResultIsNoLongerAFiltersResult) {
     EXPECT_EQ(membersOf(b.get()), (std::vector<Sob*>{sobs[0].get(), sobs[4].get(), sobs[2].get(), sobs[3].get()}))
         << change;
   }
+}
+
+
+// The image of one list's chunk in a save of the world's ids, as a holder's row writes it.
+std::vector<uint8_t> imageOf(Saveable& list) {
+  SaveGameData data(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  data.beginSaving(ST_Normal);
+  EXPECT_TRUE(data.createIDMap(ST_Normal));
+  EXPECT_TRUE(list.save(&data, ST_Normal));
+  EXPECT_TRUE(data.saveObjectDatabase(ST_Normal));
+  data.endSaving();
+  EXPECT_FALSE(data.failed()) << data.failure();
+  return data.stream()->bytes();
+}
+
+// Whether some member records a back-reference to the list.
+bool tracksSome(const Selection& list) {
+  for (Sob* sob : list) {
+    for (const Selection* set : sob->getObservers()) {
+      if (set == &list) return true;
+    }
+  }
+  return false;
+}
+
+std::unique_ptr<TestSob> savedSob() {
+  auto sob = std::make_unique<TestSob>();
+  sob->setRegistered(true);
+  sob->Link();
+  return sob;
+}
+
+struct DerivedRound {
+  uint64_t seed;
+  int objects;
+  int holders;
+  int steps;
+  // One filter in this many drops a large share of the list instead of a few members.
+  int wideEvery;
+};
+
+class SharedTargetsDerived : public vr2test::SobSaveGame, public ::testing::WithParamInterface<DerivedRound> {};
+
+// Lists without repeats, so that filters leave lists that hang off their roots: every holder
+// reads, saves and loses members as a plain tracked copy that went through the same operations,
+// while roots lose their holders before the lists derived from them and derived lists are
+// filtered again, edited, assigned and released in any order.
+TEST_P(SharedTargetsDerived, EveryHolderReadsAndSavesWhatItsOwnCopyWould) {
+  const DerivedRound round = GetParam();
+  std::mt19937_64 random(round.seed);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint64_t>(n)); };
+
+  std::vector<std::unique_ptr<TestSob>> sobs;
+  for (int i = 0; i < round.objects; ++i) sobs.push_back(savedSob());
+  auto anySob = [&]() -> Sob* { return sobs[static_cast<std::size_t>(below(round.objects))].get(); };
+  auto plainList = [&]() {
+    Selection list;
+    for (int i = below(round.objects + 1); i > 0; --i) list.push_back(anySob());
+    return list;
+  };
+
+  std::vector<std::unique_ptr<SharedTargets>> held;
+  std::vector<std::unique_ptr<Selection>> copies;
+  const Selection fleet = plainList();
+  for (int i = 0; i < round.holders; ++i) {
+    held.push_back(std::make_unique<SharedTargets>(fleet));
+    copies.push_back(std::make_unique<Selection>(fleet));
+    if (i > 0) held[static_cast<std::size_t>(i)] = std::make_unique<SharedTargets>(held[0]->get());
+  }
+  std::set<const Sob*> rejected;
+  uint64_t version = 0;
+  int untrackedReads = 0;
+  int saves = 0;
+
+  for (int step = 0; step < round.steps; ++step) {
+    const auto i = static_cast<std::size_t>(below(round.holders));
+    const auto j = static_cast<std::size_t>(below(round.holders));
+    switch (below(20)) {
+      case 0:
+      case 19:  // a new holder made from another's list
+        held[i] = std::make_unique<SharedTargets>(held[j]->get());
+        copies[i] = std::make_unique<Selection>(*copies[j]);
+        break;
+      case 1:  // another's list assigned
+        *held[i] = *held[j];
+        *copies[i] = *copies[j];
+        break;
+      case 2: {  // a plain list assigned
+        const Selection list = plainList();
+        *held[i] = list;
+        *copies[i] = list;
+        break;
+      }
+      case 3:
+      case 4:
+      case 5:
+      case 6:
+      case 13:
+      case 14:
+      case 15: {  // filtered
+        if (below(2) == 0) {
+          rejected.clear();
+          const int count = below(round.wideEvery) == 0 ? below(round.objects / 2 + 1) : below(3);
+          for (int k = count; k > 0; --k) rejected.insert(anySob());
+          ++version;
+        }
+        if (below(2) == 0) {
+          held[i]->keepWhere(&notRejected, &rejected, {version, 0, nullptr});
+        } else {
+          held[i]->keepWhere(&notRejected, &rejected);
+        }
+        copies[i]->makeElementsParam(&notRejected, &rejected);
+        break;
+      }
+      case 7: {  // appended to
+        Selection more;
+        if (below(2) == 0 && !copies[j]->empty()) more.push_back((*copies[j])[0]);
+        if (below(2) == 0) more.push_back(anySob());
+        held[i]->append(more);
+        copies[i]->append(more);
+        break;
+      }
+      case 8: {  // edited directly
+        Sob* sob = anySob();
+        if (below(2) == 0) {
+          held[i]->edit().remove(sob);
+          copies[i]->remove(sob);
+        } else {
+          held[i]->edit().push_back(sob);
+          copies[i]->push_back(sob);
+        }
+        break;
+      }
+      case 9:
+      case 10:
+      case 11:
+      case 16:
+      case 17: {  // a member dies and another object takes its place
+        const auto k = static_cast<std::size_t>(below(round.objects));
+        rejected.erase(sobs[k].get());
+        sobs[k] = savedSob();
+        break;
+      }
+      case 12:
+      case 18: {  // saved: the same chunk as the copy's
+        EXPECT_EQ(imageOf(*held[i]), imageOf(*copies[i])) << "step " << step << " holder " << i;
+        ++saves;
+        break;
+      }
+      default:  // a holder goes and an empty one comes
+        held[i] = std::make_unique<SharedTargets>();
+        copies[i] = std::make_unique<Selection>();
+        break;
+    }
+    for (std::size_t h = 0; h < held.size(); ++h) {
+      ASSERT_EQ(membersOf(held[h]->get()), membersOf(*copies[h])) << "step " << step << " holder " << h;
+      ASSERT_EQ(held[h]->size(), copies[h]->size());
+      ASSERT_FALSE(held[h]->get().IsFlagSet(KeepOrder));
+    }
+    const Sob* probe = anySob();
+    ASSERT_EQ(held[i]->contains(probe), copies[i]->contains(probe)) << "step " << step;
+    for (const auto& holder : held) {
+      if (!holder->empty() && !tracksSome(holder->get())) {
+        ++untrackedReads;
+        break;
+      }
+    }
+  }
+  // The round must have read lists that hang off others in many steps, and saved some.
+  EXPECT_GT(untrackedReads, round.steps / 20);
+  EXPECT_GT(saves, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, SharedTargetsDerived,
+                         ::testing::Values(DerivedRound{11, 6, 4, 800, 2},     // short lists, which empty out often
+                                           DerivedRound{12, 12, 5, 2000, 8},   //
+                                           DerivedRound{13, 40, 8, 2000, 8},   //
+                                           DerivedRound{14, 200, 6, 800, 3},   // long lists, wide filters
+                                           DerivedRound{15, 60, 12, 3000, 20}));
+
+// Holders filtering one list otherwise: the results hang off it, their members recording only
+// the list's own back-reference; they outlive its holders, lose dying members as copies do, and
+// a change through one of them makes it a tracked list of its own. A derived list's chunk is
+// its copy's, and loads into a tracked list.
+TEST_F(SharedTargetsDerivedFixed, FilteredListsHangOffTheirSourceUntilChanged) {
+  std::vector<std::unique_ptr<TestSob>> sobs;
+  Selection source;
+  for (int i = 0; i < 8; ++i) {
+    sobs.push_back(savedSob());
+    source.push_back(sobs.back().get());
+  }
+  auto members = [&](std::initializer_list<int> at) {
+    std::vector<Sob*> out;
+    for (int i : at) out.push_back(sobs[static_cast<std::size_t>(i)].get());
+    return out;
+  };
+  auto a = std::make_unique<SharedTargets>(source);
+  SharedTargets b(a->get());
+  SharedTargets c(a->get());
+  std::set<const Sob*> rejected{sobs[1].get()};
+  b.keepWhere(&notRejected, &rejected);
+  rejected = {sobs[2].get(), sobs[3].get()};
+  c.keepWhere(&notRejected, &rejected);
+  EXPECT_EQ(membersOf(b.get()), members({0, 7, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(membersOf(c.get()), members({0, 1, 7, 6, 4, 5}));
+  for (const auto& sob : sobs) EXPECT_EQ(sob->getObservers().size(), 2u) << "the source and a's list only";
+  EXPECT_FALSE(tracksSome(b.get()));
+
+  // The source's list loses its holder; b and c keep it and hear the deaths.
+  a.reset();
+  SharedTargets d(c);
+  Selection copyB(b.get());
+  Selection copyC(c.get());
+  for (int dies : {0, 5, 1}) sobs[static_cast<std::size_t>(dies)] = savedSob();
+  EXPECT_EQ(membersOf(b.get()), membersOf(copyB));
+  EXPECT_EQ(membersOf(c.get()), membersOf(copyC));
+  EXPECT_TRUE(d.sharesWith(c));
+  EXPECT_EQ(imageOf(c), imageOf(copyC));
+
+  // Filtered again, by its only holder and by one of two.
+  rejected = {sobs[4].get()};
+  b.keepWhere(&notRejected, &rejected);
+  copyB.makeElementsParam(&notRejected, &rejected);
+  d.keepWhere(&notRejected, &rejected);
+  Selection copyD(copyC);
+  copyD.makeElementsParam(&notRejected, &rejected);
+  EXPECT_EQ(membersOf(b.get()), membersOf(copyB));
+  EXPECT_EQ(membersOf(d.get()), membersOf(copyD));
+  EXPECT_FALSE(tracksSome(d.get()));
+
+  // An edit makes the list tracked: its members then leave it by themselves.
+  c.edit().remove(sobs[6].get());
+  copyC.remove(sobs[6].get());
+  EXPECT_TRUE(tracksSome(c.get()));
+  sobs[7] = savedSob();
+  EXPECT_EQ(membersOf(b.get()), membersOf(copyB));
+  EXPECT_EQ(membersOf(c.get()), membersOf(copyC));
+  EXPECT_EQ(membersOf(d.get()), membersOf(copyD));
+  EXPECT_EQ(imageOf(d), imageOf(copyD));
+
+  // Loaded, the chunk of a derived list makes a tracked list of the same members.
+  const std::vector<uint8_t> image = imageOf(d);
+  const std::size_t count = d.size();
+  ASSERT_GT(count, 0u);
+  SaveGameData data(image, SSWM_Binary, "targets.sav");
+  ASSERT_TRUE(data.restoreIDMap()) << data.failure();
+  SharedTargets loaded;
+  ASSERT_TRUE(loaded.restore(&data)) << data.failure();
+  ASSERT_TRUE(data.loadObjectDatabase()) << data.failure();
+  ASSERT_EQ(loaded.size(), count);
+  EXPECT_TRUE(tracksSome(loaded.get()));
+  EXPECT_FALSE(loaded.get().IsFlagSet(Untracked));
 }
 
 }  // namespace

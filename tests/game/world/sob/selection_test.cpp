@@ -293,7 +293,20 @@ TEST_F(SelectionTest, WhatAFilterWouldLeaveIsWhatItLeaves) {
     Recorder heard;
     const bool listening = below(4) == 0;
     if (listening) left.Register_Observer(&heard);
-    const bool goes = set.wouldKeepParam(test, &would, left);
+    // Half the rounds also ask where each member that stays stands in the set.
+    const bool placed = below(2) == 0;
+    std::vector<uint32_t> from{99u};
+    const bool goes = placed ? set.wouldKeepParam(test, &would, left, &from) : set.wouldKeepParam(test, &would, left);
+    if (placed && goes) {
+      ASSERT_EQ(from.size(), left.size()) << "round " << round;
+      std::vector<bool> seen(set.size(), false);
+      for (uint32_t k = 0; k < from.size(); ++k) {
+        ASSERT_LT(from[k], set.size()) << "round " << round;
+        EXPECT_EQ(set[from[k]], left[k]) << "round " << round << " member " << k;
+        EXPECT_FALSE(seen[from[k]]) << "round " << round << " member " << k;
+        seen[from[k]] = true;
+      }
+    }
     if (listening) {
       left.Remove_Observer(&heard);
       std::vector<std::string> expected{"-" + std::to_string(at(0)->getSobID().getID())};
