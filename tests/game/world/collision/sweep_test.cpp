@@ -280,6 +280,8 @@ TEST(SweepTest, SweepsOverCellsGiveTheWalksPairsOrderAndCounts) {
   auto passing = [](Random& r) { return (r.Below(2) == 0 ? 0.0f : 250.0f) + r.Unit() * 40.0f; };
   auto across = [](Random& r) { return r.Unit() * 60.0f; };
   auto along = [](Random& r) { return r.Unit() * 120.0f; };
+  // Across a few cells: boxes often meet across, so the test along the swept axis decides.
+  auto near = [](Random& r) { return r.Unit() * 200.0f; };
   // Now and then a huge, flat, tiny or inside-out extent among ship-sized ones.
   auto varied = [](Random& r) {
     switch (r.Below(50)) {
@@ -305,7 +307,7 @@ TEST(SweepTest, SweepsOverCellsGiveTheWalksPairsOrderAndCounts) {
        false, true},
       {"a crowd along X, flat along Z", 107, 300, Narrow, Wide, Wide, Ship, Ship, flat, 0, false, true},
       {"a crowd along X, flat along Y and Z", 109, 300, Narrow, Wide, Wide, Ship, flat, flat, 0, false, true},
-      {"a crowd along X, some boxes inside out or huge along it", 113, 300, Narrow, Wide, Wide, varied, Ship, Ship, 0, false,
+      {"a crowd along X, some boxes inside out or huge along it", 113, 300, Narrow, near, near, varied, Ship, Ship, 0, false,
        true},
   };
   for (const Case& c : cases) {
