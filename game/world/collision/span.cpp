@@ -491,12 +491,15 @@ bool Span::PrepareCells(int axis) const {
                   : (c == 0 ? std::isnan(box.min.x) || std::isnan(box.max.x) : std::isnan(box.min.z) || std::isnan(box.max.z));
   };
   // Rows along Y, columns along the other listed axis. Along each, a sample of the boxes gives
-  // the width of its middle box; a cell is kCellWidths such widths wide, and an axis along which
-  // the boxes do not spread has a single one.
+  // the width of its middle box and the range of their lower bounds; a cell is kCellWidths such
+  // widths wide, and an axis along which the boxes do not spread has a single one (boxes beyond
+  // the sample's range fall into the first or the last cells).
   const int cuts[2] = {1, axis == 0 ? 2 : 0};
   constexpr std::size_t kSample = 63;
   double sample[kSample];
   double widths[2] = {0.0, 0.0};
+  double lows[2] = {0.0, 0.0};
+  double highs[2] = {0.0, 0.0};
   for (int k = 0; k < 2; ++k) {
     const int c = cuts[k];
     const std::size_t count = std::min(n, kSample);
@@ -506,37 +509,23 @@ bool Span::PrepareCells(int axis) const {
       const AABB& box = scratch.ordered[s * n / count].box;
       const double lo = across(box, c, false);
       const double hi = across(box, c, true);
-      // Not a number (the full pass below turns such a span down) orders as the widest.
+      // Not a number (the count of the cells below turns such a span down) orders as the widest.
       sample[s] = std::isnan(hi - lo) ? std::numeric_limits<double>::infinity() : hi - lo;
       if (std::isfinite(lo)) low = std::min(low, lo), high = std::max(high, lo);
     }
     std::nth_element(sample, sample + count / 2, sample + count);
     // Flat boxes (a middle width of nothing) meet only those touching them: narrow cells then.
     const double width = sample[count / 2] > 0.0 ? sample[count / 2] : (high - low) / static_cast<double>(n);
-    if (width > 0.0 && std::isfinite(width) && high > low) widths[k] = width;
+    if (width > 0.0 && std::isfinite(width) && high > low) widths[k] = width, lows[k] = low, highs[k] = high;
   }
   if (!(widths[0] > 0.0) && !(widths[1] > 0.0)) return false;
 
-  double lows[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-  double highs[2] = {-lows[0], -lows[1]};
-  for (const Place& place : scratch.ordered) {
-    for (int k = 0; k < 2; ++k) {
-      if (!(widths[k] > 0.0)) continue;
-      // A bound that is not a number meets everything across.
-      if (unordered(place.box, cuts[k])) return false;
-      const float lo = across(place.box, cuts[k], false);
-      if (std::isfinite(lo)) lows[k] = std::min<double>(lows[k], lo), highs[k] = std::max<double>(highs[k], lo);
-    }
-  }
   double counts[2];
   double scales[2];
   for (int k = 0; k < 2; ++k) {
     counts[k] = 1.0;
     scales[k] = 0.0;
-    if (!(widths[k] > 0.0) || !(highs[k] > lows[k])) {
-      lows[k] = 0.0;
-      continue;
-    }
+    if (!(widths[k] > 0.0)) continue;
     const double width = kCellWidths * widths[k];
     counts[k] = std::min(std::floor((highs[k] - lows[k]) / width) + 1.0, static_cast<double>(kMostCellsAlong));
     scales[k] = counts[k] == static_cast<double>(kMostCellsAlong) ? counts[k] / (highs[k] - lows[k]) : 1.0 / width;
@@ -566,9 +555,13 @@ bool Span::PrepareCells(int axis) const {
   scratch.cellPlaces.resize(n);
   scratch.cellStart.assign(std::size_t{rows} * columns + 1, 0);
   uint32_t* cellStart = scratch.cellStart.data();
+  // A bound that is not a number meets everything across: such a span is not cut along it.
+  const bool cutRows = rows > 1;
+  const bool cutColumns = columns > 1;
   std::size_t total = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const AABB& box = scratch.ordered[i].box;
+    if ((cutRows && unordered(box, cuts[0])) || (cutColumns && unordered(box, cuts[1]))) return false;
     const uint32_t row = cellOf(across(box, cuts[0], false), 0);
     const uint32_t rowsTouched = cellOf(across(box, cuts[0], true), 0) - row + 1;
     const uint32_t column = cellOf(across(box, cuts[1], false), 1);

@@ -423,15 +423,15 @@ class Span {
   mutable int64_t m_lastMet = 0;
   // Sweeps left to walk before cells are tried again.
   mutable int32_t m_cellsRest = 0;
-  // The sweep over cells' working lists, rebuilt by each such sweep.
   // Rows and columns a grid may have each.
   static constexpr uint32_t kMostCellsAlong = 1u << 16;
   // A cell is this many widths of the middle box wide; past this many cells per place (boxes
   // spreading over many) the cells do not pay.
   static constexpr double kCellWidths = 2.0;
   static constexpr std::size_t kMostCellsPerPlace = 4;
-  // Per place of the swept order: its first cell, how many rows and columns it touches, and where
-  // its entries' indices (one per cell, row by row) begin in placeEntries.
+  // The sweep over cells' working lists, rebuilt by each such sweep. Per place of the swept order:
+  // its first cell, how many rows and columns it touches, and where its entries' indices (one per
+  // cell, row by row) begin in placeEntries.
   struct CellPlace {
     uint32_t cell;
     uint32_t rows;
@@ -777,8 +777,7 @@ bool Span::SweepCells(Emit emit, int32_t& tests) const {
         bits[o / 64] |= uint64_t{1} << (o % 64);
       }
       for (std::size_t w = (i + 1) / 64; w <= (end - 1) / 64; ++w) {
-        metAll += std::popcount(bits[w]);
-        for (uint64_t word = bits[w]; word != 0; word &= word - 1) {
+        for (uint64_t word = bits[w]; word != 0; word &= word - 1, ++metAll) {
           const Filter& b = filters[orderedSlots[w * 64 + static_cast<std::size_t>(std::countr_zero(word))]];
           if (MayMeet(b, first)) emit(b.user, first.user);
         }
