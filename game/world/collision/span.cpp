@@ -464,19 +464,20 @@ bool Span::PrepareColumns(int axis) const {
   return below == 0;
 }
 
-bool Span::PrepareBands(int axis) const {
-  // Searches need sorted lists, and too few places do not pay for the bands.
+bool Span::PrepareCells(int axis) const {
+  // Searches need sorted lists, and too few places do not pay for the cells.
   if (!m_sorted) return false;
   const List& list = m_lists[axis];
-  m_sweep->ordered.clear();
+  SweepScratch& scratch = *m_sweep;
+  scratch.ordered.clear();
   for (const uint32_t block : list.chain) {
     const Place* first = &list.places[std::size_t{block} * kBlock];
-    m_sweep->ordered.insert(m_sweep->ordered.end(), first, first + list.blocks[block].count);
+    scratch.ordered.insert(scratch.ordered.end(), first, first + list.blocks[block].count);
   }
-  const std::size_t n = m_sweep->ordered.size();
+  const std::size_t n = scratch.ordered.size();
   if (n < kBlock) return false;
-  m_sweep->minima.resize(n);
-  for (std::size_t i = 0; i < n; ++i) m_sweep->minima[i] = axis == 0 ? m_sweep->ordered[i].box.min.x : m_sweep->ordered[i].box.min.z;
+  scratch.minima.resize(n);
+  for (std::size_t i = 0; i < n; ++i) scratch.minima[i] = axis == 0 ? scratch.ordered[i].box.min.x : scratch.ordered[i].box.min.z;
 
   // A bound across, its lower and upper end (an inside-out box meets what spans its inverted
   // interval, so the ends are taken in order).
@@ -485,92 +486,129 @@ bool Span::PrepareBands(int axis) const {
     const float b = c == 1 ? box.max.y : (c == 0 ? box.max.x : box.max.z);
     return upper ? std::max(a, b) : std::min(a, b);
   };
-  // Of Y and the other listed axis, the one along which a sample of the boxes spreads over the
-  // most widths of its middle box; bands are two such widths wide.
+  auto unordered = [](const AABB& box, int c) {
+    return c == 1 ? std::isnan(box.min.y) || std::isnan(box.max.y)
+                  : (c == 0 ? std::isnan(box.min.x) || std::isnan(box.max.x) : std::isnan(box.min.z) || std::isnan(box.max.z));
+  };
+  // Rows along Y, columns along the other listed axis. Along each, a sample of the boxes gives
+  // the width of its middle box and the range of their lower bounds; a cell is kCellWidths such
+  // widths wide, and an axis along which the boxes do not spread has a single one (boxes beyond
+  // the sample's range fall into the first or the last cells).
+  const int cuts[2] = {1, axis == 0 ? 2 : 0};
   constexpr std::size_t kSample = 63;
   double sample[kSample];
-  int best = -1;
-  double bestWidth = 0.0;
-  double bestScore = 0.0;
-  for (const int c : {1, axis == 0 ? 2 : 0}) {
+  double widths[2] = {0.0, 0.0};
+  double lows[2] = {0.0, 0.0};
+  double highs[2] = {0.0, 0.0};
+  for (int k = 0; k < 2; ++k) {
+    const int c = cuts[k];
     const std::size_t count = std::min(n, kSample);
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    for (std::size_t k = 0; k < count; ++k) {
-      const AABB& box = m_sweep->ordered[k * n / count].box;
+    for (std::size_t s = 0; s < count; ++s) {
+      const AABB& box = scratch.ordered[s * n / count].box;
       const double lo = across(box, c, false);
       const double hi = across(box, c, true);
-      // Not a number (the full pass below turns such a span down) orders as the widest.
-      sample[k] = std::isnan(hi - lo) ? std::numeric_limits<double>::infinity() : hi - lo;
+      // Not a number (the count of the cells below turns such a span down) orders as the widest.
+      sample[s] = std::isnan(hi - lo) ? std::numeric_limits<double>::infinity() : hi - lo;
       if (std::isfinite(lo)) low = std::min(low, lo), high = std::max(high, lo);
     }
     std::nth_element(sample, sample + count / 2, sample + count);
-    // Flat boxes (a middle width of nothing) meet only those touching them: narrow bands then.
+    // Flat boxes (a middle width of nothing) meet only those touching them: narrow cells then.
     const double width = sample[count / 2] > 0.0 ? sample[count / 2] : (high - low) / static_cast<double>(n);
-    if (!(width > 0.0) || !std::isfinite(width) || !(high > low)) continue;
-    const double score = (high - low) / width;
-    if (score > bestScore) {
-      best = c;
-      bestWidth = width;
-      bestScore = score;
+    if (width > 0.0 && std::isfinite(width) && high > low) widths[k] = width, lows[k] = low, highs[k] = high;
+  }
+  if (!(widths[0] > 0.0) && !(widths[1] > 0.0)) return false;
+
+  double counts[2];
+  double scales[2];
+  for (int k = 0; k < 2; ++k) {
+    counts[k] = 1.0;
+    scales[k] = 0.0;
+    if (!(widths[k] > 0.0)) continue;
+    const double width = kCellWidths * widths[k];
+    counts[k] = std::min(std::floor((highs[k] - lows[k]) / width) + 1.0, static_cast<double>(kMostCellsAlong));
+    scales[k] = counts[k] == static_cast<double>(kMostCellsAlong) ? counts[k] / (highs[k] - lows[k]) : 1.0 / width;
+  }
+  // No more cells than places: the fewer of rows and columns stays while the grid may be square.
+  const double most = static_cast<double>(n);
+  if (counts[0] * counts[1] > most) {
+    const int fewer = counts[0] < counts[1] ? 0 : 1;
+    const double side = std::floor(std::sqrt(most));
+    if (counts[fewer] > side) counts[fewer] = side;
+    counts[1 - fewer] = std::floor(most / counts[fewer]);
+    for (int k = 0; k < 2; ++k) {
+      if (counts[k] > 1.0) scales[k] = std::min(scales[k], counts[k] / (highs[k] - lows[k]));
     }
   }
-  if (best < 0) return false;
-
-  double low = std::numeric_limits<double>::infinity();
-  double high = -low;
-  for (const Place& place : m_sweep->ordered) {
-    // A bound that is not a number meets everything across.
-    const AABB& box = place.box;
-    if (best == 1 ? std::isnan(box.min.y) || std::isnan(box.max.y)
-                  : (best == 0 ? std::isnan(box.min.x) || std::isnan(box.max.x) : std::isnan(box.min.z) || std::isnan(box.max.z)))
-      return false;
-    const float lo = across(box, best, false);
-    if (std::isfinite(lo)) low = std::min<double>(low, lo), high = std::max<double>(high, lo);
-  }
-  const double width = 2.0 * bestWidth;
-  constexpr std::size_t kMostBands = 1u << 16;
-  double bands = std::floor((high - low) / width) + 1.0;
-  double scale = 1.0 / width;
-  if (bands > static_cast<double>(std::min(n, kMostBands))) {
-    bands = static_cast<double>(std::min(n, kMostBands));
-    scale = bands / (high - low);
-  }
-  if (!(bands >= 4.0)) return false;
-  const auto bandCount = static_cast<uint32_t>(bands);
-  // Non-decreasing in the bound, so that two boxes that meet across share a band.
-  auto bandOf = [low, scale, bands](float v) {
-    const double t = std::floor((static_cast<double>(v) - low) * scale);
-    return static_cast<uint32_t>(t < 0.0 ? 0.0 : (t > bands - 1.0 ? bands - 1.0 : t));
+  if (!(counts[0] * counts[1] >= 4.0)) return false;
+  const auto rows = static_cast<uint32_t>(counts[0]);
+  const auto columns = static_cast<uint32_t>(counts[1]);
+  // Non-decreasing in the bound, so that two boxes that meet across share a row and a column.
+  auto cellOf = [&](float v, int k) {
+    // Along a single row or column the bound is not read (it may be infinite or not a number).
+    // Rounded toward zero, as a non-negative one is the floor.
+    const double t = (static_cast<double>(v) - lows[k]) * scales[k];
+    return !(t > 0.0) ? 0u : (t < counts[k] ? static_cast<uint32_t>(t) : static_cast<uint32_t>(counts[k]) - 1);
   };
-  m_sweep->bandPlaces.resize(n);
-  m_sweep->bandStart.assign(std::size_t{bandCount} + 1, 0);
+  scratch.gridColumns = columns;
+  scratch.cellPlaces.resize(n);
+  scratch.cellStart.assign(std::size_t{rows} * columns + 1, 0);
+  uint32_t* cellStart = scratch.cellStart.data();
+  // A bound that is not a number meets everything across: such a span is not cut along it.
+  const bool cutRows = rows > 1;
+  const bool cutColumns = columns > 1;
   std::size_t total = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const uint32_t first = bandOf(across(m_sweep->ordered[i].box, best, false));
-    const uint32_t last = bandOf(across(m_sweep->ordered[i].box, best, true));
-    m_sweep->bandPlaces[i] = BandPlace{first, last - first + 1, static_cast<uint32_t>(total)};
-    total += last - first + 1;
-    // Boxes spreading over many bands do not pay for them.
-    if (total > 4 * n) return false;
-    for (uint32_t b = first; b <= last; ++b) ++m_sweep->bandStart[std::size_t{b} + 1];
-  }
-  for (uint32_t b = 0; b < bandCount; ++b) m_sweep->bandStart[std::size_t{b} + 1] += m_sweep->bandStart[b];
-  m_sweep->entries.resize(total);
-  m_sweep->placeEntries.resize(total);
-  m_sweep->orderedSlots.resize(n);
-  // Each band's entries in the swept order, its start serving as the cursor and moved back after.
-  for (std::size_t i = 0; i < n; ++i) {
-    const BandPlace& place = m_sweep->bandPlaces[i];
-    m_sweep->orderedSlots[i] = m_sweep->ordered[i].slot;
-    for (uint32_t t = 0; t < place.touched; ++t) {
-      const uint32_t at = m_sweep->bandStart[place.band + t]++;
-      m_sweep->entries[at] = BandEntry{m_sweep->ordered[i].box, static_cast<uint32_t>(i), place.band};
-      m_sweep->placeEntries[place.entries + t] = at;
+    const AABB& box = scratch.ordered[i].box;
+    if ((cutRows && unordered(box, cuts[0])) || (cutColumns && unordered(box, cuts[1]))) return false;
+    const uint32_t row = cellOf(across(box, cuts[0], false), 0);
+    const uint32_t rowsTouched = cellOf(across(box, cuts[0], true), 0) - row + 1;
+    const uint32_t column = cellOf(across(box, cuts[1], false), 1);
+    const uint32_t columnsTouched = cellOf(across(box, cuts[1], true), 1) - column + 1;
+    const uint32_t cell = row * columns + column;
+    scratch.cellPlaces[i] = CellPlace{cell, rowsTouched, columnsTouched, static_cast<uint32_t>(total)};
+    total += std::size_t{rowsTouched} * columnsTouched;
+    // Boxes spreading over many cells do not pay for them.
+    if (total > kMostCellsPerPlace * n) return false;
+    for (uint32_t r = 0; r < rowsTouched; ++r) {
+      for (uint32_t c = 0; c < columnsTouched; ++c) ++cellStart[cell + r * columns + c + 1];
     }
   }
-  for (uint32_t b = bandCount; b > 0; --b) m_sweep->bandStart[b] = m_sweep->bandStart[b - 1];
-  m_sweep->bandStart[0] = 0;
+  const uint32_t cells = rows * columns;
+  for (uint32_t c = 0; c < cells; ++c) cellStart[c + 1] += cellStart[c];
+  scratch.entryOrders.resize(total);
+  for (std::vector<float>& bounds : scratch.entryBounds) bounds.resize(total);
+  scratch.placeEntries.resize(total);
+  scratch.orderedSlots.resize(n);
+  if (scratch.metBits.size() < n / 64 + 1) scratch.metBits.resize(n / 64 + 1);
+  int32_t* orders = scratch.entryOrders.data();
+  float* maxima = scratch.entryBounds[0].data();
+  float* lowY = scratch.entryBounds[1].data();
+  float* highY = scratch.entryBounds[2].data();
+  float* lowOther = scratch.entryBounds[3].data();
+  float* highOther = scratch.entryBounds[4].data();
+  // Each cell's entries in the swept order, its start serving as the cursor and moved back after.
+  for (std::size_t i = 0; i < n; ++i) {
+    const CellPlace& place = scratch.cellPlaces[i];
+    const AABB& box = scratch.ordered[i].box;
+    scratch.orderedSlots[i] = scratch.ordered[i].slot;
+    uint32_t* entryAt = &scratch.placeEntries[place.entries];
+    for (uint32_t r = 0; r < place.rows; ++r) {
+      for (uint32_t c = 0; c < place.columns; ++c) {
+        const uint32_t at = cellStart[place.cell + r * columns + c]++;
+        orders[at] = static_cast<int32_t>(i);
+        maxima[at] = axis == 0 ? box.max.x : box.max.z;
+        lowY[at] = box.min.y;
+        highY[at] = box.max.y;
+        lowOther[at] = axis == 0 ? box.min.z : box.min.x;
+        highOther[at] = axis == 0 ? box.max.z : box.max.x;
+        *entryAt++ = at;
+      }
+    }
+  }
+  for (uint32_t c = cells; c > 0; --c) cellStart[c] = cellStart[c - 1];
+  cellStart[0] = 0;
   return true;
 }
 

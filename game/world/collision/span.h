@@ -8,12 +8,13 @@
 // only the places of the blocks it leaves and enters. The moves wait until the lists are next read,
 // and a step's moves of a whole fleet are then merged into the lists in one pass, in the order the
 // moves one by one would leave. Each pair sweep runs along the axis that needed fewer tests last
-// time; where the boxes crowd along it, the sweep sorts them into bands
-// across it and tests each box only against the later boxes of its bands. A proxy belongs
+// time; where the boxes crowd along it, the sweep sorts them into the cells of a grid across
+// it and tests each box only against the later boxes of its cells. A proxy belongs
 // to whoever created it and must be destroyed before its span; destroying it takes it out of the
 // lists. Main thread only; no error reports (boxes must have minimum <= maximum).
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -151,12 +152,12 @@ class Span {
   // Below one waiting move per this many proxies the moves are made one by one.
   static constexpr std::size_t kMovesPerMerge = 16;
   // Past this many tests per proxy in the last sweep (a wall of capsules overlapping along the
-  // swept axis) the banded sweep pays for sorting the places into bands.
-  static constexpr int64_t kBandedTestsPerProxy = 24;
-  // A banded sweep that spares fewer than this share of the walk's tests costs about what it
+  // swept axis) the sweep over cells pays for sorting the places into cells.
+  static constexpr int64_t kCellTestsPerProxy = 24;
+  // A sweep over cells that spares fewer than this share of the walk's tests costs about what it
   // spares; the next sweeps then walk.
-  static constexpr int64_t kBandsSpare = 4;
-  static constexpr int32_t kWalksAfterPoorBands = 32;
+  static constexpr int64_t kCellsSpare = 4;
+  static constexpr int32_t kWalksAfterPoorCells = 32;
 
  public:
   // One line of 64 bytes holds a whole proxy: its update and the sweep read nothing else of it.
@@ -344,15 +345,17 @@ class Span {
                                              {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
                                              {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
                                              {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
-  /// The sweep over bands: the same pairs, order and counts as SweepAxisAs, each place tested
-  /// only against the later places of the bands its box touches across the sweep. False, with
-  /// nothing emitted, when the bands would not pay or cannot be made (PrepareBands).
+  /// The sweep over cells: the same pairs, order and counts as SweepAxisAs, each place tested
+  /// only against the later places of the cells its box touches across the sweep. False, with
+  /// nothing emitted, when the cells would not pay or cannot be made (PrepareCells).
   template <int Axis, typename Emit>
-  bool SweepBanded(Emit emit, int32_t& tests) const;
-  /// Copies the swept list in order and sorts its places into bands along the axis across it
-  /// that parts them best; false when the lists are not sorted, a bound across is not a number,
-  /// or the boxes would not spread over enough bands.
-  bool PrepareBands(int axis) const;
+  bool SweepCells(Emit emit, int32_t& tests) const;
+  /// Copies the swept list in order and sorts its places into the cells of a grid across it:
+  /// rows along Y, columns along the other axis across (either may be a single one where the
+  /// boxes do not spread along it). False when the lists are not sorted, a bound across that
+  /// parts them is not a number, or the boxes would not spread over enough cells or touch too
+  /// many.
+  bool PrepareCells(int axis) const;
   template <int Axis>
   Proxy* Neighbour(const Proxy* proxy, int step) const;
   template <int Axis>
@@ -418,22 +421,21 @@ class Span {
   // Tests and meeting boxes of the last sweep: they choose how the next one runs.
   mutable int64_t m_lastTests = 0;
   mutable int64_t m_lastMet = 0;
-  // Sweeps left to walk before bands are tried again.
-  mutable int32_t m_bandsRest = 0;
-  // The banded sweep's working lists, rebuilt by each banded sweep. A band entry is a copy of a
-  // box with its index in the swept order and the first band it touches.
-  struct BandEntry {
-    AABB box;
-    uint32_t order;
-    uint32_t band;
-  };
-  // The banded sweep reads an entry's box as four floats from its minimum and four from its maximum.
-  static_assert(offsetof(BandEntry, order) == sizeof(AABB) && sizeof(BandEntry) == sizeof(AABB) + 8);
-  // Per place of the swept order: its first band, how many bands it touches, and where its
-  // entries' indices (one per band) begin in placeEntries.
-  struct BandPlace {
-    uint32_t band;
-    uint32_t touched;
+  // Sweeps left to walk before cells are tried again.
+  mutable int32_t m_cellsRest = 0;
+  // Rows and columns a grid may have each.
+  static constexpr uint32_t kMostCellsAlong = 1u << 16;
+  // A cell is this many widths of the middle box wide; past this many cells per place (boxes
+  // spreading over many) the cells do not pay.
+  static constexpr double kCellWidths = 2.0;
+  static constexpr std::size_t kMostCellsPerPlace = 4;
+  // The sweep over cells' working lists, rebuilt by each such sweep. Per place of the swept order:
+  // its first cell, how many rows and columns it touches, and where its entries' indices (one per
+  // cell, row by row) begin in placeEntries.
+  struct CellPlace {
+    uint32_t cell;
+    uint32_t rows;
+    uint32_t columns;
     uint32_t entries;
   };
   // What one sweep fills and reads, and nothing after it. The spans of a step sweep one after
@@ -444,17 +446,26 @@ class Span {
     std::vector<Filter> filters;
     // The slots of the later places whose boxes meet the one a sweep is at.
     std::vector<uint32_t> met;
-    // The swept list's places, slots and minima in order, and their bands; per band, where its
-    // entries begin (one more than bands, the last the end).
+    // The swept list's places, slots and minima in order, and their cells; per cell, where its
+    // entries begin (one more than cells, the last the end).
     std::vector<Place> ordered;
     std::vector<uint32_t> orderedSlots;
     std::vector<float> minima;
     // Beside those the walk's columns: maxima along the swept axis, then Y's and the other's.
     std::vector<float> columns[5];
-    std::vector<BandPlace> bandPlaces;
+    std::vector<CellPlace> cellPlaces;
     std::vector<uint32_t> placeEntries;
-    std::vector<uint32_t> bandStart;
-    std::vector<BandEntry> entries;
+    std::vector<uint32_t> cellStart;
+    // The cells' entries, each cell's in the swept order: per entry its place's index in that
+    // order and as columns the bounds the walk tests (the maximum along the swept axis, then Y's
+    // and the other's).
+    std::vector<int32_t> entryOrders;
+    std::vector<float> entryBounds[5];
+    // Per place of the swept order, a bit while a box of several cells has found it (the bits
+    // are cleared as they are read).
+    std::vector<uint64_t> metBits;
+    // The grid's columns per row.
+    uint32_t gridColumns = 0;
   };
   // Lends the shared scratch to a sweep for its length, or the span's own while another sweep
   // holds it.
@@ -562,10 +573,10 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
   // Both ways give the same pairs in the same order. Where boxes seldom meet, the few meeting
   // proxies are read where they lie; among crowds of large boxes (avoidance capsules of fleets,
   // where one test in a few to one in twelve meets) copying every proxy's categories first pays.
-  if (m_bandsRest > 0) {
-    --m_bandsRest;
-  } else if (m_lastTests > kBandedTestsPerProxy * static_cast<int64_t>(m_slots.size() - m_freeSlots.size()) &&
-             SweepBanded<Axis>(emit, tests)) {
+  if (m_cellsRest > 0) {
+    --m_cellsRest;
+  } else if (m_lastTests > kCellTestsPerProxy * static_cast<int64_t>(m_slots.size() - m_freeSlots.size()) &&
+             SweepCells<Axis>(emit, tests)) {
     return;
   }
   if (m_lastMet * 32 > m_lastTests) {
@@ -672,24 +683,34 @@ void Span::SweepColumns(Emit emit, int32_t& tests) const {
 }
 
 template <int Axis, typename Emit>
-bool Span::SweepBanded(Emit emit, int32_t& tests) const {
-  if (!PrepareBands(Axis)) return false;
+bool Span::SweepCells(Emit emit, int32_t& tests) const {
+  if (!PrepareCells(Axis)) return false;
   m_sweep->filters.resize(m_slots.size());
   Filter* const filters = m_sweep->filters.data();
   for (std::size_t s = 0; s < m_slots.size(); ++s) {
     if (const Proxy* p = m_proxies[s]) filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
   }
-  const std::size_t n = m_sweep->ordered.size();
-  const Place* ordered = m_sweep->ordered.data();
-  const float* minima = m_sweep->minima.data();
-  const BandEntry* entries = m_sweep->entries.data();
+  SweepScratch& scratch = *m_sweep;
+  const std::size_t n = scratch.ordered.size();
+  const Place* ordered = scratch.ordered.data();
+  const float* minima = scratch.minima.data();
+  const uint32_t* cellStart = scratch.cellStart.data();
+  const uint32_t* placeEntries = scratch.placeEntries.data();
+  const int32_t* orders = scratch.entryOrders.data();
+  const float* maxima = scratch.entryBounds[0].data();
+  const float* lowY = scratch.entryBounds[1].data();
+  const float* highY = scratch.entryBounds[2].data();
+  const float* lowOther = scratch.entryBounds[3].data();
+  const float* highOther = scratch.entryBounds[4].data();
+  const uint32_t columns = scratch.gridColumns;
+  const uint32_t* orderedSlots = scratch.orderedSlots.data();
   int64_t made = 0;
   int64_t metAll = 0;
-  int64_t banded = 0;
-  const uint32_t* orderedSlots = m_sweep->orderedSlots.data();
-  // The indices in the swept order of the later places whose boxes meet the one the sweep is at.
-  if (m_sweep->met.size() < m_sweep->entries.size() + 1) m_sweep->met.resize(m_sweep->entries.size() + 1);
-  uint32_t* found = m_sweep->met.data();
+  int64_t celled = 0;
+  // The entries of the later places whose boxes meet the one the sweep is at.
+  if (scratch.met.size() < scratch.entryOrders.size() + 4) scratch.met.resize(scratch.entryOrders.size() + 4);
+  uint32_t* found = scratch.met.data();
+  uint64_t* bits = scratch.metBits.data();
   std::size_t lastEnds[256] = {};
   for (std::size_t i = 0; i < n; ++i) {
     const AABB& a = ordered[i].box;
@@ -698,40 +719,76 @@ bool Span::SweepBanded(Emit emit, int32_t& tests) const {
     std::size_t& last = LastEndOf(lastEnds, minima[i], reach);
     const std::size_t end = last = WalkEnd(minima, n, i, last, reach);
     made += static_cast<int64_t>(end - i - 1);
-    // Of those, only the ones sharing a band with this box can meet it. Each is taken in the
-    // first band both touch (a later band's entries that begin in an earlier one were met
-    // there), and the bands' finds are put back in the swept order.
+    // Of those, only the ones sharing a cell with this box can meet it: the rest of the box test
+    // four entries at a time, as the walk's.
+    const Lanes lows = Lanes{} + MinOf<Axis>(a);
+    const Lanes lowsAcross = Lanes{} + a.min.y;
+    const Lanes highsAcross = Lanes{} + a.max.y;
+    const Lanes lowsAlso = Lanes{} + (Axis == 0 ? a.min.z : a.min.x);
+    const Lanes highsAlso = Lanes{} + (Axis == 0 ? a.max.z : a.max.x);
+    const Masks ends = Masks{} + static_cast<int32_t>(end);
     uint32_t met = 0;
-    const BandPlace& place = m_sweep->bandPlaces[i];
-    // Overlap's six comparisons in three lanes: an entry's minima above this box's maxima, or this
-    // box's minima above the entry's maxima (the fourth lanes, of not a number, hold none).
-    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-    const Lanes highs = {a.max.x, a.max.y, a.max.z, kNone};
-    const Lanes lows = {a.min.x, a.min.y, a.min.z, kNone};
-    for (uint32_t t = 0; t < place.touched; ++t) {
-      const uint32_t band = place.band + t;
-      const uint32_t bandEnd = m_sweep->bandStart[std::size_t{band} + 1];
-      const uint32_t from = m_sweep->placeEntries[place.entries + t] + 1;
-      uint32_t e = from;
-      for (; e < bandEnd && entries[e].order < end; ++e) {
-        found[met] = entries[e].order;
-        const Masks apart = (LoadLanes(&entries[e].box.min.x) > highs) | (lows > LoadLanes(&entries[e].box.max.x));
-        met += static_cast<uint32_t>(LaneBits(apart) == 0) & static_cast<uint32_t>((t == 0) || entries[e].band == band);
+    const CellPlace& place = scratch.cellPlaces[i];
+    const uint32_t* at = placeEntries + place.entries;
+    for (uint32_t r = 0; r < place.rows; ++r) {
+      for (uint32_t c = 0; c < place.columns; ++c, ++at) {
+        const uint32_t cell = place.cell + r * columns + c;
+        const uint32_t cellEnd = cellStart[cell + 1];
+        uint32_t e = *at + 1;
+        Masks from = Masks{} + static_cast<int32_t>(e);
+        bool more = true;
+        for (; more && e + 4 <= cellEnd; e += 4, from += 4) {
+          const Masks within = ends > LoadMasks(orders + e);
+          const Masks apart = (LoadLanes(lowY + e) > highsAcross) | (lowsAcross > LoadLanes(highY + e)) |
+                              (LoadLanes(lowOther + e) > highsAlso) | (lowsAlso > LoadLanes(highOther + e)) |
+                              (lows > LoadLanes(maxima + e));
+          const uint32_t inside = LaneBits(within);
+          // The entries that meet, packed to the front of four stored at once.
+          const uint32_t meet = inside & ~LaneBits(apart);
+          const Masks packed = from + LoadMasks(kPacked[meet]);
+          std::memcpy(found + met, &packed, sizeof packed);
+          met += kLaneCounts[meet];
+          celled += kLaneCounts[inside];
+          more = inside == 15u;
+        }
+        if (more) {
+          for (; e < cellEnd && orders[e] < static_cast<int32_t>(end); ++e) {
+            found[met] = e;
+            met += !(lows[0] > maxima[e]) & !(lowY[e] > highsAcross[0]) & !(lowsAcross[0] > highY[e]) &
+                   !(lowOther[e] > highsAlso[0]) & !(lowsAlso[0] > highOther[e]);
+            ++celled;
+          }
+        }
       }
-      banded += e - from;
     }
-    if (place.touched > 1) std::sort(found, found + met);
-    metAll += met;
     const Filter& first = filters[ordered[i].slot];
-    for (uint32_t k = 0; k < met; ++k) {
-      const Filter& b = filters[orderedSlots[found[k]]];
-      if (MayMeet(b, first)) emit(b.user, first.user);
+    if (place.rows * place.columns == 1) {
+      // One cell's entries lie in the swept order.
+      metAll += met;
+      for (uint32_t k = 0; k < met; ++k) {
+        const Filter& b = filters[orderedSlots[orders[found[k]]]];
+        if (MayMeet(b, first)) emit(b.user, first.user);
+      }
+    } else if (met != 0) {
+      // A box met in several cells is found in each: the cells' finds are put back in the swept
+      // order and counted once through a bit per place, read word by word.
+      for (uint32_t k = 0; k < met; ++k) {
+        const auto o = static_cast<uint32_t>(orders[found[k]]);
+        bits[o / 64] |= uint64_t{1} << (o % 64);
+      }
+      for (std::size_t w = (i + 1) / 64; w <= (end - 1) / 64; ++w) {
+        for (uint64_t word = bits[w]; word != 0; word &= word - 1, ++metAll) {
+          const Filter& b = filters[orderedSlots[w * 64 + static_cast<std::size_t>(std::countr_zero(word))]];
+          if (MayMeet(b, first)) emit(b.user, first.user);
+        }
+        bits[w] = 0;
+      }
     }
   }
   tests = static_cast<int32_t>(made);
   m_lastTests = made;
   m_lastMet = metAll;
-  if (banded * kBandsSpare > made) m_bandsRest = kWalksAfterPoorBands;
+  if (celled * kCellsSpare > made) m_cellsRest = kWalksAfterPoorCells;
   return true;
 }
 

@@ -266,6 +266,56 @@ TEST(SweepTest, CrowdedSweepsGiveTheWalksPairsOrderAndCounts) {
   }
 }
 
+// Crowds along the swept axis spread over both axes across it, so that the sweep tests each box
+// only against the boxes of the cells of a grid it touches: fleets as two walls across X and Y
+// with long capsules along Z, apart and passing through each other; crowds along X and along Z;
+// boxes of very different sizes, inside-out ones, flat ones, few values across and along, and
+// bounds across that are infinite or not a number.
+TEST(SweepTest, SweepsOverCellsGiveTheWalksPairsOrderAndCounts) {
+  auto flat = [](Random&) { return 0.0f; };
+  // Capsules of fighters: wide compared with their spacing along X and Y, long along Z.
+  auto capsule = [](Random& r) { return 120.0f + r.Unit() * 80.0f; };
+  auto longZ = [](Random& r) { return 300.0f + r.Unit() * 100.0f; };
+  auto apart = [](Random& r) { return (r.Below(2) == 0 ? 0.0f : 1500.0f) + r.Unit() * 40.0f; };
+  auto passing = [](Random& r) { return (r.Below(2) == 0 ? 0.0f : 250.0f) + r.Unit() * 40.0f; };
+  auto across = [](Random& r) { return r.Unit() * 60.0f; };
+  auto along = [](Random& r) { return r.Unit() * 120.0f; };
+  // Across a few cells: boxes often meet across, so the test along the swept axis decides.
+  auto near = [](Random& r) { return r.Unit() * 200.0f; };
+  // Now and then a huge, flat, tiny or inside-out extent among ship-sized ones.
+  auto varied = [](Random& r) {
+    switch (r.Below(50)) {
+      case 0: return 1e13f;
+      case 1: return 300.0f;
+      case 2: case 3: return 0.0f;
+      case 4: return 1e-7f * r.Unit();
+      case 5: case 6: return -3.0f * r.Unit();
+      default: return 0.01f + r.Unit() * 20.0f;
+    }
+  };
+  const std::vector<Case> cases = {
+      {"two walls across X and Y, apart along Z", 71, 400, Wide, Wide, apart, capsule, capsule, longZ},
+      {"two walls across X and Y passing through each other", 73, 400, Wide, Wide, passing, capsule, capsule, longZ},
+      {"a crowd along X spread along Y and Z", 79, 400, Narrow, Wide, Wide, Ship, Ship, Ship, 0, false, true},
+      {"a crowd along Z spread along Y and a little along X", 83, 400, across, Wide, along, Ship, Ship, Ship},
+      {"a crowd along X of very different sizes across", 89, 400, Narrow, Wide, Wide, Ship, varied, varied, 0, false, true},
+      {"a crowd along X with bounds across infinite or not numbers", 97, 300, Narrow, Wide, Wide, Ship, Ship, Ship, 6,
+       false, true},
+      {"a crowd along X of few values across", 101, 300, Narrow, Stepped, Stepped, Ship, SteppedExtent, SteppedExtent, 0,
+       false, true},
+      {"near-equal minima along X spread along Y and Z", 103, 300, Stepped, Wide, Wide, SteppedExtent, Ship, Ship, 0,
+       false, true},
+      {"a crowd along X, flat along Z", 107, 300, Narrow, Wide, Wide, Ship, Ship, flat, 0, false, true},
+      {"a crowd along X, flat along Y and Z", 109, 300, Narrow, Wide, Wide, Ship, flat, flat, 0, false, true},
+      {"a crowd along X, some boxes inside out or huge along it", 113, 300, Narrow, near, near, varied, Ship, Ship, 0, false,
+       true},
+  };
+  for (const Case& c : cases) {
+    RunHistory(c);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // A box whose top is not a number meets every box reaching up to its bottom, however far above:
 // a crowd along X and Z spread along Y, with one such box at the bottom or one whose bottom is
 // infinite, sweep after sweep.
