@@ -862,9 +862,12 @@ TEST_F(AttackTest, SearchesOfStandingListsFromManyPointsAgreeWithThePlainScan) {
          std::vector<Member> out;
          lattice(out, 80, {0, 0, 0}, 3.0e37f, 2, 2);
          lattice(out, 30, {0, 0, 0}, 600.0f, 2, 2);
+         // So far apart that their difference is beyond the float range.
+         out.push_back(Member{"Frigate", vector3(3.0e38f, 0, 0), false, false});
+         out.push_back(Member{"Fighter", vector3(-3.0e38f, 0, 600), false, false});
          return out;
        },
-       {{0, 0, 0}, {3.0e37f, 0, 0}, {-1.2e38f, 3.0e37f, 0}, {1.0e30f, 0, 0}}},
+       {{0, 0, 0}, {3.0e37f, 0, 0}, {-1.2e38f, 3.0e37f, 0}, {1.0e30f, 0, 0}, {3.0e38f, 0, 0}, {-3.0e38f, 0, 0}}},
       {"dead and held members nearest, the others behind them", 1000.0f,
        [&] {
          std::vector<Member> out;
@@ -888,6 +891,14 @@ TEST_F(AttackTest, SearchesOfStandingListsFromManyPointsAgreeWithThePlainScan) {
          std::vector<Member> out;
          lattice(out, 70, {0, 0, 0}, 800.0f, 2, 2);
          out.insert(out.begin() + 30, Member{"Capital", vector3(nan, 0, 0), false, false});
+         return out;
+       },
+       {{0, 0, 0}, {3200, 800, 0}, {800, -2400, -800}}},
+      {"the last member not at a number", 1000.0f,
+       [&] {
+         std::vector<Member> out;
+         lattice(out, 70, {0, 0, 0}, 800.0f, 2, 2);
+         out.push_back(Member{"Frigate", vector3(0, 0, nan), false, false});
          return out;
        },
        {{0, 0, 0}, {3200, 800, 0}, {800, -2400, -800}}},
@@ -926,8 +937,26 @@ TEST_F(AttackTest, SearchesOfStandingListsFromManyPointsAgreeWithThePlainScan) {
     }
     Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, nullptr);
     ASSERT_GE(targets.size(), 48u);
-    for (int round = 0; round < 3; ++round) {
-      for (const vector3& from : c.from) {
+    // Rounds 3 and 4 follow a move of one member and of every member: the list searched many
+    // times before is searched at once through its members' new places.
+    std::vector<Ship*> ships;
+    for (Sob* sob : targets) ships.push_back(static_cast<Ship*>(sob));
+    for (int round = 0; round < 5; ++round) {
+      if (round >= 3) {
+        for (size_t i = 0; i < ships.size(); ++i) {
+          if (round == 3 && i != ships.size() / 2) continue;
+          Ship& ship = *ships[i];
+          const vector3 at = ship.getPosition();
+          // The member in the middle comes to the first point; the others shift a little.
+          ship.getRigidBody()->setPosition(round == 3 ? c.from[0] : vector3(at.x, at.y + 0.5f * c.band, at.z));
+          ship.changedPosition();
+        }
+      }
+      // Every point three times, and the points again until the list has been searched at
+      // least 40 times as it stands (the sort into cells waits for busy lists).
+      const size_t points = std::max<size_t>(c.from.size(), (40 + 2) / 3);
+      for (size_t point = 0; point < points; ++point) {
+        const vector3& from = c.from[point % c.from.size()];
         attacker.getRigidBody()->setPosition(from);
         attacker.changedPosition();
         for (int ask = 0; ask < 3; ++ask) {
