@@ -353,9 +353,7 @@ uint32_t leastPriority(const AttackCommandStaticInfo* info) {
 // its stamp stood, and read from the record while that holds: the same bits the members' bodies
 // hold. A member whose position no body of its own holds is read each time. The stamp alone
 // tells that the members stayed: a copy of a fleet-sized list for each list searched, most of
-// them only once a step, wrote more than the searches read. A list searched many times while
-// its members stand is also sorted into cells of space, so that a search visits the members
-// nearest its point first and stops where no farther one can score as well (searchOutward).
+// them only once a step, wrote more than the searches read.
 class PlacedMembers {
  public:
   // Lists shorter than this are read plainly.
@@ -371,25 +369,7 @@ class PlacedMembers {
     std::vector<float> xs, ys, zs;
     // 1 where the member's position is read from the member itself.
     std::vector<uint8_t> live;
-    // The searches of the list since it was remembered.
-    uint32_t searches = 0;
-    // The members sorted into cells of space, for a search that visits the nearest first; built
-    // at the kOutwardSearch'th search of the list as it stands, or at its first when the list was
-    // searched at least kBusy times while the bodies last stood, and only when every member is
-    // recorded at a finite place.
-    bool sorted = false;
-    struct Cell {
-      float lo[4], hi[4];  // the box of the cell's members (the fourth lane 0)
-      uint32_t begin, end;  // its members' places in the cell order
-    };
-    std::vector<Cell> cells;  // the cells holding members
-    std::vector<uint32_t> order;  // the members' list places, cell by cell
   };
-
-  // A sort of a fleet-sized list costs about as much as two dozen searches of the record save
-  // (callgrind of a battle's steps): lists searched fewer times while they stand are not sorted.
-  static constexpr uint32_t kOutwardSearch = 24;
-  static constexpr uint32_t kBusy = 24;
 
   // The record serving a search of list now; null when the search reads the members.
   static const Record* of(const Selection& list) {
@@ -401,25 +381,16 @@ class PlacedMembers {
     for (Record& record : cache.m_slots) {
       if (record.list == &list) {
         if (record.bodies != bodies || record.stamp != list.stamp()) {
-          // A list searched many times while the bodies last stood is likely to be again: it is
-          // recorded and sorted at once.
-          const bool busy = record.stamp == list.stamp() && record.searches >= kBusy;
           remember(record, list, bodies);
-          if (busy) {
-            gather(record, list);
-            sortIntoCells(record);
-          }
         } else if (!record.gathered) {
           gather(record, list);
         }
-        if (++record.searches == kOutwardSearch && record.gathered && !record.sorted) sortIntoCells(record);
         record.lastUse = cache.m_clock;
         return record.gathered ? &record : nullptr;
       }
       if (record.lastUse < oldest->lastUse) oldest = &record;
     }
     remember(*oldest, list, bodies);
-    oldest->searches = 1;
     oldest->lastUse = cache.m_clock;
     return nullptr;
   }
@@ -436,8 +407,6 @@ class PlacedMembers {
     record.bodies = bodies;
     record.stamp = list.stamp();
     record.gathered = false;
-    record.searches = 0;
-    record.sorted = false;
   }
   static void gather(Record& record, const Selection& list) {
     const uint32_t count = list.size();
@@ -460,190 +429,10 @@ class PlacedMembers {
     }
     record.gathered = true;
   }
-  // The members into a grid of cubes of about kPerCell members each over the box that holds
-  // them all. Where a member falls and the cubes' size serve only locality: a search reads each
-  // cell's own box of its members. The cells that hold members are kept, in the grid's order.
-  [[gnu::noinline]] static void sortIntoCells(Record& record) {
-    constexpr uint32_t kPerCell = 8;
-    const uint32_t count = static_cast<uint32_t>(record.xs.size());
-    if (std::memchr(record.live.data(), 1, count) != nullptr) return;
-    const float* axes[3] = {record.xs.data(), record.ys.data(), record.zs.data()};
-    // The least and greatest of each axis four members at a time (the last four overlap the
-    // ones before), and whether all are finite.
-    float lo[3], hi[3];
-    const Lanes big = Lanes{} + std::numeric_limits<float>::max();
-    for (int a = 0; a < 3; ++a) {
-      const float* v = axes[a];
-      Lanes least = LoadLanes(v), most = least;
-      Masks finite = Masks{} - 1;
-      for (uint32_t i = 0; i < count; i += 4) {
-        const Lanes x = LoadLanes(v + std::min(i, count - 4));
-        least = x < least ? x : least;
-        most = x > most ? x : most;
-        finite &= AbsLanes(x) <= big;
-      }
-      if (LaneBits(finite) != 0xFu) return;
-      lo[a] = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
-      hi[a] = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
-    }
-    // The size: the largest extent shrunk until the grid has about count / kPerCell cells.
-    const double extent[3] = {double(hi[0]) - lo[0], double(hi[1]) - lo[1], double(hi[2]) - lo[2]};
-    const double target = std::max(1.0, static_cast<double>(count) / kPerCell);
-    double size = std::max({extent[0], extent[1], extent[2]});
-    uint32_t dims[3] = {1, 1, 1};
-    if (size > 0.0) {
-      for (int step = 0; step < 64; ++step) {
-        const double smaller = size * 0.8;
-        double cells = 1.0;
-        for (int a = 0; a < 3; ++a) cells *= std::floor(extent[a] / smaller) + 1.0;
-        if (cells > target) break;
-        size = smaller;
-      }
-      for (int a = 0; a < 3; ++a) dims[a] = static_cast<uint32_t>(std::floor(extent[a] / size)) + 1u;
-    }
-    const uint32_t total = dims[0] * dims[1] * dims[2];
-    // A member's cell on each axis, in range but for rounding and for a difference beyond the
-    // float range, which the bound takes back.
-    const float scale = size > 0.0 ? static_cast<float>(1.0 / size) : 0.0f;
-    const Lanes scales = Lanes{} + scale;
-    const Lanes last[3] = {Lanes{} + static_cast<float>(dims[0] - 1), Lanes{} + static_cast<float>(dims[1] - 1),
-                           Lanes{} + static_cast<float>(dims[2] - 1)};
-    const Lanes low[3] = {Lanes{} + lo[0], Lanes{} + lo[1], Lanes{} + lo[2]};
-    using Whole = int32_t __attribute__((vector_size(16)));
-    auto cellsOf = [&](uint32_t i) {
-      Whole cell{};
-      for (int a = 2; a >= 0; --a) {
-        Lanes at = (LoadLanes(axes[a] + i) - low[a]) * scales;
-        at = at < last[a] ? at : last[a];
-        cell = cell * static_cast<int32_t>(dims[a]) + __builtin_convertvector(at, Whole);
-      }
-      return cell;
-    };
-    static std::vector<uint32_t> s_cellOf, s_start;
-    static std::vector<Lanes> s_lo, s_hi;
-    s_cellOf.resize(count);
-    s_start.assign(total + 1, 0u);
-    s_lo.assign(total, Lanes{} + std::numeric_limits<float>::infinity());
-    s_hi.assign(total, Lanes{} - std::numeric_limits<float>::infinity());
-    for (uint32_t i = 0; i < count; i += 4) {
-      const uint32_t first = std::min(i, count - 4);
-      const Whole cell = cellsOf(first);
-      std::memcpy(&s_cellOf[first], &cell, sizeof cell);
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t cell = s_cellOf[i];
-      ++s_start[cell + 1];
-      const Lanes place{axes[0][i], axes[1][i], axes[2][i], 0.0f};
-      s_lo[cell] = place < s_lo[cell] ? place : s_lo[cell];
-      s_hi[cell] = place > s_hi[cell] ? place : s_hi[cell];
-    }
-    for (uint32_t c = 0; c < total; ++c) s_start[c + 1] += s_start[c];
-    record.cells.clear();
-    for (uint32_t c = 0; c < total; ++c) {
-      if (s_start[c + 1] == s_start[c]) continue;
-      Record::Cell cell;
-      std::memcpy(cell.lo, &s_lo[c], sizeof cell.lo);
-      std::memcpy(cell.hi, &s_hi[c], sizeof cell.hi);
-      cell.begin = s_start[c];
-      cell.end = s_start[c + 1];
-      record.cells.push_back(cell);
-    }
-    record.order.resize(count);
-    for (uint32_t i = 0; i < count; ++i) record.order[s_start[s_cellOf[i]]++] = i;
-    record.sorted = true;
-  }
 
   Record m_slots[kSlots];
   uint64_t m_clock = 0;
 };
-
-// The best tier and score of a sorted record's list searched from origin nearest cells first:
-// the cell of the least distance until a scored member is found, then every other cell whose
-// box may hold a member as good as the best so far. A cell whose least distance exceeds the
-// farthest a member of band K can stand (the band's upper edge, one band more for the rounding
-// of the offsets, the sum of squares, the root and the division, and a margin on top) holds no
-// member scoring as well as band K + least. Fills tied with the list places of the alive,
-// uncaptured members of the least score, in list order, and answers false when it found no such
-// member (the captured and dead ones, never visited, rank then).
-bool searchOutward(const PlacedMembers::Record& placed, const Selection& targets, const AttackSortData& data,
-                   const Bands& b, uint32_t least, const vector3& origin, std::vector<uint32_t>& tied) {
-  tied.clear();
-  const auto& cells = placed.cells;
-  const uint32_t cellCount = static_cast<uint32_t>(cells.size());
-  static std::vector<double> s_gaps;
-  s_gaps.resize(cellCount);
-  // A cell's least distance is taken in floats, lane by lane: the sum of the squared gaps is
-  // within a few float roundings of the exact one (one that overflows or underflows errs on
-  // the side the test below allows for), and a cell goes only when it exceeds the reach by far
-  // more than that.
-  const Lanes o = LanesOf(origin);
-  const Lanes zero{};
-  uint32_t nearest = 0;
-  for (uint32_t c = 0; c < cellCount; ++c) {
-    const PlacedMembers::Record::Cell& cell = cells[c];
-    const Lanes below = LoadLanes(cell.lo) - o;
-    const Lanes above = o - LoadLanes(cell.hi);
-    Lanes gap = below > above ? below : above;
-    gap = gap > zero ? gap : zero;
-    const Lanes squares = gap * gap;
-    const double sum = static_cast<double>(squares[0] + squares[1] + squares[2]) * (1.0 - 1.0e-5);
-    s_gaps[c] = sum;
-    if (sum < s_gaps[nearest]) nearest = c;
-  }
-  bool found = false;
-  uint64_t best = 0;
-  double reach = std::numeric_limits<double>::infinity();  // squared
-  auto visit = [&](uint32_t c) {
-    const PlacedMembers::Record::Cell& cell = cells[c];
-    for (uint32_t k = cell.begin; k < cell.end; ++k) {
-      const uint32_t at = placed.order[k];
-      const vector3 place(placed.xs[at], placed.ys[at], placed.zs[at]);
-      const vector3 offset = place - origin;
-      // Beyond the reach by its sum of squares alone, with room for their roundings.
-      if (static_cast<double>(offset.lengthSquared()) * (1.0 - 1.0e-5) > reach) continue;
-      const float distance = offset.length();
-      const uint32_t band = wholeUnsigned(distance / b.priorityDistance);
-      if (found && static_cast<uint64_t>(band) + least > best) continue;
-      Sob* x = targets[at];
-      if (x->getCurrentHealth() <= 0.0f) continue;
-      const uint64_t score = static_cast<uint64_t>(band) + targetFamilyPriority(data, x);
-      if (found && score > best) continue;
-      if (beingCapturedByFriendly(x, data.attacker)) continue;
-      if (!found || score < best) {
-        tied.clear();
-        found = true;
-        best = score;
-        const uint64_t bands = best - least;
-        reach = std::numeric_limits<double>::infinity();
-        // A band this high may stand for any greater distance.
-        if (bands < std::numeric_limits<uint32_t>::max() - 2u) {
-          const double edge = (static_cast<double>(bands) + 2.0) * b.priorityDistance * (1.0 + 1.0e-5) + 1.0e-18;
-          reach = edge * edge;
-        }
-      }
-      tied.push_back(at);
-    }
-    s_gaps[c] = -1.0;
-  };
-  // The nearest cells until one holds a scored member.
-  visit(nearest);
-  while (!found) {
-    nearest = cellCount;
-    double gap = std::numeric_limits<double>::infinity();
-    for (uint32_t c = 0; c < cellCount; ++c) {
-      if (s_gaps[c] >= 0.0 && s_gaps[c] < gap) {
-        nearest = c;
-        gap = s_gaps[c];
-      }
-    }
-    if (nearest == cellCount) return false;
-    visit(nearest);
-  }
-  for (uint32_t c = 0; c < cellCount; ++c)
-    if (s_gaps[c] >= 0.0 && s_gaps[c] <= reach) visit(c);
-  std::sort(tied.begin(), tied.end());
-  return true;
-}
 
 }  // namespace
 
@@ -655,8 +444,6 @@ bool searchOutward(const PlacedMembers::Record& placed, const Selection& targets
 // The band grows with the sum of squares the distance is taken from (the root, the division and
 // the rounding down never fall as it rises), and the best score only falls: a member whose sum
 // is at least that of one passed over is passed over without its distance.
-// A list sorted into cells is searched outward from the point of measure instead, the tie
-// gathered there put in list order; without a scored member there, the scan ranks the list.
 Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
   const uint32_t count = targets.size();
   if (count == 0) return nullptr;
@@ -708,21 +495,7 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
     }
     s_tied.push_back(x);
   };
-  const PlacedMembers::Record* placed = PlacedMembers::of(targets);
-  if (placed != nullptr && placed->sorted && from != nullptr && std::isfinite(origin.x) && std::isfinite(origin.y) &&
-      std::isfinite(origin.z)) {
-    static std::vector<uint32_t> s_tiedPlaces;
-    if (searchOutward(*placed, targets, data, b, least, origin, s_tiedPlaces)) {
-      CompareShipsByPriority compare(data);
-      Sob* best = targets[s_tiedPlaces[0]];
-      for (size_t i = 1; i < s_tiedPlaces.size(); ++i) {
-        Sob* x = targets[s_tiedPlaces[i]];
-        if (compare.Compare(x, best)) best = x;
-      }
-      return best;
-    }
-  }
-  if (placed != nullptr) {
+  if (const PlacedMembers::Record* placed = PlacedMembers::of(targets)) {
     // Once the best is scored, a member whose distance alone passes it over goes whether it is
     // alive or not (a dead one cannot be chosen over a scored one): its health is not read. One
     // passed over dead bounds the later sums as one alive does.
