@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -22,6 +23,7 @@
 #include "game/players/alliance.h"
 #include "game/players/gameevents.h"
 #include "game/squadrons/retaliation.h"
+#include "game/world/itweak.h"
 #include "game/ships/shipconfig.h"
 #include "game/ships/upcalls.h"
 #include "support/report_capture.h"
@@ -718,6 +720,258 @@ TEST_F(AttackTest, SearchesOfClusteredFleetsAgreeWithThePlainScan) {
   lists.clear();
   rockType->m_attackFamily = -1;
   vr2test::setStaticCreate(SobType::Asteroid, nullptr);
+}
+
+// Long lists searched again and again while no member moves, from many points: the later
+// searches of a standing list visit its members nearest the point first and stop where no
+// farther one can score as well as the best found. Each case a fleet's shape and a priority band
+// size; every search, from every point, with and without a preferred target, against the plain
+// scan.
+TEST_F(AttackTest, SearchesOfStandingListsFromManyPointsAgreeWithThePlainScan) {
+  std::set<const Ship*>& s_held = HeldByAllies();
+  Lcg next{31337};
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Member {
+    const char* type;
+    vector3 at;
+    bool dead;
+    bool held;
+  };
+  const char* families[] = {"Fighter", "Frigate", "Capital"};
+  auto family = [&]() { return families[next(3)]; };
+  // Some dead, some held by an ally, of the given share in twelve each.
+  auto mixed = [&](const vector3& at, uint32_t dead, uint32_t held) {
+    return Member{family(), at, next(12) < dead, next(12) < held};
+  };
+  // A lattice of n members spaced by step about centre.
+  auto lattice = [&](std::vector<Member>& out, uint32_t n, const vector3& centre, float step, uint32_t dead,
+                     uint32_t held) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const vector3 at(static_cast<float>(next(9)) - 4.0f, static_cast<float>(next(3)) - 1.0f,
+                       static_cast<float>(next(9)) - 4.0f);
+      out.push_back(mixed(centre + at * step, dead, held));
+    }
+  };
+  const vector3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  struct Case {
+    const char* what;
+    float band;
+    std::function<std::vector<Member>()> members;
+    std::vector<vector3> from;
+  };
+  const Case cases[] = {
+      {"members at exactly the bands' edges and one step either side, along the axes", 1000.0f,
+       [&] {
+         std::vector<Member> out;
+         for (int k = 0; k < 12; ++k)
+           for (const vector3& axis : axes) {
+             const float edge = 1000.0f * static_cast<float>(k);
+             for (float r : {edge, std::nextafter(edge, 0.0f), std::nextafter(edge, inf)})
+               out.push_back(mixed(axis * r, 1, 1));
+           }
+         return out;
+       },
+       {{0, 0, 0}, {0.5f, 0, 0}, {1000, 0, 0}, {-3000, 0, 0}, {0, 0, 1.0e-3f}, {0, 6000, 0}}},
+      {"the same at the tuning's band size", 0.99f,
+       [&] {
+         std::vector<Member> out;
+         for (int k = 0; k < 10; ++k)
+           for (const vector3& axis : axes) {
+             const float edge = 0.99f * static_cast<float>(k * 3);
+             for (float r : {edge, std::nextafter(edge, 0.0f), std::nextafter(edge, inf)})
+               out.push_back(mixed(axis * r, 1, 1));
+           }
+         return out;
+       },
+       {{0, 0, 0}, {0.99f, 0, 0}, {0, -2.97f, 0}, {1.0e-6f, 0, 0}}},
+      {"equal scores far apart: frigates around a sphere, fighters one band nearer", 1000.0f,
+       [&] {
+         std::vector<Member> out;
+         const vector3 spread[] = {{0.6f, 0, 0.8f}, {-0.8f, 0.6f, 0}, {0, -0.6f, -0.8f}, {0.48f, 0.6f, -0.64f}};
+         for (int i = 0; i < 40; ++i) {
+           const vector3 direction = i < 24 ? axes[i % 6] : spread[i % 4] * (i % 8 < 4 ? 1.0f : -1.0f);
+           out.push_back(Member{"Frigate", direction * 5500.0f, next(8) == 0, next(8) == 0});
+           out.push_back(Member{"Fighter", direction * 4500.0f, next(8) == 0, next(8) == 0});
+         }
+         return out;
+       },
+       {{0, 0, 0}, {0.25f, 0, 0}, {0, 0, -0.25f}, {200, 100, 0}}},
+      {"the best far away: near members dead, held or unlisted", 1000.0f,
+       [&] {
+         std::vector<Member> out;
+         for (int i = 0; i < 60; ++i) {
+           const vector3 at(static_cast<float>(next(7)) * 10.0f, 0.0f, static_cast<float>(next(7)) * 10.0f);
+           const uint32_t kind = next(3);
+           out.push_back(Member{kind == 2 ? "Capital" : family(), at, kind == 0, kind == 1});
+         }
+         // Within, on and just beyond ten thousand bands, where an unlisted family's score
+         // starts.
+         for (float x : {3.0e4f, 3.0e6f, 9.9995e6f, 1.0e7f, 1.00005e7f, 2.0e7f})
+           for (const vector3& axis : axes) out.push_back(Member{next(2) == 0 ? "Frigate" : "Fighter", axis * x, false, false});
+         return out;
+       },
+       {{30, 0, 30}, {0, 0, 0}, {-5000, 0, 0}, {2.0e7f, 0, 0}}},
+      {"every member at one point", 1000.0f,
+       [&] {
+         std::vector<Member> out;
+         for (int i = 0; i < 64; ++i) out.push_back(mixed({1500, 20, -40}, 2, 2));
+         return out;
+       },
+       {{1500, 20, -40}, {1500, 20, -39.5f}, {-90000, 0, 0}}},
+      {"two points and a lattice", 1000.0f,
+       [&] {
+         std::vector<Member> out;
+         for (int i = 0; i < 30; ++i) out.push_back(mixed(i % 2 == 0 ? vector3(0, 0, 0) : vector3(2999.5f, 0, 0), 2, 2));
+         lattice(out, 40, {0, 0, 0}, 500.0f, 2, 2);
+         return out;
+       },
+       {{0, 0, 0}, {2999.5f, 0, 0}, {1500, 0, 0}, {1499.75f, 0, 0}, {500, -1500, 0}, {-1000, 1000, 2000}}},
+      {"a lattice far coarser than the tuning's band size", 0.99f,
+       [&] {
+         std::vector<Member> out;
+         lattice(out, 120, {0, 0, 0}, 50.0f, 2, 2);
+         lattice(out, 40, {300, -100, 0}, 20.0f, 2, 2);
+         return out;
+       },
+       {{0, 0, 0}, {25, -75, 0}, {0, -200, 0}, {120, 130, -210}, {-400, 0, 0}, {300, -100, 0}, {310, -160, 30}}},
+      {"a band far wider than the fleet: every member in band 0", 1.0e30f,
+       [&] {
+         std::vector<Member> out;
+         lattice(out, 100, {0, 0, 0}, 700.0f, 2, 2);
+         return out;
+       },
+       {{0, 0, 0}, {2100, 0, -700}, {1.0e20f, 0, 0}, {700, -2100, 1400}}},
+      {"a band so narrow that every member's band is saturated", 1.0e-30f,
+       [&] {
+         std::vector<Member> out;
+         lattice(out, 100, {0, 0, 0}, 700.0f, 2, 2);
+         return out;
+       },
+       {{0, 0, 0}, {700, 0, 700}, {-5.0e4f, 0, 0}, {0, -1400, 0}}},
+      {"tiny places and a tiny band", 1.0e-19f,
+       [&] {
+         std::vector<Member> out;
+         lattice(out, 100, {0, 0, 0}, 3.0e-20f, 2, 2);
+         lattice(out, 20, {1.0e-17f, 0, 0}, 1.0e-19f, 2, 2);
+         return out;
+       },
+       {{0, 0, 0}, {3.0e-20f, 0, 0}, {1.0e-17f, 0, 0}, {-1.0e-18f, 0, 0}}},
+      {"huge places", 1000.0f,
+       [&] {
+         std::vector<Member> out;
+         lattice(out, 80, {0, 0, 0}, 3.0e37f, 2, 2);
+         lattice(out, 30, {0, 0, 0}, 600.0f, 2, 2);
+         // So far apart that their difference is beyond the float range.
+         out.push_back(Member{"Frigate", vector3(3.0e38f, 0, 0), false, false});
+         out.push_back(Member{"Fighter", vector3(-3.0e38f, 0, 600), false, false});
+         return out;
+       },
+       {{0, 0, 0}, {3.0e37f, 0, 0}, {-1.2e38f, 3.0e37f, 0}, {1.0e30f, 0, 0}, {3.0e38f, 0, 0}, {-3.0e38f, 0, 0}}},
+      {"dead and held members nearest, the others behind them", 1000.0f,
+       [&] {
+         std::vector<Member> out;
+         lattice(out, 80, {0, 0, 0}, 300.0f, 6, 6);
+         lattice(out, 40, {0, 0, 0}, 3000.0f, 1, 1);
+         return out;
+       },
+       {{0, 0, 0}, {600, 0, 300}, {0, 0, 9000}, {300, -900, 0}, {-600, 1200, 300}}},
+      {"every member dead or held", 1000.0f,
+       [&] {
+         std::vector<Member> out;
+         for (int i = 0; i < 60; ++i) {
+           const bool dead = next(2) == 0;
+           out.push_back(Member{family(), vector3(static_cast<float>(next(9)) * 400.0f, 0, 0), dead, !dead || next(2) == 0});
+         }
+         return out;
+       },
+       {{0, 0, 0}, {1600, 0, 0}}},
+      {"a member not at a number", 1000.0f,
+       [&] {
+         std::vector<Member> out;
+         lattice(out, 70, {0, 0, 0}, 800.0f, 2, 2);
+         out.insert(out.begin() + 30, Member{"Capital", vector3(nan, 0, 0), false, false});
+         return out;
+       },
+       {{0, 0, 0}, {3200, 800, 0}, {800, -2400, -800}}},
+      {"the last member not at a number", 1000.0f,
+       [&] {
+         std::vector<Member> out;
+         lattice(out, 70, {0, 0, 0}, 800.0f, 2, 2);
+         out.push_back(Member{"Frigate", vector3(0, 0, nan), false, false});
+         return out;
+       },
+       {{0, 0, 0}, {3200, 800, 0}, {800, -2400, -800}}},
+      {"a member at infinity", 1000.0f,
+       [&] {
+         std::vector<Member> out;
+         lattice(out, 70, {0, 0, 0}, 800.0f, 2, 2);
+         out.push_back(Member{"Frigate", vector3(0, -inf, 0), false, false});
+         return out;
+       },
+       {{0, 0, 0}, {3200, 800, 0}}},
+      {"searched from places that are not numbers or infinite", 1000.0f,
+       [&] {
+         std::vector<Member> out;
+         lattice(out, 70, {0, 0, 0}, 800.0f, 2, 2);
+         return out;
+       },
+       {{0, 0, 0}, {nan, 0, 0}, {0, inf, 0}, {-inf, 0, 0}, {800, 0, 0}, {0, -1600, 800}, {2400, 1600, -3200}}},
+  };
+  Ship& attacker = WorldShip("Raider", PlayerAt(0));
+  ITweak* tweak = ITweak::i();
+  ASSERT_NE(tweak, nullptr);
+  const float tunedBand = tweak->combatInfo.priorityDistanceBandSize;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tweak->combatInfo.priorityDistanceBandSize = c.band;
+    s_held.clear();
+    Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, [](Ship&) -> ShipCompanion* { return new HeldMark; });
+    Selection targets(UntrackedMask);
+    for (const Member& m : c.members()) {
+      Ship& ship = Target(m.type, m.at);
+      if (m.dead) ship.setCurrentHealth(0.0f);
+      if (m.held) s_held.insert(&ship);
+      for (uint32_t k = next(3); k > 0; --k) ship.m_shipsAttacking.push_back(&ship);
+      targets.push_back_no_find(&ship);
+    }
+    Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, nullptr);
+    ASSERT_GE(targets.size(), 48u);
+    // Rounds 3 and 4 follow a move of one member and of every member: the list searched many
+    // times before is searched at once through its members' new places.
+    std::vector<Ship*> ships;
+    for (Sob* sob : targets) ships.push_back(static_cast<Ship*>(sob));
+    for (int round = 0; round < 5; ++round) {
+      if (round >= 3) {
+        for (size_t i = 0; i < ships.size(); ++i) {
+          if (round == 3 && i != ships.size() / 2) continue;
+          Ship& ship = *ships[i];
+          const vector3 at = ship.getPosition();
+          // The member in the middle comes to the first point; the others shift a little.
+          ship.getRigidBody()->setPosition(round == 3 ? c.from[0] : vector3(at.x, at.y + 0.5f * c.band, at.z));
+          ship.changedPosition();
+        }
+      }
+      // Every point three times, and the points again until the list has been searched at
+      // least 40 times as it stands (the sort into cells waits for busy lists).
+      const size_t points = std::max<size_t>(c.from.size(), (40 + 2) / 3);
+      for (size_t point = 0; point < points; ++point) {
+        const vector3& from = c.from[point % c.from.size()];
+        attacker.getRigidBody()->setPosition(from);
+        attacker.changedPosition();
+        for (int ask = 0; ask < 3; ++ask) {
+          AttackSortData data{ask == 2 && round == 2 ? nullptr : Info("Raider"), &attacker, nullptr};
+          if (ask == 1) data.currentTarget = targets[next(targets.size())];
+          EXPECT_EQ(bestByPriority(targets, data), ScanForBest(targets, data))
+              << "round " << round << ", ask " << ask << ", from " << from.x << " " << from.y << " " << from.z;
+        }
+      }
+    }
+    // Without a point to measure from, every distance is 0.
+    const AttackSortData nowhere{Info("Raider"), nullptr, nullptr};
+    EXPECT_EQ(bestByPriority(targets, nowhere), ScanForBest(targets, nowhere));
+  }
+  tweak->combatInfo.priorityDistanceBandSize = tunedBand;
 }
 
 // ---- what may be attacked ----------------------------------------------------------------------
