@@ -286,10 +286,15 @@ bool CompareByAngle(const AttackSortData& data, Sob* left, Sob* right) {
   const Ship* a = data.attacker;
   if (a == nullptr) return false;
   const vector3 heading = a->getCoordSys().GetRow(2);
+  // A direction that is not a number (an object at the attacker's very place, or at a place
+  // that is not finite) ranks last, as the processor's conversion of it ranks it: the least
+  // whole number, taken here without a conversion out of range.
   auto ahead = [&](const Sob* x) {
     vector3 u = x->getPosition() - a->getPosition();
     u.Normalize();
-    return static_cast<int32_t>(std::floor(10.0f * dot(u, heading)));
+    const float tenths = std::floor(10.0f * dot(u, heading));
+    if (!(tenths >= -2147483648.0f && tenths < 2147483648.0f)) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(tenths);
   };
   const int32_t l = ahead(left);
   const int32_t r = ahead(right);
