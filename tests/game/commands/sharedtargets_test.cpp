@@ -35,6 +35,30 @@ struct Round {
   bool keyed = false;
 };
 
+// A step of the random rounds, made alike on a holder's list and on its plain copy: appended to
+// another list's first member (often one it holds already) and any object, each half the time.
+template <typename Below, typename Any>
+void appendAlike(SharedTargets& held, Selection& copy, const Selection& other, Below& below, Any& anySob) {
+  Selection more;
+  if (below(2) == 0 && !other.empty()) more.push_back(other[0]);
+  if (below(2) == 0) more.push_back(anySob());
+  held.append(more);
+  copy.append(more);
+}
+
+// Another such step: any object removed from the list or added to it through the holder's edit.
+template <typename Below, typename Any>
+void editAlike(SharedTargets& held, Selection& copy, Below& below, Any& anySob) {
+  Sob* sob = anySob();
+  if (below(2) == 0) {
+    held.edit().remove(sob);
+    copy.remove(sob);
+  } else {
+    held.edit().push_back(sob);
+    copy.push_back(sob);
+  }
+}
+
 class SharedTargetsVsCopies : public vr2test::SobIDGame, public ::testing::WithParamInterface<Round> {};
 class SharedTargetsTest : public vr2test::SobIDGame {};
 class SharedTargetsDerivedFixed : public vr2test::SobSaveGame {};
@@ -112,25 +136,12 @@ TEST_P(SharedTargetsVsCopies, EveryHolderReadsWhatItsOwnCopyWouldHold) {
         copies[i]->makeElementsParam(&notRejected, &rejected);
         break;
       }
-      case 5: {  // appended to, often with members it holds already
-        Selection more;
-        if (below(2) == 0 && !copies[j]->empty()) more.push_back((*copies[j])[0]);
-        if (below(2) == 0) more.push_back(anySob());
-        held[i]->append(more);
-        copies[i]->append(more);
+      case 5:  // appended to, often with members it holds already
+        appendAlike(*held[i], *copies[i], *copies[j], below, anySob);
         break;
-      }
-      case 6: {  // edited directly
-        Sob* sob = anySob();
-        if (below(2) == 0) {
-          held[i]->edit().remove(sob);
-          copies[i]->remove(sob);
-        } else {
-          held[i]->edit().push_back(sob);
-          copies[i]->push_back(sob);
-        }
+      case 6:  // edited directly
+        editAlike(*held[i], *copies[i], below, anySob);
         break;
-      }
       case 7:
       case 8: {  // a member dies and another object takes its place
         const auto k = static_cast<std::size_t>(below(round.objects));
@@ -395,25 +406,12 @@ TEST_P(SharedTargetsDerived, EveryHolderReadsAndSavesWhatItsOwnCopyWould) {
         copies[i]->makeElementsParam(&notRejected, &rejected);
         break;
       }
-      case 7: {  // appended to
-        Selection more;
-        if (below(2) == 0 && !copies[j]->empty()) more.push_back((*copies[j])[0]);
-        if (below(2) == 0) more.push_back(anySob());
-        held[i]->append(more);
-        copies[i]->append(more);
+      case 7:  // appended to
+        appendAlike(*held[i], *copies[i], *copies[j], below, anySob);
         break;
-      }
-      case 8: {  // edited directly
-        Sob* sob = anySob();
-        if (below(2) == 0) {
-          held[i]->edit().remove(sob);
-          copies[i]->remove(sob);
-        } else {
-          held[i]->edit().push_back(sob);
-          copies[i]->push_back(sob);
-        }
+      case 8:  // edited directly
+        editAlike(*held[i], *copies[i], below, anySob);
         break;
-      }
       case 9:
       case 10:
       case 11:
