@@ -84,11 +84,18 @@ Selection& SharedTargets::edit() {
 
 SharedTargets::Shared::~Shared() {
   forgetFilters();
-  if (root != nullptr) {
-    std::vector<Shared*>& siblings = root->derived;
-    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
-    if (siblings.empty()) root->passRemovals(false);
-  }
+  if (root != nullptr) leaveRoot();
+}
+
+void SharedTargets::Shared::leaveRoot() {
+  std::vector<Shared*>& siblings = root->derived;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  if (siblings.empty()) root->passRemovals(false);
+}
+
+void SharedTargets::Shared::placeInRoot() {
+  placeOf.assign(root->size(), kAbsent);
+  for (uint32_t i = 0; i < rootPlaces.size(); ++i) placeOf[rootPlaces[i]] = i;
 }
 
 void SharedTargets::Shared::hangOff(Shared& list, const std::vector<uint32_t>& from) {
@@ -103,8 +110,7 @@ void SharedTargets::Shared::hangOff(Shared& list, const std::vector<uint32_t>& f
   } else {
     for (uint32_t i = 0; i < count; ++i) rootPlaces[i] = list.rootPlaces[from[i]];
   }
-  placeOf.assign(root->size(), kAbsent);
-  for (uint32_t i = 0; i < count; ++i) placeOf[rootPlaces[i]] = i;
+  placeInRoot();
 }
 
 // As the list's own removal of the member would go: its last member fills the gap.
@@ -133,9 +139,7 @@ void SharedTargets::Shared::removedAt(uint32_t index, uint32_t last) {
 
 SharedTargets::Shared* SharedTargets::Shared::detach() {
   Shared* from = root;
-  std::vector<Shared*>& siblings = from->derived;
-  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
-  if (siblings.empty()) from->passRemovals(false);
+  leaveRoot();
   root = nullptr;
   rootPlaces = {};
   placeOf = {};
@@ -219,8 +223,7 @@ void SharedTargets::filter(Selection::PredicateParam keep, void* user, const Fil
     static_cast<Selection&>(list) = s_left;
     s_left.clear();
     list.rootPlaces.swap(s_places);
-    for (uint32_t i = 0; i < list.placeOf.size(); ++i) list.placeOf[i] = Shared::kAbsent;
-    for (uint32_t i = 0; i < list.rootPlaces.size(); ++i) list.placeOf[list.rootPlaces[i]] = i;
+    list.placeInRoot();
     passedUnder(list);
     return;
   }

@@ -120,6 +120,10 @@ class SharedTargets : public Saveable {
     // Hangs off list's root (list itself when it is one), this list's members being list's
     // members at the indices from, in that order.
     void hangOff(Shared& list, const std::vector<uint32_t>& from);
+    // Leaves root's derived lists (root stays set).
+    void leaveRoot();
+    // placeOf made anew from rootPlaces, one place for each member of root.
+    void placeInRoot();
     // Root's member at index left, its last member (at last) moving into the place.
     void rootRemoved(uint32_t index, uint32_t last);
     void removedAt(uint32_t index, uint32_t last) override;
