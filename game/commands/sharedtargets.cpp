@@ -1,9 +1,34 @@
 #include "game/commands/sharedtargets.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
+#include "app/savegame/saveobject.h"
 #include "game/world/sob/sob.h"
+
+namespace {
+
+// The lists restored from empty as a holder's own, by the digest of their saved members (a
+// digest's lists in the order they came). Each leaves when it goes: a list found here is
+// alive, and is taken only when it holds the saved members still.
+std::unordered_map<uint64_t, std::vector<Selection*>> s_restored;
+
+// The holder's list whose restore is under way, and what its saved members turned out to be:
+// their digest, and the restored list that holds them when there is one.
+Selection* s_restoring = nullptr;
+bool s_digested = false;
+uint64_t s_digest = 0;
+Selection* s_same = nullptr;
+
+uint64_t DigestOf(void* const* objects, unsigned count) {
+  uint64_t digest = count;
+  for (unsigned i = 0; i < count; ++i)
+    digest = (digest ^ reinterpret_cast<uintptr_t>(objects[i])) * 0x9E3779B97F4A7C15ull;
+  return digest ^ (digest >> 29);
+}
+
+}  // namespace
 
 SharedTargets::SharedTargets() : m_list(new Shared) {}
 
@@ -85,6 +110,12 @@ Selection& SharedTargets::edit() {
 SharedTargets::Shared::~Shared() {
   forgetFilters();
   if (root != nullptr) leaveRoot();
+  if (restoredUnder) {
+    const auto found = s_restored.find(savedDigest);
+    std::vector<Selection*>& lists = found->second;
+    lists.erase(std::find(lists.begin(), lists.end(), this));
+    if (lists.empty()) s_restored.erase(found);
+  }
 }
 
 void SharedTargets::Shared::leaveRoot() {
@@ -281,4 +312,64 @@ void SharedTargets::append(const Selection& other) {
 
 bool SharedTargets::save(SaveGameData* data, SaveType type) { return m_list->save(data, type); }
 
-bool SharedTargets::restore(SaveGameData* data) { return edit().restore(data); }
+bool SharedTargets::restore(SaveGameData* data) {
+  Selection& own = edit();
+  // Only a list a copy of another holder's could stand for: empty, tracked, without flags.
+  if (!own.empty() || !m_list->withoutFlags() || m_list->root != nullptr) return own.restore(data);
+  return restoreShared(data);
+}
+
+// A load restores every attack style's target list of a battle, each as large as a fleet: as one
+// list shared they cost the members one back-reference, where copies cost them thousands.
+bool SharedTargets::restoreShared(SaveGameData* data) {
+  Shared& own = *m_list;
+  Selection* const outer = s_restoring;
+  s_restoring = &own;
+  s_digested = false;
+  s_same = nullptr;
+  const bool restored = own.restore(data);
+  const bool digested = s_digested;
+  const uint64_t digest = s_digest;
+  auto* const same = static_cast<Shared*>(s_same);
+  s_restoring = outer;
+  s_same = nullptr;
+  if (!restored) return false;
+  if (same != nullptr) {
+    if (own.withoutFlags()) {
+      ++same->holders;
+      release();
+      m_list = same;
+    } else {
+      // The members the fill would have added, under the flags the file gave.
+      static_cast<Selection&>(own) = static_cast<const Selection&>(*same);
+    }
+    return true;
+  }
+  if (digested && own.withoutFlags() && own.knownFreeOfRepeats()) {
+    own.restoredUnder = true;
+    own.savedDigest = digest;
+    s_restored[digest].push_back(&own);
+  }
+  return true;
+}
+
+// The saved members are the list's when they are its members in order, none twice and none
+// other than a space object, as the fill would add them.
+bool SharedTargets::Shared::adoptSaved(void* const* objects, unsigned count) {
+  if (this != s_restoring || !empty()) return false;
+  s_digest = DigestOf(objects, count);
+  s_digested = true;
+  const auto found = s_restored.find(s_digest);
+  if (found == s_restored.end()) return false;
+  for (Selection* candidate : found->second) {
+    const Selection& list = *candidate;
+    if (list.size() != count) continue;
+    bool same = true;
+    for (unsigned i = 0; i < count && same; ++i) same = objects[i] == static_cast<void*>(static_cast<SaveObject*>(list[i]));
+    if (same) {
+      s_same = candidate;
+      return true;
+    }
+  }
+  return false;
+}

@@ -14,6 +14,10 @@
 // as its own tracked copy would; a holder that changes it, or a change of the root through
 // its holder, takes a real tracked copy first.
 //
+// A load shares as the save's holders did: a holder whose saved members are, in order, those of
+// a list restored before it in the load takes that list (a holder that would read the same
+// members from a copy of its own).
+//
 // Main thread only, as Selection.
 
 #include <cstdint>
@@ -133,6 +137,12 @@ class SharedTargets : public Saveable {
     // Returns the root, which may have no holder left.
     Shared* detach();
     bool save(SaveGameData* data, SaveType type) override;
+
+    // A list restored from empty as a holder's own, under the digest of its saved members:
+    // another holder's restore finds it there while it lives.
+    bool adoptSaved(void* const* objects, unsigned count) override;
+    bool restoredUnder = false;
+    uint64_t savedDigest = 0;
   };
   static Shared* shareable(const Selection& targets);
   // A list left with no holder goes, unless lists derived from it still hang off it; a root
@@ -140,6 +150,9 @@ class SharedTargets : public Saveable {
   static void dispose(Shared* list);
   static void disposeRoot(Shared* root);
   void filter(Selection::PredicateParam keep, void* user, const FilterKey* key);
+  // The holder's own empty list restored, or the holder sharing the list restored before with
+  // the same saved members.
+  bool restoreShared(SaveGameData* data);
   void release();
 
   Shared* m_list;

@@ -231,6 +231,8 @@ void Selection::removeAt(uint32_t index) {
 
 void Selection::removedAt(uint32_t, uint32_t) {}
 
+bool Selection::adoptSaved(void* const*, unsigned) { return false; }
+
 uint32_t Selection::find(const Sob* sob) {
   // A tracked member's entries name the set and hold its index; without repeats any of them
   // is the first occurrence, and the shorter of the two lists is searched.
@@ -832,6 +834,7 @@ class FillMembers {
 // waited on memory for every member of a battle's target lists. Each member's list of
 // selections is asked for a few members ahead, for the place its new entry goes.
 void Selection::pushSavedAll(void* const* objects, unsigned count) {
+  if (adoptSaved(objects, count)) return;
   if (this == s_filling && s_fillingChanges != s_backReferenceChanges) s_filling = nullptr;
   if (this != s_filling || !m_list.empty()) {
     for (unsigned i = 0; i < count; ++i) {

@@ -249,6 +249,10 @@ class Selection : public Saveable {
   virtual bool hasMember(const Sob* sob) const;
   /// save, writing word as the flag word.
   bool saveWithFlagWord(SaveGameData* data, SaveType type, uint32_t word);
+  /// A load's members of the set, as the save lists them (objects that need not be space
+  /// objects, maybe repeated), offered before any is added: true when the set stands for them
+  /// otherwise, and none is added.
+  virtual bool adoptSaved(void* const* objects, unsigned count);
 
  private:
   // Whether some member is held twice (only the *_no_find insertions make repeats); Unknown

@@ -295,17 +295,20 @@ TEST_F(SharedTargetsTest, AChangedResultIsNoLongerAFiltersResult) {
 }
 
 
-// The image of one list's chunk in a save of the world's ids, as a holder's row writes it.
-std::vector<uint8_t> imageOf(Saveable& list) {
+// The image of lists' chunks, one after another, in a save of the world's ids, as holders'
+// rows write them.
+std::vector<uint8_t> imageOfAll(std::initializer_list<Saveable*> lists) {
   SaveGameData data(nullptr, SM_Write, SST_Memory, SSWM_Binary);
   data.beginSaving(ST_Normal);
   EXPECT_TRUE(data.createIDMap(ST_Normal));
-  EXPECT_TRUE(list.save(&data, ST_Normal));
+  for (Saveable* list : lists) EXPECT_TRUE(list->save(&data, ST_Normal));
   EXPECT_TRUE(data.saveObjectDatabase(ST_Normal));
   data.endSaving();
   EXPECT_FALSE(data.failed()) << data.failure();
   return data.stream()->bytes();
 }
+
+std::vector<uint8_t> imageOf(Saveable& list) { return imageOfAll({&list}); }
 
 // Whether some member records a back-reference to the list.
 bool tracksSome(const Selection& list) {
@@ -531,6 +534,91 @@ TEST_F(SharedTargetsDerivedFixed, FilteredListsHangOffTheirSourceUntilChanged) {
   ASSERT_EQ(loaded.size(), count);
   EXPECT_TRUE(tracksSome(loaded.get()));
   EXPECT_FALSE(loaded.get().IsFlagSet(Untracked));
+}
+
+// A load shares as the save's holders did: a holder whose saved list holds, in order, the
+// members of a list restored before it takes that list, and reads, loses and changes members as
+// its own copy would. A list of other members, of another order, with a repeat or with flags
+// stays one of its own; so does one whose twin changed since (a sole holder edits its list in
+// place) or went.
+TEST_F(SharedTargetsDerivedFixed, ALoadSharesTheListsOfHoldersThatSavedTheSameMembers) {
+  std::vector<std::unique_ptr<TestSob>> sobs;
+  for (int i = 0; i < 6; ++i) sobs.push_back(savedSob());
+  auto listOf = [&](std::initializer_list<int> at, uint32_t mask = 0) {
+    auto list = std::make_unique<Selection>(mask);
+    for (int i : at) list->push_back_no_find(sobs[static_cast<std::size_t>(i)].get());
+    return list;
+  };
+  const auto all = listOf({0, 1, 2, 3, 4, 5});
+  const auto reversed = listOf({5, 4, 3, 2, 1, 0});
+  const auto fewer = listOf({0, 1, 2, 3, 4});
+  const auto ordered = listOf({0, 1, 2, 3, 4, 5}, KeepOrderMask);
+  const auto repeated = listOf({0, 1, 2, 3, 4, 5, 0});
+  // The holders' lists, three more of reversed, then the plain copies of the holders' lists.
+  const std::vector<uint8_t> image = imageOfAll({all.get(), all.get(), reversed.get(), fewer.get(), ordered.get(),
+                                                 repeated.get(), all.get(), reversed.get(), reversed.get(),
+                                                 reversed.get(), all.get(), all.get(), reversed.get(), fewer.get(),
+                                                 ordered.get(), repeated.get(), all.get()});
+  SaveGameData data(image, SSWM_Binary, "targets.sav");
+  ASSERT_TRUE(data.restoreIDMap()) << data.failure();
+  constexpr int kLists = 7;
+  std::vector<std::unique_ptr<SharedTargets>> held;
+  for (int i = 0; i < kLists; ++i) {
+    held.push_back(std::make_unique<SharedTargets>());
+    ASSERT_TRUE(held.back()->restore(&data)) << data.failure();
+  }
+  const std::vector<Sob*> loaded = membersOf(held[0]->get());
+  ASSERT_EQ(loaded.size(), 6u);
+  EXPECT_TRUE(held[1]->sharesWith(*held[0]));
+  EXPECT_TRUE(held[6]->sharesWith(*held[0]));
+  for (int i = 2; i < 6; ++i) {
+    for (int j = 0; j < kLists; ++j) EXPECT_EQ(held[i]->sharesWith(*held[j]), i == j) << i << " and " << j;
+  }
+  EXPECT_TRUE(held[4]->get().IsFlagSet(KeepOrder));
+  EXPECT_FALSE(held[0]->get().IsFlagSet(KeepOrder));
+  // Five lists for seven holders, each tracked by its members.
+  std::set<const Selection*> lists;
+  for (const auto& holder : held) lists.insert(&holder->get());
+  EXPECT_EQ(lists.size(), 5u);
+  for (const Selection* list : lists) EXPECT_TRUE(tracksSome(*list));
+
+  // reversed's list, changed in place by its sole holder (the same members in another order),
+  // and gone.
+  held[2]->edit().remove(loaded[4]);
+  held[2]->edit().push_back(loaded[4]);
+  SharedTargets stale;
+  SharedTargets again;
+  ASSERT_TRUE(stale.restore(&data)) << data.failure();
+  ASSERT_TRUE(again.restore(&data)) << data.failure();
+  EXPECT_FALSE(stale.sharesWith(*held[2]));
+  EXPECT_TRUE(again.sharesWith(stale));
+  again = SharedTargets();
+  stale = SharedTargets();
+  SharedTargets after;
+  ASSERT_TRUE(after.restore(&data)) << data.failure();
+  EXPECT_FALSE(after.sharesWith(*held[2]));
+  EXPECT_EQ(membersOf(after.get()), (std::vector<Sob*>{loaded[5], loaded[4], loaded[3], loaded[2], loaded[1], loaded[0]}));
+
+  std::vector<Selection> copies(kLists);
+  for (Selection& copy : copies) ASSERT_TRUE(copy.restore(&data)) << data.failure();
+  ASSERT_TRUE(data.loadObjectDatabase()) << data.failure();
+  copies[2].remove(loaded[4]);
+  copies[2].push_back(loaded[4]);
+  auto sameAsCopies = [&](const char* when) {
+    for (int i = 0; i < kLists; ++i) EXPECT_EQ(membersOf(held[i]->get()), membersOf(copies[i])) << when << ", list " << i;
+  };
+  sameAsCopies("loaded");
+
+  // A death (every list tracks it), then a change through one of the sharing holders.
+  for (auto& sob : vr2test::made()) {
+    if (sob.get() == loaded[2]) sob.reset();
+  }
+  sameAsCopies("after a death");
+  held[1]->edit().remove(loaded[3]);
+  copies[1].remove(loaded[3]);
+  sameAsCopies("after a change");
+  EXPECT_TRUE(held[6]->sharesWith(*held[0]));
+  EXPECT_FALSE(held[1]->sharesWith(*held[0]));
 }
 
 }  // namespace
