@@ -24,14 +24,7 @@ ByteReader ByteReader::Slice(std::size_t offset, std::size_t length) const {
   return ByteReader(m_data + offset, length);
 }
 
-bool ByteReader::Bytes(void* dst, std::size_t count) {
-  const uint8_t* p = View(count);
-  if (p == nullptr) return false;
-  if (count != 0) std::memcpy(dst, p, count);
-  return true;
-}
-
-const uint8_t* ByteReader::View(std::size_t count) {
+const uint8_t* ByteReader::ViewElse(std::size_t count) {
   if (m_failed || count > Remaining()) return Fail(), nullptr;
   // An empty view of an empty reader still needs a non-null answer.
   static const uint8_t nothing = 0;
@@ -87,7 +80,7 @@ bool ByteWriter::Seek(std::size_t pos) {
   return true;
 }
 
-uint8_t* ByteWriter::Room(std::size_t count) {
+uint8_t* ByteWriter::RoomElse(std::size_t count) {
   if (m_failed) return nullptr;
   // Writing nothing always fits, also where there is no buffer yet.
   static uint8_t nothing = 0;

@@ -79,6 +79,8 @@ class ByteReader {
   bool FixedText(std::string& out, std::size_t fieldSize);
 
  private:
+  // View for the cases other than some bytes that remain.
+  const uint8_t* ViewElse(std::size_t count);
   template <class T, bool BigEndian>
   T Get();
   bool Fail() {
@@ -150,6 +152,8 @@ class ByteWriter {
   bool Put(T v);
   // Where count bytes go at the position (growing the own buffer), or null when they do not fit.
   uint8_t* Room(std::size_t count);
+  // Room for the cases other than some bytes that fit a fixed buffer.
+  uint8_t* RoomElse(std::size_t count);
 
   uint8_t* m_fixed = nullptr;
   std::vector<uint8_t> m_own;
@@ -176,6 +180,21 @@ inline T ByteReader::Get() {
 
 inline uint8_t ByteReader::U8() { return Get<uint8_t, false>(); }
 
+// A load reads its numbers and records a few bytes at a time.
+inline const uint8_t* ByteReader::View(std::size_t count) {
+  if (m_failed || count == 0 || count > Remaining()) return ViewElse(count);
+  const uint8_t* p = m_data + m_position;
+  m_position += count;
+  return p;
+}
+
+inline bool ByteReader::Bytes(void* dst, std::size_t count) {
+  const uint8_t* p = View(count);
+  if (p == nullptr) return false;
+  if (count != 0) std::memcpy(dst, p, count);
+  return true;
+}
+
 inline bool ByteReader::U32LEArray(uint32_t* out, std::size_t count) {
   if (m_failed || count > Remaining() / 4) return Fail();
   const uint8_t* p = m_data + m_position;
@@ -195,6 +214,14 @@ inline bool ByteWriter::U32LEArray(const uint32_t* values, std::size_t count) {
     p[3] = uint8_t(values[i] >> 24);
   }
   return true;
+}
+
+// A fixed buffer's fields (a record, a header) are written a few bytes at a time.
+inline uint8_t* ByteWriter::Room(std::size_t count) {
+  if (m_fixed == nullptr || m_failed || count == 0 || count > m_size - m_position) return RoomElse(count);
+  uint8_t* p = m_fixed + m_position;
+  m_position += count;
+  return p;
 }
 
 template <class T, bool BigEndian>

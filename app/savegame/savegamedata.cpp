@@ -26,6 +26,26 @@ std::vector<Saveable*>& postRestoreQueue() {
   return s_queue;
 }
 
+// A record's bytes in file order: on the stack for the sizes fields have, which every field of
+// a save's records passes through.
+class RecordBytes {
+ public:
+  explicit RecordBytes(unsigned size) {
+    if (size > sizeof(m_small)) {
+      m_large.resize(size);
+      m_data = m_large.data();
+    }
+  }
+  RecordBytes(const RecordBytes&) = delete;
+  RecordBytes& operator=(const RecordBytes&) = delete;
+  uint8_t* data() { return m_data; }
+
+ private:
+  uint8_t m_small[64];
+  std::vector<uint8_t> m_large;
+  uint8_t* m_data = m_small;
+};
+
 // A record in memory to file order and back: numbers of 2, 4 and 8 bytes and structures of
 // 32-bit fields are stored big-endian; other sizes byte by byte.
 void toFileOrder(const uint8_t* memory, uint8_t* file, unsigned size) {
@@ -168,6 +188,7 @@ bool SaveGameData::readHeader() {
 }
 
 void SaveGameData::beginSaving(SaveType type) {
+  m_writtenRefs.clear();
   m_header.saveType = static_cast<uint32_t>(type);
   const uint8_t zeros[kHeaderBytes] = {};
   m_stream->writeToken(kHeaderToken);
@@ -195,6 +216,7 @@ void SaveGameData::endSaving() {
 }
 
 bool SaveGameData::seekToToken(const char* name) {
+  if (m_stream->takeToken(name)) return true;
   char token[SaveStream::TOKEN_CAPACITY + 1];
   while (m_stream->getNextToken(token, SaveStream::TOKEN_CAPACITY)) {
     if (sameName(token, name)) return true;
@@ -233,32 +255,38 @@ bool SaveGameData::readChunks(const char* name, void* object, const SaveData* ro
   const bool unique = keysUnique(rows, rowCount);
   unsigned next = 0;
   for (;;) {
-    if (!m_stream->getNextToken(token, SaveStream::TOKEN_CAPACITY)) {
-      fail("the stream ends inside the chunk %s", name);
-      return failedIn(name, nullptr);
-    }
-    if (sameName(token, name)) return true;
     const SaveData* row = nullptr;
-    if (unique) {
-      for (unsigned k = 0, i = next; k < rowCount; ++k, i = i + 1 == rowCount ? 0 : i + 1) {
-        if (sameName(token, rows[i].key)) {
-          row = &rows[i];
-          next = i + 1 == rowCount ? 0 : i + 1;
-          break;
+    // The key the table names next, when it is the next token (and not the chunk's end).
+    if (unique && rowCount > 0 && !sameName(rows[next].key, name) && m_stream->takeToken(rows[next].key)) {
+      row = &rows[next];
+      next = next + 1 == rowCount ? 0 : next + 1;
+    } else {
+      if (!m_stream->getNextToken(token, SaveStream::TOKEN_CAPACITY)) {
+        fail("the stream ends inside the chunk %s", name);
+        return failedIn(name, nullptr);
+      }
+      if (sameName(token, name)) return true;
+      if (unique) {
+        for (unsigned k = 0, i = next; k < rowCount; ++k, i = i + 1 == rowCount ? 0 : i + 1) {
+          if (sameName(token, rows[i].key)) {
+            row = &rows[i];
+            next = i + 1 == rowCount ? 0 : i + 1;
+            break;
+          }
+        }
+      } else {
+        for (unsigned i = 0; i < rowCount && row == nullptr; ++i) {
+          if (sameName(token, rows[i].key)) row = &rows[i];
         }
       }
-    } else {
-      for (unsigned i = 0; i < rowCount && row == nullptr; ++i) {
-        if (sameName(token, rows[i].key)) row = &rows[i];
+      if (row == nullptr) {
+        fail("\n\n*** SAVE GAME ***\nUnknown Key Found: %s\nProbable cause, legacy variable", token);
+        return failedIn(name, nullptr);
       }
     }
-    if (row == nullptr) {
-      fail("\n\n*** SAVE GAME ***\nUnknown Key Found: %s\nProbable cause, legacy variable", token);
-      return failedIn(name, nullptr);
-    }
     if (!readField(*row, static_cast<uint8_t*>(object))) {
-      fail("the field %s of the chunk %s could not be read", token, name);
-      return failedIn(name, token);
+      fail("the field %s of the chunk %s could not be read", row->key, name);
+      return failedIn(name, row->key);
     }
   }
 }
@@ -306,6 +334,17 @@ bool SaveGameData::readSelectionRefs(const char* key, uint32_t count, std::vecto
   std::vector<uint32_t> indices(count);
   indices.resize(m_stream->readNumbers(indices.data(), count));
   const bool whole = indices.size() == count;
+  // A run read whole before resolved whole: it resolves the same again.
+  const bool remembered = whole && count >= kRememberedRefs;
+  uint64_t digest = count;
+  if (remembered) {
+    for (const uint32_t index : indices) digest = (digest ^ index) * 0x9E3779B97F4A7C15ull;
+    const auto found = m_readRefs.find(digest);
+    if (found != m_readRefs.end() && found->second.indices == indices) {
+      *objects = found->second.objects;
+      return true;
+    }
+  }
   objects->resize(indices.size());
   for (std::size_t i = 0; i < indices.size(); ++i) {
     if (i + kAhead < indices.size()) m_index.prefetch(indices[i + kAhead]);
@@ -314,6 +353,7 @@ bool SaveGameData::readSelectionRefs(const char* key, uint32_t count, std::vecto
     if (address == 0) return fail("a null entry in the selection %s", key);
     (*objects)[i] = reinterpret_cast<void*>(address);
   }
+  if (remembered) m_readRefs[digest] = ReadRefs{std::move(indices), *objects};
   return whole;
 }
 
@@ -332,6 +372,17 @@ bool SaveGameData::readSaveObjPtr(const char* key, void* field) { return readRef
 bool SaveGameData::writeSelectionPtrs(const char* key, const void* selection, void* field) {
   const unsigned count = AppCall::SelectionCount(selection);
   void* const* entries = *static_cast<void* const**>(field);
+  // A save changes no selection: one written before with the same members' array writes the
+  // same again.
+  const bool remembered = count >= kRememberedRefs;
+  if (remembered) {
+    const auto found = m_writtenRefs.find(selection);
+    if (found != m_writtenRefs.end() && found->second.entries == entries && found->second.count == count) {
+      m_stream->Write(found->second.registered);
+      m_stream->writeNumbers(found->second.indices.data(), found->second.indices.size());
+      return true;
+    }
+  }
   auto written = [&](unsigned i) {
     return entries[i] != nullptr && static_cast<const SaveObject*>(entries[i])->isRegistered();
   };
@@ -355,6 +406,7 @@ bool SaveGameData::writeSelectionPtrs(const char* key, const void* selection, vo
     indices.push_back(static_cast<uint32_t>(index));
   }
   m_stream->writeNumbers(indices.data(), indices.size());
+  if (remembered) m_writtenRefs[selection] = WrittenRefs{entries, count, registered, std::move(indices)};
   return true;
 }
 
@@ -523,7 +575,7 @@ struct SaveGameData::FieldKinds {
 const SaveGameData::FieldKinds::Kind SaveGameData::FieldKinds::kTable[] = {
     {SK_Records,
      [](SaveGameData& data, const Field& f) {
-       std::vector<uint8_t> record(f.size);
+       RecordBytes record(f.size);
        for (uint32_t i = 0; i < f.row.count; ++i) {
          toFileOrder(f.at + i * f.size, record.data(), f.size);
          data.m_stream->writeEntry(record.data(), f.size);
@@ -531,7 +583,7 @@ const SaveGameData::FieldKinds::Kind SaveGameData::FieldKinds::kTable[] = {
        return true;
      },
      [](SaveGameData& data, const Field& f) {
-       std::vector<uint8_t> record(f.size);
+       RecordBytes record(f.size);
        for (uint32_t i = 0; i < f.row.count; ++i) {
          if (!data.m_stream->readEntry(record.data(), f.size)) return false;
          fromFileOrder(record.data(), f.at + i * f.size, f.size);
@@ -540,13 +592,13 @@ const SaveGameData::FieldKinds::Kind SaveGameData::FieldKinds::kTable[] = {
      }},
     {SK_Block,
      [](SaveGameData& data, const Field& f) {
-       std::vector<uint8_t> record(f.size);
+       RecordBytes record(f.size);
        const auto* block = *reinterpret_cast<uint8_t**>(f.at);
        if (block != nullptr) toFileOrder(block, record.data(), f.size);
        return data.m_stream->writeEntry(record.data(), f.size);
      },
      [](SaveGameData& data, const Field& f) {
-       std::vector<uint8_t> record(f.size);
+       RecordBytes record(f.size);
        if (!data.m_stream->readEntry(record.data(), f.size)) return false;
        auto* block = static_cast<uint8_t*>(std::malloc(f.size == 0 ? 1 : f.size));
        if (block == nullptr) return data.fail("no memory for a block of %u bytes", f.size);

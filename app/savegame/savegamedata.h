@@ -17,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/savegame/saveobject.h"
@@ -205,6 +206,24 @@ class SaveGameData {
   bool readCount(const char* key, uint32_t* count, unsigned valueBytes, unsigned rawBytes = 0);
   // Records (and traces) the chunk and key of the first failure; false.
   bool failedIn(const char* chunk, const char* key);
+
+  // The references of the long selections this save has written, by selection (the holders of
+  // one shared target list each write it), and those this load has read, by a digest of their
+  // indices: the same run is written, or resolved, again at once. Both follow the object
+  // index, and are forgotten when it is made.
+  struct WrittenRefs {
+    const void* entries = nullptr;
+    uint32_t count = 0;
+    uint32_t registered = 0;
+    std::vector<uint32_t> indices;
+  };
+  struct ReadRefs {
+    std::vector<uint32_t> indices;
+    std::vector<void*> objects;
+  };
+  static constexpr uint32_t kRememberedRefs = 64;
+  std::unordered_map<const void*, WrittenRefs> m_writtenRefs;
+  std::unordered_map<uint64_t, ReadRefs> m_readRefs;
 
   Header m_header;
   unsigned m_headerOffset = 0;

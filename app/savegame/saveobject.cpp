@@ -281,6 +281,7 @@ bool SaveObjectRegistryInstall(const char* name, SaveObjectFactory factory) {
 bool SaveGameData::createIDMap(SaveType type) {
   SaveStream& s = *m_stream;
   m_index.update(0);
+  m_writtenRefs.clear();
   AppCall::PhysicsAddMissingSaveObjects();
   AppCall::UniverseAddMissingSaveObjects();
   uint32_t count = 0;
@@ -348,6 +349,7 @@ bool SaveGameData::restoreIDMap() {
   uint32_t count = 0;
   if (!readCount(kObjects, &count, 4, kObjectRecordBytes)) return false;
   m_index.update(0);
+  m_readRefs.clear();
   char name[SaveStream::TOKEN_CAPACITY + 1];
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t index = 0;

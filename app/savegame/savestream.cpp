@@ -349,6 +349,28 @@ bool SaveStream::getNextToken(char* buffer, unsigned capacity) {
   return false;
 }
 
+// A load's chunks name their keys in the order their tables give, each written whole: the next
+// key is compared in place instead of gathered byte by byte.
+bool SaveStream::takeToken(const char* name) {
+  if (m_failed) return false;
+  const std::size_t left = m_reader.Remaining();
+  const uint8_t* const run = m_reader.View(0);
+  if (run == nullptr) return false;
+  std::size_t at = 0;
+  while (at < left && isSeparator(run[at])) ++at;
+  std::size_t length = 0;
+  for (; name[length] != '\0'; ++length) {
+    const auto byte = static_cast<uint8_t>(name[length]);
+    // A name getNextToken could not read back as it is (a separator or ":" in it, or longer
+    // than a token holds) is left to it.
+    if (length == TOKEN_CAPACITY || at + length >= left || run[at + length] != byte || isSeparator(byte) || byte == ':')
+      return false;
+  }
+  if (length == 0 || at + length >= left || run[at + length] != ':') return false;
+  m_reader.Skip(at + length + 1);
+  return true;
+}
+
 void SaveStream::writeSpace() {
   if (text()) emit(" ", 1);
 }

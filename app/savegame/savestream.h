@@ -62,6 +62,9 @@ class SaveStream {
   /// which holds capacity + 1. False at the end of the stream or once the stream has failed; a
   /// ":" with no name before it fails the stream.
   bool getNextToken(char* buffer, unsigned capacity);
+  /// Whether the next token, past any separators, is name written whole (its characters, then
+  /// ":"): it is then read, as getNextToken would read it. Otherwise nothing is read.
+  bool takeToken(const char* name);
   /// Text mode: " "; binary mode: nothing.
   void writeSpace();
   /// Text mode: a line feed; binary mode: 00 00 0A 0D.

@@ -370,6 +370,55 @@ TEST_F(SaveImage, UnregisteredAndUnlistedReferences) {
   EXPECT_EQ(fresh.failure(), "\nPointer not registered for saving: Chunkname m_vector");
 }
 
+// A long selection written again in one save writes the run its first write wrote (the members
+// the save does not list left out), and a run read again in one load resolves to the objects its
+// first read resolved to: the image of a selection written twice is that of two selections of
+// the same members, and it loads as two such.
+TEST_F(SaveImage, LongSelectionsWrittenOrReadAgainAreTheSameRuns) {
+  std::vector<std::unique_ptr<FakeObject>> objects;
+  for (int i = 0; i < 100; ++i) {
+    objects.push_back(std::make_unique<FakeObject>(i));
+    if (i % 5 == 4) objects.back()->setRegistered(false);
+  }
+  FakeSelection lists[5];
+  for (FakeSelection& list : lists) {
+    for (const auto& object : objects) list.m_entries.push_back(object.get());
+  }
+  std::reverse(lists[2].m_entries.begin(), lists[2].m_entries.end());
+  lists[4].m_entries.resize(10);
+  auto imageOf = [](std::initializer_list<FakeSelection*> written) {
+    SaveGameData data(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    data.beginSaving(ST_Normal);
+    EXPECT_TRUE(data.createIDMap(ST_Normal));
+    for (FakeSelection* list : written) EXPECT_TRUE(list->save(&data, ST_Normal));
+    EXPECT_TRUE(data.saveObjectDatabase(ST_Normal));
+    data.endSaving();
+    EXPECT_FALSE(data.failed()) << data.failure();
+    return data.stream()->bytes();
+  };
+  const std::vector<uint8_t> image = imageOf({&lists[0], &lists[0], &lists[2], &lists[4], &lists[0], &lists[4]});
+  EXPECT_EQ(image, imageOf({&lists[0], &lists[1], &lists[2], &lists[4], &lists[3], &lists[4]}));
+
+  SaveGameData data(image, SSWM_Binary, "lists.sav");
+  ASSERT_TRUE(data.restoreIDMap()) << data.failure();
+  FakeSelection read[6];
+  for (FakeSelection& list : read) ASSERT_TRUE(list.restore(&data)) << data.failure();
+  ASSERT_TRUE(data.loadObjectDatabase()) << data.failure();
+  // Every object is listed; the unregistered ones are no selection's members.
+  ASSERT_EQ(FakeObject::made().size(), 100u);
+  std::vector<void*> loaded;
+  for (FakeObject* object : FakeObject::made()) {
+    if (object->m_tag % 5 != 4) loaded.push_back(object);
+  }
+  ASSERT_EQ(loaded.size(), 80u);
+  EXPECT_EQ(read[0].m_entries, loaded);
+  EXPECT_EQ(read[1].m_entries, loaded);
+  EXPECT_EQ(read[4].m_entries, loaded);
+  EXPECT_EQ(read[2].m_entries, std::vector<void*>(loaded.rbegin(), loaded.rend()));
+  EXPECT_EQ(read[3].m_entries, std::vector<void*>(loaded.begin(), loaded.begin() + 8));
+  EXPECT_EQ(read[5].m_entries, read[3].m_entries);
+}
+
 // Damaged images fail the load with the message; nothing ends the program.
 TEST_F(SaveImage, DamagedImagesFailTheLoad) {
   Plain p;

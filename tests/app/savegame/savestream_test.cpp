@@ -162,6 +162,23 @@ KeyRead ReadKeyByBytes(const Bytes& bytes, std::size_t from, unsigned capacity) 
   return out;
 }
 
+// Whether takeToken must take name at from: a name the byte-by-byte reader reads back as it is,
+// written whole after the separators.
+bool WrittenWhole(const Bytes& bytes, std::size_t from, const std::string& name) {
+  if (name.empty() || name.size() > SaveStream::TOKEN_CAPACITY) return false;
+  for (const char c : name) {
+    if (c == ' ' || c == ',' || c == '\n' || c == '\r' || c == 0 || c == ':') return false;
+  }
+  std::size_t at = from;
+  while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == ',' || bytes[at] == '\n' || bytes[at] == '\r' || bytes[at] == 0))
+    ++at;
+  return bytes.size() - at > name.size() && std::equal(name.begin(), name.end(), bytes.begin() + at) &&
+         bytes[at + name.size()] == ':';
+}
+
+// getNextToken against the byte-by-byte reader, and takeToken beside it: it takes a name only
+// where getNextToken would read that name, exactly when the name is written whole, and reads
+// nothing otherwise.
 TEST(SaveStream, KeysAreThoseOfTheByteByByteReader) {
   const char alphabet[] = {' ', ',', '\n', '\r', 0, ':', ':', 'a', 'b', 'Z', '_', '[', ']', 'a', 'b'};
   std::mt19937 random(7);
@@ -179,6 +196,32 @@ TEST(SaveStream, KeysAreThoseOfTheByteByByteReader) {
     std::size_t at = 0;
     for (int read = 0; read < 200; ++read) {
       const KeyRead want = ReadKeyByBytes(bytes, at, capacity);
+      if (capacity == SaveStream::TOKEN_CAPACITY) {
+        // The name read next, a name cut short or made longer, or any.
+        std::string name = want.name;
+        switch (random() % 4) {
+          case 0: if (!name.empty()) name.pop_back(); break;
+          case 1: name += 'a'; break;
+          case 2: {  // the raw bytes up to the next ":", separators and all
+            name.clear();
+            std::size_t from = at;
+            while (from < bytes.size() && (bytes[from] == ' ' || bytes[from] == ',' || bytes[from] == 0)) ++from;
+            for (; from < bytes.size() && bytes[from] != ':' && bytes[from] != 0; ++from) name += static_cast<char>(bytes[from]);
+            break;
+          }
+          default: break;
+        }
+        const bool taken = stream.takeToken(name.c_str());
+        ASSERT_EQ(taken, WrittenWhole(bytes, at, name)) << "read " << read << ", name " << name;
+        ASSERT_FALSE(stream.failed()) << "read " << read;
+        if (taken) {
+          ASSERT_TRUE(want.found && want.name == name) << "read " << read;
+          ASSERT_EQ(stream.getCursorPos(), want.next) << "read " << read;
+          at = want.next;
+          continue;
+        }
+        ASSERT_EQ(stream.getCursorPos(), at) << "read " << read;
+      }
       char token[SaveStream::TOKEN_CAPACITY + 1];
       const bool got = stream.getNextToken(token, capacity);
       ASSERT_EQ(got, want.found) << "read " << read;
