@@ -97,23 +97,45 @@ inline bool sameName(const char* token, const char* name) {
   return false;
 }
 
-// Whether no two rows of a table share a key, answered once per table. A chunk's keys come in
-// its table's order, so a table without repeats is searched from the row after the last one
-// read; one with repeats from its first row, whose first match is the row a key names.
-bool keysUnique(const SaveData* rows, unsigned rowCount) {
-  thread_local std::unordered_map<const SaveData*, std::pair<unsigned, bool>> s_known;
-  const auto known = s_known.find(rows);
-  if (known != s_known.end() && known->second.first == rowCount) return known->second.second;
+// What a load asks of a table's keys, answered once per table: whether no two rows share a
+// key, and each key's length when getNextToken reads it back as it is (else 0). A chunk's keys
+// come in its table's order, so a table without repeats is searched from the row after the
+// last one read, and the key it names next is compared in place first; one with repeats is
+// searched from its first row, whose first match is the row a key names.
+struct TableKeys {
+  bool known = false;
   bool unique = true;
-  for (unsigned i = 0; i < rowCount && unique; ++i) {
+  std::vector<uint16_t> plainLength;
+};
+
+// A table read with another count of rows is another table.
+struct TableOf {
+  const SaveData* rows;
+  unsigned rowCount;
+  bool operator==(const TableOf&) const = default;
+};
+struct TableHash {
+  std::size_t operator()(const TableOf& table) const {
+    return std::hash<const void*>()(table.rows) ^ (std::size_t{table.rowCount} * 0x9E3779B97F4A7C15ull);
+  }
+};
+
+// The answer stays where it is while later tables are added: readers of nested chunks hold it.
+const TableKeys& keysOf(const SaveData* rows, unsigned rowCount) {
+  thread_local std::unordered_map<TableOf, TableKeys, TableHash> s_known;
+  TableKeys& keys = s_known[TableOf{rows, rowCount}];
+  if (keys.known) return keys;
+  keys.known = true;
+  keys.plainLength.assign(rowCount, 0);
+  for (unsigned i = 0; i < rowCount; ++i) {
     if (rows[i].key == nullptr) {
-      unique = false;
+      keys.unique = false;
       break;
     }
-    for (unsigned j = 0; j < i && unique; ++j) unique = std::strcmp(rows[i].key, rows[j].key) != 0;
+    if (SaveStream::plainToken(rows[i].key)) keys.plainLength[i] = static_cast<uint16_t>(std::strlen(rows[i].key));
+    for (unsigned j = 0; j < i && keys.unique; ++j) keys.unique = std::strcmp(rows[i].key, rows[j].key) != 0;
   }
-  s_known[rows] = {rowCount, unique};
-  return unique;
+  return keys;
 }
 
 template <class Container>
@@ -252,12 +274,14 @@ bool SaveGameData::readChunks(const char* name, void* object, const SaveData* ro
   if (failed()) return false;
   if (!seekToToken(name)) return fail("\nObject %s not found.", name);
   char token[SaveStream::TOKEN_CAPACITY + 1];
-  const bool unique = keysUnique(rows, rowCount);
+  const TableKeys& keys = keysOf(rows, rowCount);
+  const bool unique = keys.unique;
   unsigned next = 0;
   for (;;) {
     const SaveData* row = nullptr;
     // The key the table names next, when it is the next token (and not the chunk's end).
-    if (unique && rowCount > 0 && !sameName(rows[next].key, name) && m_stream->takeToken(rows[next].key)) {
+    if (unique && rowCount > 0 && keys.plainLength[next] != 0 && !sameName(rows[next].key, name) &&
+        m_stream->takeKey(rows[next].key, keys.plainLength[next])) {
       row = &rows[next];
       next = next + 1 == rowCount ? 0 : next + 1;
     } else {

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -25,7 +26,14 @@
 
 namespace {
 
-bool isSeparator(uint8_t byte) { return byte == ' ' || byte == ',' || byte == '\n' || byte == '\r' || byte == 0; }
+// The bytes a token's reader passes over: a load asks of every byte before and in every key.
+constexpr std::array<bool, 256> kSeparators = [] {
+  std::array<bool, 256> separators{};
+  for (const uint8_t byte : {uint8_t{' '}, uint8_t{','}, uint8_t{'\n'}, uint8_t{'\r'}, uint8_t{0}}) separators[byte] = true;
+  return separators;
+}();
+
+bool isSeparator(uint8_t byte) { return kSeparators[byte]; }
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -349,24 +357,27 @@ bool SaveStream::getNextToken(char* buffer, unsigned capacity) {
   return false;
 }
 
+bool SaveStream::plainToken(const char* name) {
+  std::size_t length = 0;
+  for (; name[length] != '\0'; ++length) {
+    const auto byte = static_cast<uint8_t>(name[length]);
+    if (length == TOKEN_CAPACITY || isSeparator(byte) || byte == ':') return false;
+  }
+  return length > 0;
+}
+
+bool SaveStream::takeToken(const char* name) { return plainToken(name) && takeKey(name, std::strlen(name)); }
+
 // A load's chunks name their keys in the order their tables give, each written whole: the next
 // key is compared in place instead of gathered byte by byte.
-bool SaveStream::takeToken(const char* name) {
+bool SaveStream::takeKey(const char* name, std::size_t length) {
   if (m_failed) return false;
   const std::size_t left = m_reader.Remaining();
   const uint8_t* const run = m_reader.View(0);
   if (run == nullptr) return false;
   std::size_t at = 0;
   while (at < left && isSeparator(run[at])) ++at;
-  std::size_t length = 0;
-  for (; name[length] != '\0'; ++length) {
-    const auto byte = static_cast<uint8_t>(name[length]);
-    // A name getNextToken could not read back as it is (a separator or ":" in it, or longer
-    // than a token holds) is left to it.
-    if (length == TOKEN_CAPACITY || at + length >= left || run[at + length] != byte || isSeparator(byte) || byte == ':')
-      return false;
-  }
-  if (length == 0 || at + length >= left || run[at + length] != ':') return false;
+  if (left - at <= length || std::memcmp(run + at, name, length) != 0 || run[at + length] != ':') return false;
   m_reader.Skip(at + length + 1);
   return true;
 }

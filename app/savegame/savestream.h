@@ -65,6 +65,11 @@ class SaveStream {
   /// Whether the next token, past any separators, is name written whole (its characters, then
   /// ":"): it is then read, as getNextToken would read it. Otherwise nothing is read.
   bool takeToken(const char* name);
+  /// takeToken of a name of length characters that getNextToken reads back as it is (at most
+  /// TOKEN_CAPACITY characters, none of them a separator or ":"), as a table's key is.
+  bool takeKey(const char* name, std::size_t length);
+  /// Whether name is one getNextToken reads back as it is.
+  static bool plainToken(const char* name);
   /// Text mode: " "; binary mode: nothing.
   void writeSpace();
   /// Text mode: a line feed; binary mode: 00 00 0A 0D.
