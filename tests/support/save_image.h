@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,20 @@ inline std::vector<uint8_t> SaveGameImage(SaveType type, SaveStreamWriteMode mod
   const char* error = GameObjInit::Save(&data, type);
   EXPECT_EQ(error, nullptr) << error << ": " << data.failure();
   data.endSaving();
+  return data.stream()->bytes();
+}
+
+/// The image of saveables' chunks, one after another, between the object list and the object
+/// database, as their owners' rows write them.
+inline std::vector<uint8_t> SaveablesImage(std::initializer_list<Saveable*> saveables,
+                                           SaveStreamWriteMode mode = SSWM_Binary, SaveType type = ST_Normal) {
+  SaveGameData data(nullptr, SM_Write, SST_Memory, mode);
+  data.beginSaving(type);
+  EXPECT_TRUE(data.createIDMap(type));
+  for (Saveable* saveable : saveables) EXPECT_TRUE(saveable->save(&data, type));
+  EXPECT_TRUE(data.saveObjectDatabase(type));
+  data.endSaving();
+  EXPECT_FALSE(data.failed()) << data.failure();
   return data.stream()->bytes();
 }
 

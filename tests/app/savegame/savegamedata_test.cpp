@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/math/matrix.h"
 #include "save_fakes.h"
 #include "support/report_capture.h"
+#include "support/save_image.h"
 
 namespace {
 
@@ -148,14 +151,7 @@ void fill(Holder& h, FakeObject& a, FakeObject& b) {
 
 // Saves the object list, the holder and the object database into one image.
 std::vector<uint8_t> saveImage(Holder& h, SaveStreamWriteMode mode, SaveType type = ST_Normal) {
-  SaveGameData data(nullptr, SM_Write, SST_Memory, mode);
-  data.beginSaving(type);
-  EXPECT_TRUE(data.createIDMap(type));
-  EXPECT_TRUE(h.save(&data, type));
-  EXPECT_TRUE(data.saveObjectDatabase(type));
-  data.endSaving();
-  EXPECT_FALSE(data.failed()) << data.failure();
-  return data.stream()->bytes();
+  return vr2test::SaveablesImage({&h}, mode, type);
 }
 
 TEST_F(SaveImage, EveryKindRoundTripsInBothModes) {
@@ -386,18 +382,9 @@ TEST_F(SaveImage, LongSelectionsWrittenOrReadAgainAreTheSameRuns) {
   }
   std::reverse(lists[2].m_entries.begin(), lists[2].m_entries.end());
   lists[4].m_entries.resize(10);
-  auto imageOf = [](std::initializer_list<FakeSelection*> written) {
-    SaveGameData data(nullptr, SM_Write, SST_Memory, SSWM_Binary);
-    data.beginSaving(ST_Normal);
-    EXPECT_TRUE(data.createIDMap(ST_Normal));
-    for (FakeSelection* list : written) EXPECT_TRUE(list->save(&data, ST_Normal));
-    EXPECT_TRUE(data.saveObjectDatabase(ST_Normal));
-    data.endSaving();
-    EXPECT_FALSE(data.failed()) << data.failure();
-    return data.stream()->bytes();
-  };
-  const std::vector<uint8_t> image = imageOf({&lists[0], &lists[0], &lists[2], &lists[4], &lists[0], &lists[4]});
-  EXPECT_EQ(image, imageOf({&lists[0], &lists[1], &lists[2], &lists[4], &lists[3], &lists[4]}));
+  using vr2test::SaveablesImage;
+  const std::vector<uint8_t> image = SaveablesImage({&lists[0], &lists[0], &lists[2], &lists[4], &lists[0], &lists[4]});
+  EXPECT_EQ(image, SaveablesImage({&lists[0], &lists[1], &lists[2], &lists[4], &lists[3], &lists[4]}));
 
   SaveGameData data(image, SSWM_Binary, "lists.sav");
   ASSERT_TRUE(data.restoreIDMap()) << data.failure();

@@ -14,6 +14,7 @@
 #include "app/savegame/savegamedata.h"
 #include "game/commands/sharedtargets.h"
 #include "game/world/sob/selection.h"
+#include "support/save_image.h"
 #include "tests/game/world/test_sob.h"
 
 namespace {
@@ -295,18 +296,7 @@ TEST_F(SharedTargetsTest, AChangedResultIsNoLongerAFiltersResult) {
 }
 
 
-// The image of lists' chunks, one after another, in a save of the world's ids, as holders'
-// rows write them.
-std::vector<uint8_t> imageOfAll(std::initializer_list<Saveable*> lists) {
-  SaveGameData data(nullptr, SM_Write, SST_Memory, SSWM_Binary);
-  data.beginSaving(ST_Normal);
-  EXPECT_TRUE(data.createIDMap(ST_Normal));
-  for (Saveable* list : lists) EXPECT_TRUE(list->save(&data, ST_Normal));
-  EXPECT_TRUE(data.saveObjectDatabase(ST_Normal));
-  data.endSaving();
-  EXPECT_FALSE(data.failed()) << data.failure();
-  return data.stream()->bytes();
-}
+std::vector<uint8_t> imageOfAll(std::initializer_list<Saveable*> lists) { return vr2test::SaveablesImage(lists); }
 
 std::vector<uint8_t> imageOf(Saveable& list) { return imageOfAll({&list}); }
 
