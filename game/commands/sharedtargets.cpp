@@ -313,9 +313,10 @@ void SharedTargets::append(const Selection& other) {
 bool SharedTargets::save(SaveGameData* data, SaveType type) { return m_list->save(data, type); }
 
 bool SharedTargets::restore(SaveGameData* data) {
+  // The holder's own list, which hangs off no root: only an empty one without flags is one a
+  // list restored before could stand for.
   Selection& own = edit();
-  // Only a list a copy of another holder's could stand for: empty, tracked, without flags.
-  if (!own.empty() || !m_list->withoutFlags() || m_list->root != nullptr) return own.restore(data);
+  if (!own.empty() || !m_list->withoutFlags()) return own.restore(data);
   return restoreShared(data);
 }
 
