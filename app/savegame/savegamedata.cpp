@@ -48,7 +48,7 @@ class RecordBytes {
 
 // A record in memory to file order and back: numbers of 2, 4 and 8 bytes and structures of
 // 32-bit fields are stored big-endian; other sizes byte by byte.
-void toFileOrder(const uint8_t* memory, uint8_t* file, unsigned size) {
+void toFileOrderElse(const uint8_t* memory, uint8_t* file, unsigned size) {
   ByteWriter out(file, size);
   if (size == 2) {
     uint16_t v;
@@ -69,7 +69,7 @@ void toFileOrder(const uint8_t* memory, uint8_t* file, unsigned size) {
   }
 }
 
-void fromFileOrder(const uint8_t* file, uint8_t* memory, unsigned size) {
+void fromFileOrderElse(const uint8_t* file, uint8_t* memory, unsigned size) {
   ByteReader in(file, size);
   if (size == 2) {
     const uint16_t v = in.U16BE();
@@ -87,6 +87,21 @@ void fromFileOrder(const uint8_t* file, uint8_t* memory, unsigned size) {
   }
 }
 
+// Most records are one number of four bytes, a million in a large battle's save: inline.
+inline void toFileOrder(const uint8_t* memory, uint8_t* file, unsigned size) {
+  if (size != 4) return toFileOrderElse(memory, file, size);
+  uint32_t v;
+  std::memcpy(&v, memory, 4);
+  const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  std::memcpy(file, bytes, 4);
+}
+
+inline void fromFileOrder(const uint8_t* file, uint8_t* memory, unsigned size) {
+  if (size != 4) return fromFileOrderElse(file, memory, size);
+  const uint32_t v = uint32_t{file[0]} << 24 | uint32_t{file[1]} << 16 | uint32_t{file[2]} << 8 | uint32_t{file[3]};
+  std::memcpy(memory, &v, 4);
+}
+
 // Whether a token read is the name: a chunk's field keys part from each other within their
 // first few characters, and a load compares every key it reads against its chunk's rows, so
 // the comparison is made in place of a call.
@@ -101,11 +116,15 @@ inline bool sameName(const char* token, const char* name) {
 // key, and each key's length when getNextToken reads it back as it is (else 0). A chunk's keys
 // come in its table's order, so a table without repeats is searched from the row after the
 // last one read, and the key it names next is compared in place first; one with repeats is
-// searched from its first row, whose first match is the row a key names.
+// searched from its first row, whose first match is the row a key names. A chunk ends in its
+// name again, after its last row when it holds them all: the name the table was last read
+// under is kept with its length, to be compared in place there too.
 struct TableKeys {
   bool known = false;
   bool unique = true;
   std::vector<uint16_t> plainLength;
+  std::string chunk;
+  uint16_t chunkLength = 0;  // chunk's length when getNextToken reads it back as it is, else 0
 };
 
 // A table read with another count of rows is another table.
@@ -121,7 +140,7 @@ struct TableHash {
 };
 
 // The answer stays where it is while later tables are added: readers of nested chunks hold it.
-const TableKeys& keysOf(const SaveData* rows, unsigned rowCount) {
+TableKeys& keysOf(const SaveData* rows, unsigned rowCount) {
   thread_local std::unordered_map<TableOf, TableKeys, TableHash> s_known;
   TableKeys& keys = s_known[TableOf{rows, rowCount}];
   if (keys.known) return keys;
@@ -274,7 +293,13 @@ bool SaveGameData::readChunks(const char* name, void* object, const SaveData* ro
   if (failed()) return false;
   if (!seekToToken(name)) return fail("\nObject %s not found.", name);
   char token[SaveStream::TOKEN_CAPACITY + 1];
-  const TableKeys& keys = keysOf(rows, rowCount);
+  TableKeys& keys = keysOf(rows, rowCount);
+  if (!sameName(keys.chunk.c_str(), name)) {
+    keys.chunk = name;
+    keys.chunkLength = SaveStream::plainToken(name) ? static_cast<uint16_t>(keys.chunk.size()) : 0;
+  }
+  // Kept here: a chunk of the same table nested in this one may be read under another name.
+  const uint16_t chunkLength = keys.chunkLength;
   const bool unique = keys.unique;
   unsigned next = 0;
   for (;;) {
@@ -284,6 +309,9 @@ bool SaveGameData::readChunks(const char* name, void* object, const SaveData* ro
         m_stream->takeKey(rows[next].key, keys.plainLength[next])) {
       row = &rows[next];
       next = next + 1 == rowCount ? 0 : next + 1;
+    } else if (next == 0 && chunkLength != 0 && m_stream->takeKey(name, chunkLength)) {
+      // The chunk's end after its last row.
+      return true;
     } else {
       if (!m_stream->getNextToken(token, SaveStream::TOKEN_CAPACITY)) {
         fail("the stream ends inside the chunk %s", name);
@@ -599,17 +627,33 @@ struct SaveGameData::FieldKinds {
 const SaveGameData::FieldKinds::Kind SaveGameData::FieldKinds::kTable[] = {
     {SK_Records,
      [](SaveGameData& data, const Field& f) {
+       SaveStream& s = *data.m_stream;
+       if (s.binary()) {
+         // A binary field's records are their bytes one after the other: written in one piece.
+         const unsigned bytes = f.size * f.row.count;
+         RecordBytes run(bytes);
+         for (uint32_t i = 0; i < f.row.count; ++i) toFileOrder(f.at + i * f.size, run.data() + i * f.size, f.size);
+         return s.writeEntry(run.data(), bytes);
+       }
        RecordBytes record(f.size);
        for (uint32_t i = 0; i < f.row.count; ++i) {
          toFileOrder(f.at + i * f.size, record.data(), f.size);
-         data.m_stream->writeEntry(record.data(), f.size);
+         s.writeEntry(record.data(), f.size);
        }
        return true;
      },
      [](SaveGameData& data, const Field& f) {
+       SaveStream& s = *data.m_stream;
+       if (s.binary()) {
+         // In place: a binary record is its bytes in file order.
+         const uint8_t* run = s.takeEntries(f.size, f.row.count);
+         if (run == nullptr) return false;
+         for (uint32_t i = 0; i < f.row.count; ++i) fromFileOrder(run + i * f.size, f.at + i * f.size, f.size);
+         return true;
+       }
        RecordBytes record(f.size);
        for (uint32_t i = 0; i < f.row.count; ++i) {
-         if (!data.m_stream->readEntry(record.data(), f.size)) return false;
+         if (!s.readEntry(record.data(), f.size)) return false;
          fromFileOrder(record.data(), f.at + i * f.size, f.size);
        }
        return true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/appcalls.h"
 #include "app/savegame/savegamedata.h"
@@ -261,10 +263,16 @@ bool Address2UdwordMapper::lookup(uintptr_t key, uintptr_t* value) const {
 int getSizeOfEngineSaveObjectRegistry() { return kRegistrySize; }
 
 int SaveObjectRegistryFind(const char* name) {
-  for (int i = 0; i < kRegistrySize; ++i) {
-    if (std::strcmp(kRegistry[i].name, name) == 0) return i;
-  }
-  return -1;
+  // Every object of a save and of a load is found here by its type's name, a hundred thousand
+  // in a large battle: a table by name, made once, where a walk compared a name with each row.
+  static const std::unordered_map<std::string_view, int> rows = [] {
+    std::unordered_map<std::string_view, int> table;
+    for (int i = 0; i < kRegistrySize; ++i) table.try_emplace(kRegistry[i].name, i);
+    return table;
+  }();
+  if (name == nullptr) return -1;
+  const auto at = rows.find(name);
+  return at == rows.end() ? -1 : at->second;
 }
 
 const char* SaveObjectRegistryName(int index) { return kRegistry[index].name; }

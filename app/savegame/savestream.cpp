@@ -80,6 +80,96 @@ void adviseLargePages(void* data, std::size_t size) {
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+// Runs work(i) for every i below count, on this thread and on as many others as there are
+// cores (or as can be started), and waits for them all.
+template <class Work>
+void sideBySide(std::size_t count, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  const auto take = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  for (std::size_t i = 1; i < std::min(count, cores); ++i) {
+    try {
+      helpers.emplace_back(take);
+    } catch (const std::system_error&) {
+      break;  // the rest is done here
+    }
+  }
+  take();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// A save's gzip members name their own length, in an extra field of their header: "VR", four
+// bytes, the member's bytes from its header's first to its trailer's last, little-endian. A
+// load then finds every member without inflating the ones before it and inflates them side by
+// side. Any gzip reader passes over the field.
+constexpr uint8_t kGzipFlagExtra = 0x04;
+constexpr std::size_t kMemberHeader = 20;  // gzip's ten bytes, the extra field's length, the field
+constexpr std::size_t kMemberTrailer = 8;  // the CRC-32 and the size modulo 2^32
+
+uint32_t littleEndian32(const uint8_t* at) {
+  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+
+void putLittleEndian32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+struct NamedMember {
+  std::size_t at = 0;      // in the file
+  std::size_t length = 0;  // in the file, header and trailer included
+  std::size_t out = 0;     // where its bytes go
+  std::size_t size = 0;    // its bytes, as its trailer gives them
+};
+
+// The members of packed when every one names its length and they fill it exactly, their bytes
+// together no more than cap; empty otherwise (a file of another writer, or a damaged one).
+std::vector<NamedMember> namedMembers(const std::vector<uint8_t>& packed, std::size_t cap) {
+  std::vector<NamedMember> members;
+  std::size_t out = 0;
+  for (std::size_t at = 0; at < packed.size();) {
+    const uint8_t* header = packed.data() + at;
+    if (packed.size() - at < kMemberHeader + kMemberTrailer) return {};
+    const bool named = header[0] == 0x1F && header[1] == 0x8B && header[2] == 8 && header[3] == kGzipFlagExtra &&
+                       header[10] == 8 && header[11] == 0 && header[12] == 'V' && header[13] == 'R' &&
+                       header[14] == 4 && header[15] == 0;
+    if (!named) return {};
+    const std::size_t length = littleEndian32(header + 16);
+    if (length < kMemberHeader + kMemberTrailer || length > packed.size() - at) return {};
+    const std::size_t size = littleEndian32(header + length - 4);
+    if (size > cap - out) return {};
+    members.push_back({at, length, out, size});
+    at += length;
+    out += size;
+  }
+  return members;
+}
+
+// Inflates each member of packed into out at its place, side by side; false when one does not
+// inflate to exactly its size from exactly its bytes, or its CRC differs.
+bool inflateMembers(const std::vector<uint8_t>& packed, const std::vector<NamedMember>& members, uint8_t* out) {
+  std::atomic<bool> whole{true};
+  sideBySide(members.size(), [&](std::size_t i) {
+    if (!whole.load(std::memory_order_relaxed)) return;
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    const NamedMember& member = members[i];
+    const uint8_t* deflated = packed.data() + member.at + kMemberHeader;
+    const std::size_t deflatedBytes = member.length - kMemberHeader - kMemberTrailer;
+    std::size_t in = 0;
+    std::size_t made = 0;
+    const bool inflated = inflater != nullptr &&
+                          libdeflate_deflate_decompress_ex(inflater.get(), deflated, deflatedBytes, out + member.out,
+                                                           member.size, &in, &made) == LIBDEFLATE_SUCCESS &&
+                          in == deflatedBytes && made == member.size &&
+                          libdeflate_crc32(0, out + member.out, member.size) == littleEndian32(deflated + deflatedBytes);
+    if (!inflated) whole.store(false, std::memory_order_relaxed);
+  });
+  return whole.load();
+}
+
 // A gzip file of whole members and nothing after them, inflated by libdeflate (about a third
 // of zlib's time on a large save) into a buffer of the size its trailer gives, grown when a
 // member needs more: room(n) gives the buffer's first n bytes, what was put there kept, or null
@@ -102,6 +192,16 @@ bool inflateWhole(const char* real, Room room, std::size_t* size) {
     }
     std::fclose(file);
     if (!read || packed[0] != 0x1F || packed[1] != 0x8B) return false;
+  }
+  // A file of several members that name their lengths is inflated side by side, into a buffer
+  // of exactly its size.
+  const std::vector<NamedMember> members = namedMembers(packed, kCap);
+  if (members.size() > 1) {
+    const std::size_t whole = members.back().out + members.back().size;
+    uint8_t* out = room(whole);
+    if (out == nullptr || !inflateMembers(packed, members, out)) return false;
+    *size = whole;
+    return true;
   }
   const std::size_t tail = packed.size() - 4;
   const std::size_t hint = std::size_t{packed[tail]} | std::size_t{packed[tail + 1]} << 8 |
@@ -187,27 +287,41 @@ bool readGzipFile(const char* real, std::vector<uint8_t>& out) {
 // reads the file.
 constexpr int kSaveCompressionLevel = 1;
 
-// A large image is packed in parts of about this size, each part a gzip member of its own (a
-// gzip reader reads the members one after the other as one file), side by side on the cores
-// there are: the save then waits about as long as one part takes. How an image is cut depends
-// on its size alone, so a save makes the same file on every machine.
-constexpr std::size_t kPartBytes = std::size_t{8} << 20;
-constexpr std::size_t kMostParts = 8;
+// A large image is packed in parts of about this size, each a gzip member of its own (a gzip
+// reader reads the members one after the other as one file), side by side on the cores there
+// are: the save then waits about as long as a part takes on each core, and a load inflates them
+// side by side too. How an image is cut depends on its size alone, so a save makes the same
+// file on every machine. Parts of 1 MiB cost the 1,000-a-side battle's file 0.3 % against parts
+// of 8 MiB (each member starts without the bytes before it), and pack and inflate it in a
+// fraction of the time on a machine of many cores.
+constexpr std::size_t kPartBytes = std::size_t{1} << 20;
+constexpr std::size_t kMostParts = 64;
 
 struct PackedPart {
   std::unique_ptr<uint8_t[]> bytes;
   std::size_t size = 0;  // 0 when it could not be packed
 };
 
+// size bytes at data as one gzip member that names its length.
 PackedPart packPart(const uint8_t* data, std::size_t size) {
   PackedPart part;
   const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
       libdeflate_alloc_compressor(kSaveCompressionLevel), libdeflate_free_compressor);
   if (compressor == nullptr) return part;
-  const std::size_t bound = libdeflate_gzip_compress_bound(compressor.get(), size);
+  const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), size);
   // Left uninitialised: only the pages the compressor writes are touched.
-  part.bytes = std::make_unique_for_overwrite<uint8_t[]>(bound);
-  part.size = libdeflate_gzip_compress(compressor.get(), data, size, part.bytes.get(), bound);
+  part.bytes = std::make_unique_for_overwrite<uint8_t[]>(kMemberHeader + bound + kMemberTrailer);
+  uint8_t* member = part.bytes.get();
+  const std::size_t deflated = libdeflate_deflate_compress(compressor.get(), data, size, member + kMemberHeader, bound);
+  const std::size_t length = kMemberHeader + deflated + kMemberTrailer;
+  if (deflated == 0 || length > UINT32_MAX) return part;
+  // No name, no time; the fastest packing, on an unknown system.
+  const uint8_t header[16] = {0x1F, 0x8B, 8, kGzipFlagExtra, 0, 0, 0, 0, 4, 0xFF, 8, 0, 'V', 'R', 4, 0};
+  std::memcpy(member, header, sizeof(header));
+  putLittleEndian32(member + 16, static_cast<uint32_t>(length));
+  putLittleEndian32(member + kMemberHeader + deflated, libdeflate_crc32(0, data, size));
+  putLittleEndian32(member + kMemberHeader + deflated + 4, static_cast<uint32_t>(size));
+  part.size = length;
   return part;
 }
 
@@ -217,22 +331,7 @@ bool writeGzip(ByteStream& stream, const uint8_t* data, std::size_t size) {
   const std::size_t parts = std::clamp<std::size_t>(size / kPartBytes, 1, kMostParts);
   const std::size_t each = size / parts;
   std::vector<PackedPart> packed(parts);
-  std::atomic<std::size_t> next{0};
-  const auto packParts = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < parts;)
-      packed[i] = packPart(data + i * each, i + 1 == parts ? size - i * each : each);
-  };
-  std::vector<std::thread> helpers;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  for (std::size_t i = 1; i < std::min(parts, cores); ++i) {
-    try {
-      helpers.emplace_back(packParts);
-    } catch (const std::system_error&) {
-      break;  // the parts left are packed here
-    }
-  }
-  packParts();
-  for (std::thread& helper : helpers) helper.join();
+  sideBySide(parts, [&](std::size_t i) { packed[i] = packPart(data + i * each, i + 1 == parts ? size - i * each : each); });
   for (const PackedPart& part : packed) {
     if (part.size == 0 || stream.Write(part.bytes.get(), part.size) != part.size) return false;
   }
@@ -295,7 +394,7 @@ bool SaveStream::canHold(uint64_t count, unsigned valueBytes, unsigned rawBytes)
   return each == 0 || count <= m_reader.Remaining() / each;
 }
 
-void SaveStream::emit(const void* data, std::size_t size) {
+void SaveStream::emitElse(const void* data, std::size_t size) {
   switch (m_type) {
     case SST_Memory:
       m_image.write(data, size);
@@ -535,6 +634,15 @@ bool SaveStream::writeEntry(const void* record, unsigned size) {
     emit(pair, 2);
   }
   return true;
+}
+
+const uint8_t* SaveStream::takeEntries(unsigned size, uint32_t count) {
+  if (m_failed) return nullptr;
+  if (text()) return fail("records of a text stream are read one by one"), nullptr;
+  const uint64_t bytes = uint64_t{size} * count;
+  const uint8_t* run = bytes <= m_reader.Remaining() ? m_reader.View(static_cast<std::size_t>(bytes)) : nullptr;
+  if (run == nullptr && bytes != 0) fail("the stream ends inside a record of %u bytes", size);
+  return run;
 }
 
 bool SaveStream::readEntry(void* record, unsigned size) {

@@ -98,6 +98,11 @@ class SaveStream {
   bool writeEntry(const void* record, unsigned size);
   /// Reads a record written by writeEntry back into file order; false when it is not there.
   bool readEntry(void* record, unsigned size);
+  /// Whether records are stored as their bytes (else as hexadecimal digits).
+  bool binary() const { return !text(); }
+  /// A binary stream's next count records of size bytes, in place, in file order, moving past
+  /// them; null, the stream failed, when fewer remain.
+  const uint8_t* takeEntries(unsigned size, uint32_t count);
 
   /// A narrow string and its terminator, cut to 1,023 characters with a trace; null is "".
   void Write(const char* text);
@@ -156,7 +161,12 @@ class SaveStream {
     static constexpr std::size_t RESERVED_BYTES = MAX_FILE_BYTES;
     void write(const void* data, std::size_t size) {
       if (size <= m_room && !m_failed) {
-        std::memcpy(m_cursor, data, size);
+        // Most writes are numbers of four bytes: copied as such, not through a call.
+        if (size == 4) {
+          std::memcpy(m_cursor, data, 4);
+        } else {
+          std::memcpy(m_cursor, data, size);
+        }
         m_cursor += size;
         m_room -= size;
         m_position += size;
@@ -199,8 +209,17 @@ class SaveStream {
   };
 
   bool text() const { return m_writeMode == SSWM_Text; }
-  // Sends encoded value bytes to the primary stream and the CRC side.
-  void emit(const void* data, std::size_t size);
+  // Sends encoded value bytes to the primary stream and the CRC side. A save emits millions of
+  // numbers a few bytes at a time into its image: that case is inline.
+  void emit(const void* data, std::size_t size) {
+    if (m_type == SST_Memory) {
+      m_image.write(data, size);
+      m_flatStale = true;
+    } else {
+      emitElse(data, size);
+    }
+  }
+  void emitElse(const void* data, std::size_t size);
   void writeNumber(uint32_t value, unsigned bytes);
   bool readNumber(uint32_t& value, unsigned bytes);
   bool readByte(uint8_t& byte);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 #include <new>
 
 #include "app/savegame/savegamedata.h"
@@ -24,8 +24,10 @@ SobIDAllocator& Allocator() {
 }
 
 struct IDState {
-  // Ordered by id, so walking it never depends on addresses. Each entry holds a reference.
-  std::map<uint32_t, SobIDShared*> live;
+  // Each entry holds a reference. Found by id, a load's every restored handle among them:
+  // hashed, where a tree of tens of thousands of ids cost a load a dozen missed reads per find.
+  // Walked only to drop its references at shutdown, where the order does not matter.
+  std::unordered_map<uint32_t, SobIDShared*> live;
   uint32_t next[NUMBER_SobTypes] = {};
 };
 

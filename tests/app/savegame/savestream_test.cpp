@@ -370,6 +370,30 @@ std::string gunzipOneMember(const std::string& file) {
   return whole ? text : "not one member";
 }
 
+// What zlib unpacks from a file of whole gzip members, one after the other as gzip reads them;
+// "not whole members" when it is not.
+std::string gunzipMembers(const std::string& file) {
+  std::string text;
+  for (std::size_t at = 0; at < file.size();) {
+    z_stream zs{};
+    EXPECT_EQ(inflateInit2(&zs, 15 + 16), Z_OK);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at));
+    zs.avail_in = static_cast<uInt>(file.size() - at);
+    char out[65536];
+    int result = Z_OK;
+    while (result == Z_OK) {
+      zs.next_out = reinterpret_cast<Bytef*>(out);
+      zs.avail_out = sizeof(out);
+      result = inflate(&zs, Z_NO_FLUSH);
+      text.append(out, sizeof(out) - zs.avail_out);
+    }
+    at += zs.total_in;
+    inflateEnd(&zs);
+    if (result != Z_STREAM_END) return "not whole members";
+  }
+  return text;
+}
+
 class SaveStreamDisk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -441,7 +465,7 @@ std::string noise(std::size_t count, uint32_t seed) {
 // A memory image of several large pages, written as a save writes (small values, tokens,
 // records larger than a page, the header written over at the start, writes over earlier bytes
 // that cross a page's end, a seek out of the bytes), holds exactly the bytes a single growing
-// buffer holds, and its file is one gzip member of those bytes.
+// buffer holds, and its file is gzip members of those bytes.
 TEST_F(SaveStreamDisk, ImageOfManyBlocksIsTheBytesOfOneBufferAndItsFile) {
   constexpr std::size_t kBlock = std::size_t{2} << 20;  // the large pages the image grows by
   SaveStream out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
@@ -487,7 +511,7 @@ TEST_F(SaveStreamDisk, ImageOfManyBlocksIsTheBytesOfOneBufferAndItsFile) {
 
   ASSERT_TRUE(out.writeToDisk("player:blocks.sav"));
   const std::string image(reference.Buffer().begin(), reference.Buffer().end());
-  EXPECT_TRUE(gunzipOneMember(m_dir.read("blocks.sav")) == image) << "the file is not one gzip member of the image";
+  EXPECT_TRUE(gunzipMembers(m_dir.read("blocks.sav")) == image) << "the file is not gzip members of the image";
   EXPECT_EQ(SaveStream("player:blocks.sav", SM_Read, SST_ReadFile, SSWM_Binary).bytes(), reference.Buffer());
 
   // A seek past the end drops later writes, as it does in a single buffer.
@@ -597,7 +621,7 @@ std::vector<std::pair<std::size_t, std::size_t>> gzipMembers(const std::string& 
 // reads back whole through either reader, and one cut inside a member reads as nothing. One
 // cut where a member ends is a whole gzip file of the parts before: the load's CRC refuses it.
 TEST_F(SaveStreamDisk, LargeImagesArePackedInMembersThatReadAsOneFile) {
-  constexpr std::size_t kPart = std::size_t{8} << 20;
+  constexpr std::size_t kPart = std::size_t{1} << 20;
   const std::string text = noise(3 * kPart + 4321, 5);
   SaveStream out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
   out.writeEntry(text.data(), static_cast<unsigned>(text.size()));
@@ -628,6 +652,35 @@ TEST_F(SaveStreamDisk, LargeImagesArePackedInMembersThatReadAsOneFile) {
   }
   m_dir.write("first.sav", stored.substr(0, members[0].first));
   EXPECT_TRUE(SaveStream("player:first.sav", SM_Read, SST_ReadFile, SSWM_Binary).bytes() == bytesOf(text.substr(0, each)));
+
+  // Each member names its length in its header's extra field, which a load trusts only as far
+  // as the members bear it out: a length that lies, or members of another writer among them,
+  // read as gzip reads them; a damaged member or CRC reads as nothing.
+  const auto lengthAt = [&](std::size_t member) { return member == 0 ? std::size_t{16} : members[member - 1].first + 16; };
+  ASSERT_EQ(static_cast<uint8_t>(stored[3]), 0x04) << "an extra field";
+  ASSERT_EQ(stored.substr(12, 2), "VR");
+  std::string longer = stored;
+  ++longer[lengthAt(1)];
+  std::string crc = stored;
+  crc[members[1].first - 8] ^= 0x10;
+  std::string inflated = stored;
+  inflated[members[1].first + 40] ^= 0x10;
+  const struct {
+    const char* what;
+    std::string file;
+    std::string expected;
+  } cases[] = {
+      {"a member's length one more", longer, text},
+      {"another writer's member first", gzipOf("lead") + stored, "lead" + text},
+      {"another writer's member last", stored + gzipOf("tail"), text + "tail"},
+      {"a member's CRC", crc, ""},
+      {"a member's packed bytes", inflated, ""},
+  };
+  for (const auto& c : cases) {
+    m_dir.write("case.sav", c.file);
+    vr2test::ReportCapture reports;
+    EXPECT_TRUE(SaveStream("player:case.sav", SM_Read, SST_ReadFile, SSWM_Binary).bytes() == bytesOf(c.expected)) << c.what;
+  }
 }
 
 TEST_F(SaveStreamDisk, DamagedGzipReadsAsEmpty) {
