@@ -9,12 +9,6 @@ bool ByteReader::Seek(std::size_t pos) {
   return true;
 }
 
-bool ByteReader::Skip(std::size_t count) {
-  if (m_failed || count > Remaining()) return Fail();
-  m_position += count;
-  return true;
-}
-
 ByteReader ByteReader::Slice(std::size_t offset, std::size_t length) const {
   if (m_failed || offset > m_size || length > m_size - offset) {
     ByteReader empty;

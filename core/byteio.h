@@ -38,7 +38,13 @@ class ByteReader {
   /// Moves to offset pos from the start (the end itself is allowed); fails past the end.
   bool Seek(std::size_t pos);
   /// Moves forward count bytes; fails when fewer remain.
-  bool Skip(std::size_t count);
+  bool Skip(std::size_t count) {
+    if (m_failed || count > Remaining()) return Fail();
+    m_position += count;
+    return true;
+  }
+  /// The Remaining() bytes from the position on, in place (valid as long as the caller's bytes).
+  const uint8_t* Here() const { return m_data != nullptr ? m_data + m_position : m_data; }
   /// An independent reader over length bytes at offset of this one (position 0); an empty,
   /// failed reader when they do not lie inside. This reader does not move.
   ByteReader Slice(std::size_t offset, std::size_t length) const;

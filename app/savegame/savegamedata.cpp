@@ -1,5 +1,6 @@
 #include "app/savegame/savegamedata.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -842,6 +843,16 @@ const SaveGameData::FieldKinds::Kind SaveGameData::FieldKinds::kTable[] = {
 };
 
 const SaveGameData::FieldKinds::Kind* SaveGameData::FieldKinds::find(uint32_t kind) {
+  // Asked for every field a save writes and a load reads: by the kind's number where it is a
+  // small one, as every kind is, instead of a walk of the table.
+  static const std::array<const Kind*, 32> s_byKind = [] {
+    std::array<const Kind*, 32> byKind{};
+    for (const Kind& k : kTable) {
+      if (k.kind < byKind.size() && byKind[k.kind] == nullptr) byKind[k.kind] = &k;
+    }
+    return byKind;
+  }();
+  if (kind < s_byKind.size()) return s_byKind[kind];
   for (const Kind& k : kTable) {
     if (k.kind == kind) return &k;
   }

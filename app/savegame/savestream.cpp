@@ -35,6 +35,22 @@ constexpr std::array<bool, 256> kSeparators = [] {
 
 bool isSeparator(uint8_t byte) { return kSeparators[byte]; }
 
+// Whether the length bytes at bytes are those of text: keys are short, and compared here eight
+// bytes at a time instead of through a call.
+bool sameBytes(const uint8_t* bytes, const char* text, std::size_t length) {
+  for (; length >= 8; bytes += 8, text += 8, length -= 8) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, bytes, 8);
+    std::memcpy(&b, text, 8);
+    if (a != b) return false;
+  }
+  for (; length > 0; ++bytes, ++text, --length) {
+    if (*bytes != static_cast<uint8_t>(*text)) return false;
+  }
+  return true;
+}
+
 constexpr char kHex[] = "0123456789ABCDEF";
 
 // Resolves an aliased path for mode into real (FILEPATH_SIZE bytes), with slashes.
@@ -470,27 +486,14 @@ bool SaveStream::takeToken(const char* name) { return plainToken(name) && takeKe
 // A load's chunks name their keys in the order their tables give, each written whole: the next
 // key is compared in place instead of gathered byte by byte.
 bool SaveStream::takeKey(const char* name, std::size_t length) {
-  if (m_failed) return false;
+  if (m_failed || !m_reader.Ok()) return false;
   const std::size_t left = m_reader.Remaining();
-  const uint8_t* const run = m_reader.View(0);
-  if (run == nullptr) return false;
+  const uint8_t* const run = m_reader.Here();
   std::size_t at = 0;
   while (at < left && isSeparator(run[at])) ++at;
-  if (left - at <= length || std::memcmp(run + at, name, length) != 0 || run[at + length] != ':') return false;
+  if (left - at <= length || !sameBytes(run + at, name, length) || run[at + length] != ':') return false;
   m_reader.Skip(at + length + 1);
   return true;
-}
-
-void SaveStream::writeSpace() {
-  if (text()) emit(" ", 1);
-}
-
-void SaveStream::writeNewLine() {
-  if (text()) {
-    emit("\n", 1);
-  } else {
-    writeNumber(0x00000A0D, 4);
-  }
 }
 
 void SaveStream::writeNumber(uint32_t value, unsigned bytes) {
@@ -500,8 +503,8 @@ void SaveStream::writeNumber(uint32_t value, unsigned bytes) {
     emit(digits, 2 * bytes);
     return;
   }
-  uint8_t raw[4];
-  ByteWriter(raw, sizeof(raw)).U32BE(value << (8 * (4 - bytes)));
+  const uint32_t first = value << (8 * (4 - bytes));
+  const uint8_t raw[4] = {uint8_t(first >> 24), uint8_t(first >> 16), uint8_t(first >> 8), uint8_t(first)};
   emit(raw, bytes);
 }
 
@@ -518,8 +521,13 @@ bool SaveStream::readFilteredBytes(char* out, unsigned count) {
 bool SaveStream::readNumber(uint32_t& value, unsigned bytes) {
   if (m_failed) return false;
   if (!text()) {
-    uint8_t raw[4] = {};
-    if (!m_reader.Bytes(raw, bytes)) return fail("the stream ends inside a number");
+    // In place: a load reads millions of numbers, most of them of four bytes.
+    const uint8_t* raw = m_reader.View(bytes);
+    if (raw == nullptr) return fail("the stream ends inside a number");
+    if (bytes == 4) {
+      value = uint32_t{raw[0]} << 24 | uint32_t{raw[1]} << 16 | uint32_t{raw[2]} << 8 | uint32_t{raw[3]};
+      return true;
+    }
     uint32_t v = 0;
     for (unsigned i = 0; i < bytes; ++i) v = (v << 8) | raw[i];
     value = v;

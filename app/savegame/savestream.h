@@ -71,9 +71,18 @@ class SaveStream {
   /// Whether name is one getNextToken reads back as it is.
   static bool plainToken(const char* name);
   /// Text mode: " "; binary mode: nothing.
-  void writeSpace();
+  void writeSpace() {
+    if (text()) emit(" ", 1);
+  }
   /// Text mode: a line feed; binary mode: 00 00 0A 0D.
-  void writeNewLine();
+  void writeNewLine() {
+    static constexpr uint8_t kBinaryLineEnd[4] = {0x00, 0x00, 0x0A, 0x0D};
+    if (text()) {
+      emit("\n", 1);
+    } else {
+      emit(kBinaryLineEnd, 4);
+    }
+  }
 
   void Write(unsigned int value);
   void Write(unsigned char value);

@@ -27,7 +27,9 @@ Formation* Squadron::newFormation(const std::string& pattern, const Selection& s
 }
 
 void Squadron::FormFormations(uint32_t count) {
-  if (count == 0) return;
+  // While the world is taken down, the squadrons go first, and a squadron's ending commands
+  // would form it again only for its formations to go with it.
+  if (count == 0 || Selection::tearingDown()) return;
   const std::string pattern = count == 1 && !m_Ships.empty() ? getFormationType() : std::string("delta");
   uint32_t flying = 0;
   for (const Formation* formation : m_Formations) flying += formation->getShips().size();

@@ -39,6 +39,7 @@ int s_teardowns = 0;
 
 Selection::Teardown::Teardown() { ++s_teardowns; }
 Selection::Teardown::~Teardown() { --s_teardowns; }
+bool Selection::tearingDown() { return s_teardowns > 0; }
 
 Selection::~Selection() {
   if (s_teardowns > 0 && tracked() && observers.empty()) {

@@ -235,6 +235,8 @@ class Selection : public Saveable {
     Teardown(const Teardown&) = delete;
     Teardown& operator=(const Teardown&) = delete;
   };
+  /// Whether a Teardown lives: the whole world is being taken down.
+  static bool tearingDown();
 
  protected:
   /// While on, removedAt hears of every removal of a member.
