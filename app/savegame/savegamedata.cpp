@@ -88,19 +88,25 @@ void fromFileOrderElse(const uint8_t* file, uint8_t* memory, unsigned size) {
   }
 }
 
-// Most records are one number of four bytes, a million in a large battle's save: inline.
+// Most records are numbers of four bytes or structures of them (vectors, matrices), a million
+// in a large battle's save: inline, a word at a time.
 inline void toFileOrder(const uint8_t* memory, uint8_t* file, unsigned size) {
-  if (size != 4) return toFileOrderElse(memory, file, size);
-  uint32_t v;
-  std::memcpy(&v, memory, 4);
-  const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-  std::memcpy(file, bytes, 4);
+  if (size % 4 != 0 || size == 8) return toFileOrderElse(memory, file, size);
+  for (unsigned i = 0; i < size; i += 4) {
+    uint32_t v;
+    std::memcpy(&v, memory + i, 4);
+    const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    std::memcpy(file + i, bytes, 4);
+  }
 }
 
 inline void fromFileOrder(const uint8_t* file, uint8_t* memory, unsigned size) {
-  if (size != 4) return fromFileOrderElse(file, memory, size);
-  const uint32_t v = uint32_t{file[0]} << 24 | uint32_t{file[1]} << 16 | uint32_t{file[2]} << 8 | uint32_t{file[3]};
-  std::memcpy(memory, &v, 4);
+  if (size % 4 != 0 || size == 8) return fromFileOrderElse(file, memory, size);
+  for (unsigned i = 0; i < size; i += 4) {
+    const uint8_t* word = file + i;
+    const uint32_t v = uint32_t{word[0]} << 24 | uint32_t{word[1]} << 16 | uint32_t{word[2]} << 8 | uint32_t{word[3]};
+    std::memcpy(memory + i, &v, 4);
+  }
 }
 
 // Whether a token read is the name: a chunk's field keys part from each other within their
@@ -123,6 +129,7 @@ inline bool sameName(const char* token, const char* name) {
 struct TableKeys {
   bool known = false;
   bool unique = true;
+  std::vector<std::size_t> length;  // each key's, for a save to write it (0 for none)
   std::vector<uint16_t> plainLength;
   std::string chunk;
   uint16_t chunkLength = 0;  // chunk's length when getNextToken reads it back as it is, else 0
@@ -146,6 +153,8 @@ TableKeys& keysOf(const SaveData* rows, unsigned rowCount) {
   TableKeys& keys = s_known[TableOf{rows, rowCount}];
   if (keys.known) return keys;
   keys.known = true;
+  keys.length.assign(rowCount, 0);
+  for (unsigned i = 0; i < rowCount; ++i) keys.length[i] = rows[i].key != nullptr ? std::strlen(rows[i].key) : 0;
   keys.plainLength.assign(rowCount, 0);
   for (unsigned i = 0; i < rowCount; ++i) {
     if (rows[i].key == nullptr) {
@@ -272,6 +281,7 @@ bool SaveGameData::saveChunks(const char* name, void* object, const SaveData* ro
   s.writeSpace();
   s.writeToken(name);
   s.writeNewLine();
+  const TableKeys& keys = keysOf(rows, rowCount);
   for (unsigned i = 0; i < rowCount; ++i) {
     const SaveData& row = rows[i];
     if (type == ST_Deterministic && (row.flags & SDF_Deterministic) == 0) continue;
@@ -279,7 +289,7 @@ bool SaveGameData::saveChunks(const char* name, void* object, const SaveData* ro
     s.writeSpace();
     s.writeSpace();
     s.writeSpace();
-    s.writeToken(row.key);
+    if (row.key != nullptr) s.writeToken(row.key, keys.length[i]);
     if (!writeField(row, static_cast<uint8_t*>(object), type)) return false;
     s.writeNewLine();
   }

@@ -430,13 +430,6 @@ void SaveStream::emitElse(const void* data, std::size_t size) {
   }
 }
 
-bool SaveStream::writeToken(const char* name) {
-  if (m_type == SST_CRC || m_type == SST_ReadFile || name == nullptr) return true;
-  m_image.write(name, std::strlen(name));
-  m_image.write(":", 1);
-  m_flatStale = true;
-  return true;
-}
 
 bool SaveStream::readByte(uint8_t& byte) {
   if (m_failed || m_reader.Remaining() == 0) return false;

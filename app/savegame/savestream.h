@@ -57,7 +57,15 @@ class SaveStream {
   SaveStream& operator=(const SaveStream&) = delete;
 
   /// Writes name and ":" (nothing for SST_CRC, never to the CRC side); true.
-  bool writeToken(const char* name);
+  bool writeToken(const char* name) { return name == nullptr || writeToken(name, std::strlen(name)); }
+  /// writeToken of a name of length characters (a table's key, whose length is known).
+  bool writeToken(const char* name, std::size_t length) {
+    if (m_type == SST_Memory || m_type == SST_MemoryCRC) {
+      m_image.writeToken(name, length);
+      m_flatStale = true;
+    }
+    return true;
+  }
   /// Reads the next token's name (separators skipped, cut at capacity characters) into buffer,
   /// which holds capacity + 1. False at the end of the stream or once the stream has failed; a
   /// ":" with no name before it fails the stream.
@@ -182,6 +190,20 @@ class SaveStream {
         if (m_position > m_size) m_size = m_position;
       } else {
         writeAcross(static_cast<const uint8_t*>(data), size);
+      }
+    }
+    // A token's name and its ":" in one piece.
+    void writeToken(const char* name, std::size_t length) {
+      if (length < m_room && !m_failed) {
+        std::memcpy(m_cursor, name, length);
+        m_cursor[length] = ':';
+        m_cursor += length + 1;
+        m_room -= length + 1;
+        m_position += length + 1;
+        if (m_position > m_size) m_size = m_position;
+      } else {
+        write(name, length);
+        write(":", 1);
       }
     }
     // Moves to position (up to size()); a position past the end fails the image, after which

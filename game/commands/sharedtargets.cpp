@@ -21,11 +21,33 @@ bool s_digested = false;
 uint64_t s_digest = 0;
 Selection* s_same = nullptr;
 
+// A load digests every saved target list, millions of members in a large battle: four lanes
+// of a multiplicative hash side by side, where one lane waits on each multiplication in turn.
 uint64_t DigestOf(void* const* objects, unsigned count) {
-  uint64_t digest = count;
-  for (unsigned i = 0; i < count; ++i)
-    digest = (digest ^ reinterpret_cast<uintptr_t>(objects[i])) * 0x9E3779B97F4A7C15ull;
+  constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+  uint64_t lanes[4] = {count, 1, 2, 3};
+  unsigned i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (unsigned k = 0; k < 4; ++k) lanes[k] = (lanes[k] ^ reinterpret_cast<uintptr_t>(objects[i + k])) * kOdd;
+  }
+  for (; i < count; ++i) lanes[0] = (lanes[0] ^ reinterpret_cast<uintptr_t>(objects[i])) * kOdd;
+  uint64_t digest = lanes[0];
+  for (unsigned k = 1; k < 4; ++k) digest = (digest ^ lanes[k]) * kOdd;
   return digest ^ (digest >> 29);
+}
+
+// Whether list holds, in order, the count objects.
+bool HoldsInOrder(const Selection& list, void* const* objects, unsigned count) {
+  if (list.size() != count) return false;
+  // In blocks, without a branch per member.
+  constexpr unsigned kBlock = 16;
+  for (unsigned from = 0; from < count; from += kBlock) {
+    const unsigned to = std::min(count, from + kBlock);
+    bool same = true;
+    for (unsigned i = from; i < to; ++i) same &= objects[i] == static_cast<void*>(static_cast<SaveObject*>(list[i]));
+    if (!same) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -363,11 +385,7 @@ bool SharedTargets::Shared::adoptSaved(void* const* objects, unsigned count) {
   const auto found = s_restored.find(s_digest);
   if (found == s_restored.end()) return false;
   for (Selection* candidate : found->second) {
-    const Selection& list = *candidate;
-    if (list.size() != count) continue;
-    bool same = true;
-    for (unsigned i = 0; i < count && same; ++i) same = objects[i] == static_cast<void*>(static_cast<SaveObject*>(list[i]));
-    if (same) {
+    if (HoldsInOrder(*candidate, objects, count)) {
       s_same = candidate;
       return true;
     }
