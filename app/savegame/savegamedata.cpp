@@ -48,64 +48,50 @@ class RecordBytes {
 };
 
 // A record in memory to file order and back: numbers of 2, 4 and 8 bytes and structures of
-// 32-bit fields are stored big-endian; other sizes byte by byte.
-void toFileOrderElse(const uint8_t* memory, uint8_t* file, unsigned size) {
-  ByteWriter out(file, size);
-  if (size == 2) {
+// 32-bit fields are stored big-endian; other sizes byte by byte. Every record field of a save
+// and a load passes here, a million in a large battle: inline, without a reader or writer.
+inline void toFileOrder(const uint8_t* memory, uint8_t* file, unsigned size) {
+  if (size == 1) {
+    file[0] = memory[0];
+  } else if (size == 2) {
     uint16_t v;
     std::memcpy(&v, memory, 2);
-    out.U16BE(v);
+    file[0] = uint8_t(v >> 8);
+    file[1] = uint8_t(v);
   } else if (size == 8) {
     uint64_t v;
     std::memcpy(&v, memory, 8);
-    out.U64BE(v);
+    for (unsigned k = 0; k < 8; ++k) file[k] = uint8_t(v >> (56 - 8 * k));
   } else if (size % 4 == 0) {
     for (unsigned i = 0; i < size; i += 4) {
       uint32_t v;
       std::memcpy(&v, memory + i, 4);
-      out.U32BE(v);
+      const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+      std::memcpy(file + i, bytes, 4);
     }
   } else {
     std::memcpy(file, memory, size);
   }
 }
 
-void fromFileOrderElse(const uint8_t* file, uint8_t* memory, unsigned size) {
-  ByteReader in(file, size);
-  if (size == 2) {
-    const uint16_t v = in.U16BE();
+inline void fromFileOrder(const uint8_t* file, uint8_t* memory, unsigned size) {
+  if (size == 1) {
+    memory[0] = file[0];
+  } else if (size == 2) {
+    const auto v = static_cast<uint16_t>(uint16_t{file[0]} << 8 | uint16_t{file[1]});
     std::memcpy(memory, &v, 2);
   } else if (size == 8) {
-    const uint64_t v = in.U64BE();
+    uint64_t v = 0;
+    for (unsigned k = 0; k < 8; ++k) v = v << 8 | file[k];
     std::memcpy(memory, &v, 8);
   } else if (size % 4 == 0) {
     for (unsigned i = 0; i < size; i += 4) {
-      const uint32_t v = in.U32BE();
+      const uint8_t* word = file + i;
+      const uint32_t v = uint32_t{word[0]} << 24 | uint32_t{word[1]} << 16 | uint32_t{word[2]} << 8 | uint32_t{word[3]};
       std::memcpy(memory + i, &v, 4);
     }
   } else {
     std::memcpy(memory, file, size);
-  }
-}
-
-// Most records are numbers of four bytes or structures of them (vectors, matrices), a million
-// in a large battle's save: inline, a word at a time.
-inline void toFileOrder(const uint8_t* memory, uint8_t* file, unsigned size) {
-  if (size % 4 != 0 || size == 8) return toFileOrderElse(memory, file, size);
-  for (unsigned i = 0; i < size; i += 4) {
-    uint32_t v;
-    std::memcpy(&v, memory + i, 4);
-    const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-    std::memcpy(file + i, bytes, 4);
-  }
-}
-
-inline void fromFileOrder(const uint8_t* file, uint8_t* memory, unsigned size) {
-  if (size % 4 != 0 || size == 8) return fromFileOrderElse(file, memory, size);
-  for (unsigned i = 0; i < size; i += 4) {
-    const uint8_t* word = file + i;
-    const uint32_t v = uint32_t{word[0]} << 24 | uint32_t{word[1]} << 16 | uint32_t{word[2]} << 8 | uint32_t{word[3]};
-    std::memcpy(memory + i, &v, 4);
   }
 }
 
@@ -640,8 +626,13 @@ const SaveGameData::FieldKinds::Kind SaveGameData::FieldKinds::kTable[] = {
      [](SaveGameData& data, const Field& f) {
        SaveStream& s = *data.m_stream;
        if (s.binary()) {
-         // A binary field's records are their bytes one after the other: written in one piece.
+         // A binary field's records are their bytes one after the other: written in one piece,
+         // in place when the image has the room at hand.
          const unsigned bytes = f.size * f.row.count;
+         if (uint8_t* out = s.placeEntries(bytes)) {
+           for (uint32_t i = 0; i < f.row.count; ++i) toFileOrder(f.at + i * f.size, out + i * f.size, f.size);
+           return true;
+         }
          RecordBytes run(bytes);
          for (uint32_t i = 0; i < f.row.count; ++i) toFileOrder(f.at + i * f.size, run.data() + i * f.size, f.size);
          return s.writeEntry(run.data(), bytes);

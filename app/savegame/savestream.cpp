@@ -307,9 +307,9 @@ constexpr int kSaveCompressionLevel = 1;
 // reader reads the members one after the other as one file), side by side on the cores there
 // are: the save then waits about as long as a part takes on each core, and a load inflates them
 // side by side too. How an image is cut depends on its size alone, so a save makes the same
-// file on every machine. Parts of 1 MiB cost the 1,000-a-side battle's file 0.3 % against parts
-// of 8 MiB (each member starts without the bytes before it), and pack and inflate it in a
-// fraction of the time on a machine of many cores.
+// file on every machine. Parts of 1 MiB make the 1,000-a-side battle's file 2.7 % larger than
+// parts of 8 MiB did (3.20 MB against 3.11 MB: each member starts without the bytes before it),
+// and pack and inflate it in a fraction of the time on a machine of many cores.
 constexpr std::size_t kPartBytes = std::size_t{1} << 20;
 constexpr std::size_t kMostParts = 64;
 

@@ -117,6 +117,15 @@ class SaveStream {
   bool readEntry(void* record, unsigned size);
   /// Whether records are stored as their bytes (else as hexadecimal digits).
   bool binary() const { return !text(); }
+  /// Room for the next size bytes of a binary memory image, in place, for the caller to fill
+  /// with records in file order before anything else is written; null when the stream is not
+  /// such an image or the room is not at hand (writeEntry then takes the bytes).
+  uint8_t* placeEntries(std::size_t size) {
+    if (m_type != SST_Memory || text()) return nullptr;
+    uint8_t* room = m_image.place(size);
+    if (room != nullptr) m_flatStale = true;
+    return room;
+  }
   /// A binary stream's next count records of size bytes, in place, in file order, moving past
   /// them; null, the stream failed, when fewer remain.
   const uint8_t* takeEntries(unsigned size, uint32_t count);
@@ -191,6 +200,16 @@ class SaveStream {
       } else {
         writeAcross(static_cast<const uint8_t*>(data), size);
       }
+    }
+    // The next size bytes, to be filled by the caller; null unless they are writable now.
+    uint8_t* place(std::size_t size) {
+      if (size > m_room || m_failed) return nullptr;
+      uint8_t* at = m_cursor;
+      m_cursor += size;
+      m_room -= size;
+      m_position += size;
+      if (m_position > m_size) m_size = m_position;
+      return at;
     }
     // A token's name and its ":" in one piece.
     void writeToken(const char* name, std::size_t length) {

@@ -1,6 +1,7 @@
 #include "game/commands/sharedtargets.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -25,27 +26,35 @@ Selection* s_same = nullptr;
 // of a multiplicative hash side by side, where one lane waits on each multiplication in turn.
 uint64_t DigestOf(void* const* objects, unsigned count) {
   constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
-  uint64_t lanes[4] = {count, 1, 2, 3};
+  const auto at = [objects](unsigned i) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(objects[i])); };
+  uint64_t a = count;
+  uint64_t b = 1;
+  uint64_t c = 2;
+  uint64_t d = 3;
   unsigned i = 0;
   for (; i + 4 <= count; i += 4) {
-    for (unsigned k = 0; k < 4; ++k) lanes[k] = (lanes[k] ^ reinterpret_cast<uintptr_t>(objects[i + k])) * kOdd;
+    a = (a ^ at(i)) * kOdd;
+    b = (b ^ at(i + 1)) * kOdd;
+    c = (c ^ at(i + 2)) * kOdd;
+    d = (d ^ at(i + 3)) * kOdd;
   }
-  for (; i < count; ++i) lanes[0] = (lanes[0] ^ reinterpret_cast<uintptr_t>(objects[i])) * kOdd;
-  uint64_t digest = lanes[0];
-  for (unsigned k = 1; k < 4; ++k) digest = (digest ^ lanes[k]) * kOdd;
+  for (; i < count; ++i) a = (a ^ at(i)) * kOdd;
+  const uint64_t digest = (((a ^ b) * kOdd ^ c) * kOdd ^ d) * kOdd;
   return digest ^ (digest >> 29);
 }
 
 // Whether list holds, in order, the count objects.
 bool HoldsInOrder(const Selection& list, void* const* objects, unsigned count) {
   if (list.size() != count) return false;
-  // In blocks, without a branch per member.
-  constexpr unsigned kBlock = 16;
-  for (unsigned from = 0; from < count; from += kBlock) {
-    const unsigned to = std::min(count, from + kBlock);
-    bool same = true;
-    for (unsigned i = from; i < to; ++i) same &= objects[i] == static_cast<void*>(static_cast<SaveObject*>(list[i]));
-    if (!same) return false;
+  if (count == 0) return true;
+  const auto members = list.begin();
+  // A space object is a save object at the same address (the base is its first), so the two
+  // arrays hold the same addresses when their bytes are the same: compared as bytes, which the
+  // library does many members at a time.
+  if (static_cast<void*>(static_cast<SaveObject*>(members[0])) == static_cast<void*>(members[0]))
+    return std::memcmp(objects, members, std::size_t{count} * sizeof(void*)) == 0;
+  for (unsigned i = 0; i < count; ++i) {
+    if (objects[i] != static_cast<void*>(static_cast<SaveObject*>(members[i]))) return false;
   }
   return true;
 }
