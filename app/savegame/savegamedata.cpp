@@ -378,31 +378,45 @@ bool SaveGameData::readRef(const char* key, void** object, const char* missingFo
 
 // A battle's target lists hold whole fleets: the indices come first, so that each lookup asks
 // for the index's slot a few references ahead.
-bool SaveGameData::readSelectionRefs(const char* key, uint32_t count, std::vector<void*>* objects) {
+bool SaveGameData::readSelectionRefs(const char* key, uint32_t count, std::vector<void*>* scratch,
+                                     std::span<void* const>* objects) {
   constexpr std::size_t kAhead = 8;
-  std::vector<uint32_t> indices(count);
+  std::vector<uint32_t>& indices = m_refIndices;
+  indices.resize(count);
   indices.resize(m_stream->readNumbers(indices.data(), count));
   const bool whole = indices.size() == count;
-  // A run read whole before resolved whole: it resolves the same again.
+  // A run read whole before resolved whole: it resolves the same again, to the objects kept.
   const bool remembered = whole && count >= kRememberedRefs;
-  uint64_t digest = count;
+  uint64_t digest = 0;
   if (remembered) {
-    for (const uint32_t index : indices) digest = (digest ^ index) * 0x9E3779B97F4A7C15ull;
+    // Four lanes side by side, where one waits on each multiplication in turn.
+    constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+    uint64_t lanes[4] = {count, 1, 2, 3};
+    std::size_t i = 0;
+    for (; i + 4 <= indices.size(); i += 4) {
+      lanes[0] = (lanes[0] ^ indices[i]) * kOdd;
+      lanes[1] = (lanes[1] ^ indices[i + 1]) * kOdd;
+      lanes[2] = (lanes[2] ^ indices[i + 2]) * kOdd;
+      lanes[3] = (lanes[3] ^ indices[i + 3]) * kOdd;
+    }
+    for (; i < indices.size(); ++i) lanes[0] = (lanes[0] ^ indices[i]) * kOdd;
+    digest = (((lanes[0] ^ lanes[1]) * kOdd ^ lanes[2]) * kOdd ^ lanes[3]) * kOdd;
     const auto found = m_readRefs.find(digest);
     if (found != m_readRefs.end() && found->second.indices == indices) {
       *objects = found->second.objects;
       return true;
     }
   }
-  objects->resize(indices.size());
+  scratch->resize(indices.size());
   for (std::size_t i = 0; i < indices.size(); ++i) {
     if (i + kAhead < indices.size()) m_index.prefetch(indices[i + kAhead]);
     uintptr_t address = 0;
     if (indices[i] != 0 && !m_index.lookup(indices[i], &address)) return fail(kNotInTable, key);
     if (address == 0) return fail("a null entry in the selection %s", key);
-    (*objects)[i] = reinterpret_cast<void*>(address);
+    (*scratch)[i] = reinterpret_cast<void*>(address);
   }
-  if (remembered) m_readRefs[digest] = ReadRefs{std::move(indices), *objects};
+  *objects = *scratch;
+  if (remembered) m_readRefs[digest] = ReadRefs{indices, *scratch};
   return whole;
 }
 
@@ -787,8 +801,9 @@ const SaveGameData::FieldKinds::Kind SaveGameData::FieldKinds::kTable[] = {
      [](SaveGameData& data, const Field& f) {
        uint32_t count = 0;
        if (!data.readCount(f.row.key, &count, 4)) return false;
-       std::vector<void*> entries;
-       if (!data.readSelectionRefs(f.row.key, count, &entries)) return false;
+       std::vector<void*> scratch;
+       std::span<void* const> entries;
+       if (!data.readSelectionRefs(f.row.key, count, &scratch, &entries)) return false;
        if (!entries.empty()) AppCall::SelectionPushBack(f.object, entries.data(), static_cast<unsigned>(entries.size()));
        return true;
      }},

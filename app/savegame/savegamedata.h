@@ -197,9 +197,10 @@ class SaveGameData {
   // the index; missing fails with missingFormat (one %s: the key).
   bool writeRef(const char* key, const void* object, bool unregisteredIsNull, const char* missingFormat);
   bool readRef(const char* key, void** object, const char* missingFormat);
-  // Kind 13's count references, none of them null, into objects; the first failure is the
-  // one that reading them one by one meets.
-  bool readSelectionRefs(const char* key, uint32_t count, std::vector<void*>* objects);
+  // Kind 13's count references, none of them null, as objects: in scratch, or in the run this
+  // load resolved before from the same indices, valid until the next read. The first failure
+  // is the one that reading them one by one meets.
+  bool readSelectionRefs(const char* key, uint32_t count, std::vector<void*>* scratch, std::span<void* const>* objects);
   // The count and each reference of a container of object pointers, then a line end if asked.
   template <class Container>
   bool writeRefs(const char* key, const void* container, bool lineEnd);
@@ -224,6 +225,7 @@ class SaveGameData {
   static constexpr uint32_t kRememberedRefs = 64;
   std::unordered_map<const void*, WrittenRefs> m_writtenRefs;
   std::unordered_map<uint64_t, ReadRefs> m_readRefs;
+  std::vector<uint32_t> m_refIndices;  // the indices of the run being read
 
   Header m_header;
   unsigned m_headerOffset = 0;

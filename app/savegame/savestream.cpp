@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -599,7 +600,17 @@ void SaveStream::writeNumbers(const uint32_t* values, std::size_t count) {
   uint8_t run[4 * kRun];
   for (std::size_t from = 0; from < count; from += kRun) {
     const std::size_t n = std::min(kRun, count - from);
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Two numbers at a time, as the reader takes them.
+      for (; i + 2 <= n; i += 2) {
+        uint64_t pair;
+        std::memcpy(&pair, values + from + i, 8);
+        pair = __builtin_bswap64(std::rotr(pair, 32));
+        std::memcpy(run + 4 * i, &pair, 8);
+      }
+    }
+    for (; i < n; ++i) {
       const uint32_t v = values[from + i];
       run[4 * i] = static_cast<uint8_t>(v >> 24);
       run[4 * i + 1] = static_cast<uint8_t>(v >> 16);
@@ -613,7 +624,17 @@ void SaveStream::writeNumbers(const uint32_t* values, std::size_t count) {
 std::size_t SaveStream::readNumbers(uint32_t* values, std::size_t count) {
   if (!m_failed && !text() && count <= m_reader.Remaining() / 4) {
     const uint8_t* p = m_reader.View(4 * count);
-    for (std::size_t i = 0; i < count; ++i, p += 4)
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Two numbers at a time: the eight bytes reversed hold both, each in its own half.
+      for (; i + 2 <= count; i += 2, p += 8) {
+        uint64_t pair;
+        std::memcpy(&pair, p, 8);
+        pair = std::rotr(__builtin_bswap64(pair), 32);
+        std::memcpy(values + i, &pair, 8);
+      }
+    }
+    for (; i < count; ++i, p += 4)
       values[i] = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
     return count;
   }
