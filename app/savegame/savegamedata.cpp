@@ -288,8 +288,6 @@ bool SaveGameData::saveChunks(const char* name, void* object, const SaveData* ro
 
 bool SaveGameData::readChunks(const char* name, void* object, const SaveData* rows, unsigned rowCount) {
   if (failed()) return false;
-  if (!seekToToken(name)) return fail("\nObject %s not found.", name);
-  char token[SaveStream::TOKEN_CAPACITY + 1];
   TableKeys& keys = keysOf(rows, rowCount);
   if (!sameName(keys.chunk.c_str(), name)) {
     keys.chunk = name;
@@ -297,6 +295,10 @@ bool SaveGameData::readChunks(const char* name, void* object, const SaveData* ro
   }
   // Kept here: a chunk of the same table nested in this one may be read under another name.
   const uint16_t chunkLength = keys.chunkLength;
+  // The chunk's name, where it is next, is compared in place with its known length.
+  const bool found = (chunkLength != 0 && m_stream->takeKey(name, chunkLength)) || seekToToken(name);
+  if (!found) return fail("\nObject %s not found.", name);
+  char token[SaveStream::TOKEN_CAPACITY + 1];
   const bool unique = keys.unique;
   unsigned next = 0;
   for (;;) {

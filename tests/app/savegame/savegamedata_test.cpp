@@ -341,6 +341,36 @@ TEST_F(SaveImage, RowsByFlagOrderAndEnd) {
   }
 }
 
+// One table read under several chunk names in turn, each chunk ended by its own name: each
+// reads its own fields, whichever name the table was read under before; a chunk named by the
+// start of the name asked for is not that chunk.
+TEST_F(SaveImage, OneTableUnderSeveralChunkNames) {
+  for (SaveStreamWriteMode mode : {SSWM_Text, SSWM_Binary}) {
+    const char* const names[] = {"P", "Second", "Plain", "P"};
+    SaveGameData out(nullptr, SM_Write, SST_Memory, mode);
+    out.beginSaving(ST_Normal);
+    for (int i = 0; i < 4; ++i) {
+      Plain p;
+      p.m_a = 10 * i;
+      p.m_b = 10 * i + 1;
+      p.m_c = 10 * i + 2;
+      ASSERT_TRUE(out.saveChunks(names[i], &p, Plain::kRows, 3, ST_Normal));
+    }
+    SaveGameData in(out.stream()->bytes(), mode, "names.sav");
+    for (int i = 0; i < 3; ++i) {
+      Plain r;
+      ASSERT_TRUE(in.readChunks(names[i], &r, Plain::kRows, 3)) << mode << " " << names[i] << ": " << in.failure();
+      EXPECT_EQ(r.m_a, 10 * i) << mode << " " << names[i];
+      EXPECT_EQ(r.m_b, 10 * i + 1) << mode << " " << names[i];
+      EXPECT_EQ(r.m_c, 10 * i + 2) << mode << " " << names[i];
+    }
+    vr2test::ReportCapture reports;
+    Plain r;
+    EXPECT_FALSE(in.readChunks("Plain", &r, Plain::kRows, 3)) << mode << ": the last chunk is P's";
+    EXPECT_NE(in.failure().find("Object Plain not found"), std::string::npos) << in.failure();
+  }
+}
+
 TEST_F(SaveImage, UnregisteredAndUnlistedReferences) {
   // A registered object that is not registered any more writes 0 and reads back null.
   FakeObject a(1), gone(2);
