@@ -349,25 +349,32 @@ TEST(SaveStream, CrcBackings) {
   }
 }
 
-// What zlib unpacks from a file that must be one whole gzip member, as every reader of saves
-// (also of older builds) takes it; "not one member" when it is not.
-std::string gunzipOneMember(const std::string& file) {
+// One gzip member of file from at on, as zlib inflates it, its bytes appended to text: the
+// bytes of the file it took, or 0 when it is damaged or cut.
+std::size_t inflateMember(const std::string& file, std::size_t at, std::string* text) {
   z_stream zs{};
   EXPECT_EQ(inflateInit2(&zs, 15 + 16), Z_OK);
-  std::string text;
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at));
+  zs.avail_in = static_cast<uInt>(file.size() - at);
   char out[65536];
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data()));
-  zs.avail_in = static_cast<uInt>(file.size());
   int result = Z_OK;
   while (result == Z_OK) {
     zs.next_out = reinterpret_cast<Bytef*>(out);
     zs.avail_out = sizeof(out);
     result = inflate(&zs, Z_NO_FLUSH);
-    text.append(out, sizeof(out) - zs.avail_out);
+    text->append(out, sizeof(out) - zs.avail_out);
   }
-  const bool whole = result == Z_STREAM_END && zs.avail_in == 0;
+  const std::size_t taken = zs.total_in;
   inflateEnd(&zs);
-  return whole ? text : "not one member";
+  return result == Z_STREAM_END ? taken : 0;
+}
+
+// What zlib unpacks from a file that must be one whole gzip member, as every reader of saves
+// (also of older builds) takes it; "not one member" when it is not.
+std::string gunzipOneMember(const std::string& file) {
+  std::string text;
+  const std::size_t taken = file.empty() ? 0 : inflateMember(file, 0, &text);
+  return taken != 0 && taken == file.size() ? text : "not one member";
 }
 
 // What zlib unpacks from a file of whole gzip members, one after the other as gzip reads them;
@@ -375,21 +382,9 @@ std::string gunzipOneMember(const std::string& file) {
 std::string gunzipMembers(const std::string& file) {
   std::string text;
   for (std::size_t at = 0; at < file.size();) {
-    z_stream zs{};
-    EXPECT_EQ(inflateInit2(&zs, 15 + 16), Z_OK);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at));
-    zs.avail_in = static_cast<uInt>(file.size() - at);
-    char out[65536];
-    int result = Z_OK;
-    while (result == Z_OK) {
-      zs.next_out = reinterpret_cast<Bytef*>(out);
-      zs.avail_out = sizeof(out);
-      result = inflate(&zs, Z_NO_FLUSH);
-      text.append(out, sizeof(out) - zs.avail_out);
-    }
-    at += zs.total_in;
-    inflateEnd(&zs);
-    if (result != Z_STREAM_END) return "not whole members";
+    const std::size_t taken = inflateMember(file, at, &text);
+    if (taken == 0) return "not whole members";
+    at += taken;
   }
   return text;
 }
@@ -595,24 +590,12 @@ TEST_F(SaveStreamDisk, GzipReadsWholeWhateverItsTrailerSays) {
 // file and the size of its bytes; empty when a member is damaged or cut.
 std::vector<std::pair<std::size_t, std::size_t>> gzipMembers(const std::string& file) {
   std::vector<std::pair<std::size_t, std::size_t>> members;
-  std::size_t at = 0;
-  std::vector<char> out(1 << 20);
-  while (at < file.size()) {
-    z_stream zs{};
-    if (inflateInit2(&zs, 15 + 16) != Z_OK) return {};
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at));
-    zs.avail_in = static_cast<uInt>(file.size() - at);
-    int result = Z_OK;
-    while (result == Z_OK) {
-      zs.next_out = reinterpret_cast<Bytef*>(out.data());
-      zs.avail_out = static_cast<uInt>(out.size());
-      result = inflate(&zs, Z_NO_FLUSH);
-    }
-    const std::size_t size = zs.total_out;
-    at += zs.total_in;
-    inflateEnd(&zs);
-    if (result != Z_STREAM_END) return {};
-    members.emplace_back(at, size);
+  for (std::size_t at = 0; at < file.size();) {
+    std::string text;
+    const std::size_t taken = inflateMember(file, at, &text);
+    if (taken == 0) return {};
+    at += taken;
+    members.emplace_back(at, text.size());
   }
   return members;
 }
