@@ -36,18 +36,28 @@ constexpr std::array<bool, 256> kSeparators = [] {
 
 bool isSeparator(uint8_t byte) { return kSeparators[byte]; }
 
-// Whether the length bytes at bytes are those of text: keys are short, and compared here eight
-// bytes at a time instead of through a call.
+// Whether the length bytes at bytes are those of text: keys are short, and compared here in
+// words instead of through a call, the last word overlapping the one before it.
 bool sameBytes(const uint8_t* bytes, const char* text, std::size_t length) {
-  for (; length >= 8; bytes += 8, text += 8, length -= 8) {
-    uint64_t a;
-    uint64_t b;
-    std::memcpy(&a, bytes, 8);
-    std::memcpy(&b, text, 8);
-    if (a != b) return false;
+  const auto word8 = [](const void* at) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    return word;
+  };
+  const auto word4 = [](const void* at) {
+    uint32_t word;
+    std::memcpy(&word, at, 4);
+    return word;
+  };
+  if (length >= 8) {
+    for (std::size_t i = 0; i + 8 <= length; i += 8) {
+      if (word8(bytes + i) != word8(text + i)) return false;
+    }
+    return word8(bytes + length - 8) == word8(text + length - 8);
   }
-  for (; length > 0; ++bytes, ++text, --length) {
-    if (*bytes != static_cast<uint8_t>(*text)) return false;
+  if (length >= 4) return word4(bytes) == word4(text) && word4(bytes + length - 4) == word4(text + length - 4);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (bytes[i] != static_cast<uint8_t>(text[i])) return false;
   }
   return true;
 }
