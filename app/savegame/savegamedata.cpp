@@ -12,6 +12,7 @@
 #include "app/appcalls.h"
 #include "core/crc.h"
 #include "core/debug.h"
+#include "core/digest.h"
 #include "core/math/matrix.h"
 
 namespace {
@@ -147,7 +148,7 @@ TableKeys& keysOf(const SaveData* rows, unsigned rowCount) {
       keys.unique = false;
       break;
     }
-    if (SaveStream::plainToken(rows[i].key)) keys.plainLength[i] = static_cast<uint16_t>(std::strlen(rows[i].key));
+    if (SaveStream::plainToken(rows[i].key)) keys.plainLength[i] = static_cast<uint16_t>(keys.length[i]);
     for (unsigned j = 0; j < i && keys.unique; ++j) keys.unique = std::strcmp(rows[i].key, rows[j].key) != 0;
   }
   return keys;
@@ -389,20 +390,8 @@ bool SaveGameData::readSelectionRefs(const char* key, uint32_t count, std::vecto
   const bool whole = indices.size() == count;
   // A run read whole before resolved whole: it resolves the same again, to the objects kept.
   const bool remembered = whole && count >= kRememberedRefs;
-  uint64_t digest = 0;
+  const uint64_t digest = remembered ? DigestRun(indices.data(), indices.size()) : 0;
   if (remembered) {
-    // Four lanes side by side, where one waits on each multiplication in turn.
-    constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
-    uint64_t lanes[4] = {count, 1, 2, 3};
-    std::size_t i = 0;
-    for (; i + 4 <= indices.size(); i += 4) {
-      lanes[0] = (lanes[0] ^ indices[i]) * kOdd;
-      lanes[1] = (lanes[1] ^ indices[i + 1]) * kOdd;
-      lanes[2] = (lanes[2] ^ indices[i + 2]) * kOdd;
-      lanes[3] = (lanes[3] ^ indices[i + 3]) * kOdd;
-    }
-    for (; i < indices.size(); ++i) lanes[0] = (lanes[0] ^ indices[i]) * kOdd;
-    digest = (((lanes[0] ^ lanes[1]) * kOdd ^ lanes[2]) * kOdd ^ lanes[3]) * kOdd;
     const auto found = m_readRefs.find(digest);
     if (found != m_readRefs.end() && found->second.indices == indices) {
       *objects = found->second.objects;

@@ -73,6 +73,11 @@ bool resolve(const char* path, StreamMode mode, char* real) {
   return true;
 }
 
+// A little-endian 32-bit number of a gzip header or trailer.
+uint32_t littleEndian32(const uint8_t* at) {
+  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+
 // A file this many times smaller than its trailer says is taken for a damaged one: its
 // trailer buys no buffer (saves pack about 17 to 1).
 constexpr std::size_t kMostHintedRatio = 64;
@@ -90,8 +95,7 @@ std::size_t gzipSizeHint(const char* real) {
   const long packed = read ? std::ftell(file) : 0;
   std::fclose(file);
   if (!read || packed <= 0) return 0;
-  const std::size_t hint = std::size_t{trailer[0]} | std::size_t{trailer[1]} << 8 | std::size_t{trailer[2]} << 16 |
-                           std::size_t{trailer[3]} << 24;
+  const std::size_t hint = littleEndian32(trailer);
   return hint / kMostHintedRatio <= static_cast<std::size_t>(packed) ? hint : 0;
 }
 
@@ -135,10 +139,6 @@ void sideBySide(std::size_t count, const Work& work) {
 constexpr uint8_t kGzipFlagExtra = 0x04;
 constexpr std::size_t kMemberHeader = 20;  // gzip's ten bytes, the extra field's length, the field
 constexpr std::size_t kMemberTrailer = 8;  // the CRC-32 and the size modulo 2^32
-
-uint32_t littleEndian32(const uint8_t* at) {
-  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
-}
 
 void putLittleEndian32(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -231,8 +231,7 @@ bool inflateWhole(const char* real, Room room, std::size_t* size) {
     return true;
   }
   const std::size_t tail = packed.size() - 4;
-  const std::size_t hint = std::size_t{packed[tail]} | std::size_t{packed[tail + 1]} << 8 |
-                           std::size_t{packed[tail + 2]} << 16 | std::size_t{packed[tail + 3]} << 24;
+  const std::size_t hint = littleEndian32(packed.data() + tail);
   std::size_t more = hint / kMostHintedRatio <= packed.size() ? std::max<std::size_t>(hint, 1) : packed.size() * 4;
   const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
       libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
@@ -440,7 +439,6 @@ void SaveStream::emitElse(const void* data, std::size_t size) {
       break;
   }
 }
-
 
 bool SaveStream::readByte(uint8_t& byte) {
   if (m_failed || m_reader.Remaining() == 0) return false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/savegame/saveobject.h"
+#include "core/digest.h"
 #include "game/world/sob/sob.h"
 
 namespace {
@@ -22,26 +23,6 @@ bool s_digested = false;
 uint64_t s_digest = 0;
 Selection* s_same = nullptr;
 
-// A load digests every saved target list, millions of members in a large battle: four lanes
-// of a multiplicative hash side by side, where one lane waits on each multiplication in turn.
-uint64_t DigestOf(void* const* objects, unsigned count) {
-  constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
-  const auto at = [objects](unsigned i) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(objects[i])); };
-  uint64_t a = count;
-  uint64_t b = 1;
-  uint64_t c = 2;
-  uint64_t d = 3;
-  unsigned i = 0;
-  for (; i + 4 <= count; i += 4) {
-    a = (a ^ at(i)) * kOdd;
-    b = (b ^ at(i + 1)) * kOdd;
-    c = (c ^ at(i + 2)) * kOdd;
-    d = (d ^ at(i + 3)) * kOdd;
-  }
-  for (; i < count; ++i) a = (a ^ at(i)) * kOdd;
-  const uint64_t digest = (((a ^ b) * kOdd ^ c) * kOdd ^ d) * kOdd;
-  return digest ^ (digest >> 29);
-}
 
 // Whether list holds, in order, the count objects.
 bool HoldsInOrder(const Selection& list, void* const* objects, unsigned count) {
@@ -389,7 +370,7 @@ bool SharedTargets::restoreShared(SaveGameData* data) {
 // other than a space object, as the fill would add them.
 bool SharedTargets::Shared::adoptSaved(void* const* objects, unsigned count) {
   if (this != s_restoring || !empty()) return false;
-  s_digest = DigestOf(objects, count);
+  s_digest = DigestRun(objects, count);
   s_digested = true;
   const auto found = s_restored.find(s_digest);
   if (found == s_restored.end()) return false;
