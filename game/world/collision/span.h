@@ -151,12 +151,13 @@ class Span {
   static constexpr int kExtentClasses = 64;
   // Below one waiting move per this many proxies the moves are made one by one.
   static constexpr std::size_t kMovesPerMerge = 16;
-  // Past this many tests per proxy in the last sweep (a wall of capsules overlapping along the
-  // swept axis) the sweep over cells pays for sorting the places into cells.
-  static constexpr int64_t kCellTestsPerProxy = 24;
-  // A sweep over cells that spares fewer than this share of the walk's tests costs about what it
-  // spares; the next sweeps then walk.
-  static constexpr int64_t kCellsSpare = 4;
+  // What a sweep over cells costs beside the walk, in the walk's tests: sorting the places into
+  // cells costs about this many tests per proxy, and each test in a cell about this many.
+  // Measured on fleets of 1,000 and 2,000 a side, passing and in battle. Past that many tests
+  // per proxy in the last sweep (a wall of capsules overlapping along the swept axis) the cells
+  // may pay; a sweep over cells that spared less than it cost is followed by walks.
+  static constexpr int64_t kCellTestsPerProxy = 128;
+  static constexpr int64_t kCellTestCost = 3;
   static constexpr int32_t kWalksAfterPoorCells = 32;
 
  public:
@@ -223,6 +224,10 @@ class Span {
   /// the other axis.
   int32_t testsX() const { return m_testsX; }
   int32_t testsZ() const { return m_testsZ; }
+  /// The tests per proxy of the last sweep past which the next may go over cells
+  /// (kCellTestsPerProxy). Tests lower it, so that crowds of a few hundred boxes go over cells
+  /// too; the pairs, their order and the counters are the same either way.
+  void SetCellTestsPerProxy(int64_t tests) { m_cellTestsPerProxy = tests; }
   /// Sets both counters, as a loaded world's spans carry on from those its sweeps left.
   void SetTests(int32_t x, int32_t z) {
     m_testsX = x;
@@ -423,6 +428,7 @@ class Span {
   mutable int64_t m_lastMet = 0;
   // Sweeps left to walk before cells are tried again.
   mutable int32_t m_cellsRest = 0;
+  int64_t m_cellTestsPerProxy = kCellTestsPerProxy;
   // Rows and columns a grid may have each.
   static constexpr uint32_t kMostCellsAlong = 1u << 16;
   // A cell is this many widths of the middle box wide; past this many cells per place (boxes
@@ -575,7 +581,7 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
   // where one test in a few to one in twelve meets) copying every proxy's categories first pays.
   if (m_cellsRest > 0) {
     --m_cellsRest;
-  } else if (m_lastTests > kCellTestsPerProxy * static_cast<int64_t>(m_slots.size() - m_freeSlots.size()) &&
+  } else if (m_lastTests > m_cellTestsPerProxy * static_cast<int64_t>(m_slots.size() - m_freeSlots.size()) &&
              SweepCells<Axis>(emit, tests)) {
     return;
   }
@@ -788,7 +794,7 @@ bool Span::SweepCells(Emit emit, int32_t& tests) const {
   tests = static_cast<int32_t>(made);
   m_lastTests = made;
   m_lastMet = metAll;
-  if (celled * kCellsSpare > made) m_cellsRest = kWalksAfterPoorCells;
+  if (made - kCellTestCost * celled <= m_cellTestsPerProxy * static_cast<int64_t>(n)) m_cellsRest = kWalksAfterPoorCells;
   return true;
 }
 

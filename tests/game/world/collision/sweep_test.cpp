@@ -154,9 +154,15 @@ AABB MakeBox(const Case& c, Random& r) {
   return box;
 }
 
+// The game's spans go over cells only past a hundred tests per proxy, which crowds of a few
+// hundred boxes seldom reach: the tests' spans go over cells sooner, so that the walk's answers
+// are checked against the cells' wherever the boxes crowd.
+constexpr int64_t kTestCellTestsPerProxy = 24;
+
 void RunHistory(const Case& c) {
   Random r(c.seed);
   Span span;
+  span.SetCellTestsPerProxy(kTestCellTestsPerProxy);
   std::vector<std::unique_ptr<Span::Proxy>> proxies;
   std::vector<int> live;
   // Ships, missiles, subsystems and fields of a few groups, or anything.
@@ -322,6 +328,7 @@ TEST(SweepTest, SweepsOverCellsGiveTheWalksPairsOrderAndCounts) {
 TEST(SweepTest, ACrowdWithABoundAcrossThatIsNotANumberOrInfinite) {
   for (const auto& [bottom, top] : {std::pair{0.0f, kNaN}, std::pair{-kInf, 0.0f}, std::pair{kNaN, 0.0f}}) {
     Span span;
+    span.SetCellTestsPerProxy(kTestCellTestsPerProxy);
     std::vector<std::unique_ptr<Span::Proxy>> proxies;
     for (int i = 0; i < 200; ++i) {
       const float x = static_cast<float>(i % 7), y = static_cast<float>(i) * 10.0f;
@@ -349,6 +356,7 @@ TEST(SweepTest, LoadedCountersChooseTheAxis) {
   const Case& c = Cases()[0];
   for (const auto& [x, z] : {std::pair{0, 0}, std::pair{5, 4}, std::pair{4, 5}, std::pair{-7, 1000000}}) {
     Span span;
+    span.SetCellTestsPerProxy(kTestCellTestsPerProxy);
     std::vector<std::unique_ptr<Span::Proxy>> proxies;
     for (int i = 0; i < 200; ++i) proxies.push_back(span.CreateProxy(MakeBox(c, r), User(i)));
     span.SetTests(x, z);
