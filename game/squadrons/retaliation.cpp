@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/prefetch.h"
@@ -274,28 +276,31 @@ namespace {
 
 // What the avoidance test reads of one object of a pair, as the ship that avoids and as the
 // other one. None of it changes while a pass answers (the response only registers obstacles),
-// and an object that ends a pair mostly ends the pairs just before and after as well: the pass
-// keeps the last second object's answers for the next pair. An answer that only matters after
-// others is read here anyway; every one of them is a plain read.
+// and in a crowd an object meets tens of others: the pass reads each object's answers once and
+// keeps them for every pair it is in. An answer that only matters after others is read here
+// anyway; every one of them is a plain read.
 struct AvoidanceFacts {
   Sob* object = nullptr;
   Ship* ship = nullptr;  // null for an object that is no ship
   // As the other object.
-  bool frozen = false;
   Squadron* squadron = nullptr;
   Sob* squadronActiveAvoids = nullptr;  // what the squadron's active command names not to avoid
-  bool docking = false;                 // its formation docks, launches or latches
   Sob* formationAvoids = nullptr;       // what its formation's command names not to avoid
   uint32_t rank = 0;
+  bool frozen = false;
+  bool docking = false;  // its formation docks, launches or latches
+  // Moving and turning slower than a ship at rest (either way round).
+  bool still = false;
   // As the ship that avoids: ready once it is in a squadron with an active command and in a
   // formation; the rest is read only then.
   bool ready = false;
   bool far = false;
   bool refuses = false;  // its command avoids nothing, or it is latched
+  uint32_t ownRank = 0;
+  uint32_t minimalRank = 0;  // of the least family it finds a path around
   Squadron* squadNotToAvoid = nullptr;
   Sob* activeAvoids = nullptr;
   Sob* inactiveAvoids = nullptr;
-  uint32_t ownRank = 0;
 };
 
 AvoidanceFacts factsOf(Sob* object, Ship* ship, AvoidanceRanks& ranks) {
@@ -303,6 +308,7 @@ AvoidanceFacts factsOf(Sob* object, Ship* ship, AvoidanceRanks& ranks) {
   f.object = object;
   f.ship = ship;
   f.rank = object->getStatic() != nullptr ? ranks.rank(object->getStatic()->GetAvoidanceFamilyIndex()) : 0u;
+  f.still = object->getVelocity().lengthSquared() < kRestSpeedSqr && object->getAngularVelocity().lengthSquared() < kRestSpinSqr;
   if (ship == nullptr) return f;
   f.frozen = ship->m_frozen;
   f.squadron = ship->getSquadron();
@@ -322,31 +328,29 @@ AvoidanceFacts factsOf(Sob* object, Ship* ship, AvoidanceRanks& ranks) {
   f.activeAvoids = f.squadronActiveAvoids;
   if (const Command* inactive = f.squadron->getInactiveCommand()) f.inactiveAvoids = inactive->getSobToNotAvoid();
   f.ownRank = ranks.rank(ship->getStatic()->GetAvoidanceFamilyIndex());
+  // A minimal family the list does not name ranks 0, which no rank is below.
+  f.minimalRank = ranks.rank(ship->getStatic()->m_minimalFamilyToFindPathAround);
   return f;
 }
 
 // Whether own's ship avoids other's object. The answers that say no may be asked in any order
 // (each is a plain read); those that say yes keep their places. An object named not to avoid
 // is never null, so a null name matches no object.
-bool needsToAvoid(const AvoidanceFacts& own, const AvoidanceFacts& other, AvoidanceRanks& ranks) {
-  Ship& ship = *own.ship;
+bool needsToAvoid(const AvoidanceFacts& own, const AvoidanceFacts& other) {
   if (own.frozen) return false;
   if (other.frozen) return true;
   if (!own.ready || other.squadron == own.squadron) return false;
-  if (!own.far && ship.getVelocity().lengthSquared() < kRestSpeedSqr && other.object->getVelocity().lengthSquared() < kRestSpeedSqr &&
-      other.object->getAngularVelocity().lengthSquared() < kRestSpinSqr &&
-      ship.getAngularVelocity().lengthSquared() < kRestSpinSqr)
-    return false;
+  if (!own.far && own.still && other.still) return false;
+  const Ship* ship = own.ship;
   if (own.refuses || own.formationAvoids == other.object || own.activeAvoids == other.object ||
-      own.inactiveAvoids == other.object || other.squadronActiveAvoids == &ship)
+      own.inactiveAvoids == other.object || other.squadronActiveAvoids == ship)
     return false;
   if (other.squadron != nullptr && own.squadNotToAvoid == other.squadron) return false;
   if (own.docking && other.docking && own.formationAvoids == other.formationAvoids) return false;
   if (own.ownRank > other.rank) return false;
   if (own.far) return true;
-  // A minimal family the list does not name ranks 0, which no rank is below.
-  if (other.rank < ranks.rank(ship.getStatic()->m_minimalFamilyToFindPathAround)) return true;
-  return ship.getFormation()->finishedMovementGoals(false, 0.0f, false);
+  if (other.rank < own.minimalRank) return true;
+  return ship->getFormation()->finishedMovementGoals(false, 0.0f, false);
 }
 
 // The pairs' objects lie all over memory, and each test waits on a chain of reads: the object,
@@ -425,26 +429,50 @@ struct PairShips {
 
 PairShips shipsOf(const std::pair<Sob*, Sob*>& pair) { return {pair.first->getShipPtr(), pair.second->getShipPtr()}; }
 
-// Answers the pair a, b; last holds the facts of the last pair's second object.
-void respond(Sob* a, Sob* b, Ship* shipA, Ship* shipB, AvoidanceRanks& ranks, AvoidanceFacts& last) {
+// The facts of each object a pass has met, at the place noted on the object: a place noted
+// by an earlier pass may hold another object's facts, or none. Past the places a note holds,
+// an object's facts are read for each pair.
+class PassFacts {
+ public:
+  void begin() { m_facts.clear(); }
+  uint32_t placeOf(Sob* object, Ship* ship, AvoidanceRanks& ranks) {
+    uint16_t& noted = object->innerPlace();
+    if (noted < m_facts.size() && m_facts[noted].object == object) return noted;
+    const auto place = static_cast<uint32_t>(m_facts.size());
+    m_facts.push_back(factsOf(object, ship, ranks));
+    if (place <= std::numeric_limits<uint16_t>::max()) noted = static_cast<uint16_t>(place);
+    return place;
+  }
+  const AvoidanceFacts& operator[](uint32_t place) const { return m_facts[place]; }
+
+ private:
+  std::vector<AvoidanceFacts> m_facts;
+};
+
+// Answers the pair a, b.
+void respond(Sob* a, Sob* b, Ship* shipA, Ship* shipB, AvoidanceRanks& ranks, PassFacts& facts) {
   if (a->isDead() || b->isDead()) return;
-  const AvoidanceFacts first = factsOf(a, shipA, ranks);
-  if (last.object != b) last = factsOf(b, shipB, ranks);
-  if (shipA != nullptr && needsToAvoid(first, last, ranks)) ShipSteering::avoid(*shipA, b);
-  if (shipB != nullptr && needsToAvoid(last, first, ranks)) ShipSteering::avoid(*shipB, a);
+  const uint32_t atA = facts.placeOf(a, shipA, ranks);
+  const uint32_t atB = facts.placeOf(b, shipB, ranks);
+  const AvoidanceFacts& first = facts[atA];
+  const AvoidanceFacts& second = facts[atB];
+  if (shipA != nullptr && needsToAvoid(first, second)) ShipSteering::avoid(*shipA, b);
+  if (shipB != nullptr && needsToAvoid(second, first)) ShipSteering::avoid(*shipB, a);
 }
 
 }  // namespace
 
 bool shipNeedsToAvoid(Ship& ship, Sob* other) {
   AvoidanceRanks ranks;
-  return needsToAvoid(factsOf(&ship, &ship, ranks), factsOf(other, other->getShipPtr(), ranks), ranks);
+  return needsToAvoid(factsOf(&ship, &ship, ranks), factsOf(other, other->getShipPtr(), ranks));
 }
 
 void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
-  // Kept from pass to pass for its storage; read afresh by each.
+  // Kept from pass to pass for their storage; read afresh by each.
   static AvoidanceRanks s_ranks;
+  static PassFacts s_facts;
   s_ranks.forget();
+  s_facts.begin();
   // The obstacles the pass registers share one copy of each object's box and motion.
   AvoidedObstacles::beginPass();
   // Each object's ship layer is asked once, at the stage that fetches the ship's members, and kept
@@ -452,7 +480,6 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
   constexpr std::size_t kRing = 16;
   static_assert(kShipsAhead < kRing && kPartsAhead < kShipsAhead && kEndsAhead < kPartsAhead);
   PairShips ships[kRing];
-  AvoidanceFacts last;
   for (std::size_t k = 0; k < count && k < kShipsAhead; ++k) ships[k] = shipsOf(pairs[k]);
   // A pair's second object mostly ends the pair before as well: its lines were asked for then.
   auto again = [pairs](std::size_t at) { return pairs[at].second == pairs[at - 1].second; };
@@ -476,7 +503,7 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
       if (!again(k + kEndsAhead)) fetchEnds(ships[(k + kEndsAhead) % kRing].second);
     }
     const PairShips& own = ships[k % kRing];
-    respond(pairs[k].first, pairs[k].second, own.first, own.second, s_ranks, last);
+    respond(pairs[k].first, pairs[k].second, own.first, own.second, s_ranks, s_facts);
   }
   AvoidedObstacles::endPass();
 }

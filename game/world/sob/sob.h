@@ -259,6 +259,10 @@ class Sob : public SaveObject {
     uint32_t value = 0;
   };
   PassMark& passMark() const { return m_passMark; }
+  /// A place a pass that runs while another marks the same objects may note on each object it
+  /// meets (the avoidance answers, while the obstacles they register mark theirs). Never saved,
+  /// and never trusted alone: the pass checks that what it noted there is the object's.
+  uint16_t& innerPlace() const { return m_innerPlace; }
   Collision::Internal::Span::Proxy* getCollisionProxy() const { return m_collisionProxy.get(); }
   Collision::Internal::Span::Proxy* getAvoidanceProxy() const { return m_avoidanceProxy.get(); }
 
@@ -388,6 +392,8 @@ class Sob : public SaveObject {
   uint32_t m_deadEntries = 0;
   friend class Selection;
   bool m_bAlwaysInRenderList = false;
+  // In the bytes before the next pointer, which the object had spare.
+  mutable uint16_t m_innerPlace = 0;
   MeshInstance* m_meshInstance = nullptr;
   // Not set before the game view's first write; 0 until then.
   float m_distanceToCamera = 0.0f;
