@@ -176,8 +176,42 @@ void SharedTargets::Shared::rootRemoved(uint32_t index, uint32_t last) {
   placeOf.pop_back();
 }
 
+// A death in a battle reaches every list derived from the fleet's list, scattered in memory, and
+// each removal waits on the list, then on its place of the member, then on the places it moves.
+// The walk asks for each list some removals ahead, for its places of the member and of the last
+// one nearer, and for what the member's place names just ahead. The fetches are hints only.
 void SharedTargets::Shared::removedAt(uint32_t index, uint32_t last) {
-  for (Shared* list : derived) list->rootRemoved(index, last);
+  constexpr std::size_t kListAhead = 8;
+  constexpr std::size_t kPlacesAhead = 4;
+  constexpr std::size_t kMovedAhead = 2;
+  Shared* const* lists = derived.data();
+  const std::size_t count = derived.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kListAhead < count) {
+      const Shared* list = lists[i + kListAhead];
+      __builtin_prefetch(list);
+      __builtin_prefetch(&list->placeOf);
+    }
+    if (i + kPlacesAhead < count) {
+      // Both below the root's size before the removal, the size of every derived list's places.
+      const uint32_t* places = lists[i + kPlacesAhead]->placeOf.data();
+      __builtin_prefetch(places + index, 1);
+      __builtin_prefetch(places + last, 1);
+    }
+    if (i + kMovedAhead < count) {
+      const Shared* list = lists[i + kMovedAhead];
+      const uint32_t at = list->placeOf[index];
+      if (at != kAbsent) {
+        __builtin_prefetch(list->rootPlaces.data() + at, 1);
+        __builtin_prefetch(list->rootPlaces.data() + list->rootPlaces.size() - 1);
+        __builtin_prefetch(std::as_const(*list).begin() + at, 1);
+        __builtin_prefetch(std::as_const(*list).end() - 1);
+      }
+      const uint32_t moved = list->placeOf[last];
+      if (moved != kAbsent) __builtin_prefetch(list->rootPlaces.data() + moved, 1);
+    }
+    lists[i]->rootRemoved(index, last);
+  }
 }
 
 SharedTargets::Shared* SharedTargets::Shared::detach() {
