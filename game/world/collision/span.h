@@ -151,11 +151,12 @@ class Span {
   static constexpr int kExtentClasses = 64;
   // Below one waiting move per this many proxies the moves are made one by one.
   static constexpr std::size_t kMovesPerMerge = 16;
-  // What a sweep over cells costs beside the walk, in the walk's tests: sorting the places into
-  // cells costs about this many tests per proxy, and each test in a cell about this many.
-  // Measured on fleets of 1,000 and 2,000 a side, passing and in battle. Past that many tests
-  // per proxy in the last sweep (a wall of capsules overlapping along the swept axis) the cells
-  // may pay; a sweep over cells that spared less than it cost is followed by walks.
+  // What a sweep over cells costs beside the walk, counted in the walk's tests (timed on fleets
+  // of 1,000 and 2,000 a side, passing and in battle): sorting the places into cells costs about
+  // kCellTestsPerProxy tests per proxy more than the walk's own work per proxy, and each test in
+  // a cell about kCellTestCost. So the cells are tried only past that many tests per proxy in
+  // the last sweep (a wall of capsules overlapping along the swept axis), and a sweep over cells
+  // that spared fewer tests than it cost is followed by walks.
   static constexpr int64_t kCellTestsPerProxy = 128;
   static constexpr int64_t kCellTestCost = 3;
   static constexpr int32_t kWalksAfterPoorCells = 32;
