@@ -289,7 +289,7 @@ struct AvoidanceFacts {
   uint32_t rank = 0;
   bool frozen = false;
   bool docking = false;  // its formation docks, launches or latches
-  // Moving and turning slower than a ship at rest (either way round).
+  // Moving and turning slower than a ship at rest (asked of both objects of a pair).
   bool still = false;
   // As the ship that avoids: ready once it is in a squadron with an active command and in a
   // formation; the rest is read only then.
