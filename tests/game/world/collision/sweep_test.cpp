@@ -156,8 +156,9 @@ AABB MakeBox(const Case& c, Random& r) {
 
 // The game's spans go over cells only past a hundred tests per proxy, which crowds of a few
 // hundred boxes seldom reach: the tests' spans go over cells sooner, so that the walk's answers
-// are checked against the cells' wherever the boxes crowd.
-constexpr int64_t kTestCellTestsPerProxy = 24;
+// are checked against the cells' wherever the boxes crowd. At this threshold every case goes
+// over cells at least as often as at the game's earlier one, and the crowds in every sweep.
+constexpr int64_t kTestCellTestsPerProxy = 8;
 
 void RunHistory(const Case& c) {
   Random r(c.seed);
