@@ -23,7 +23,6 @@ bool s_digested = false;
 uint64_t s_digest = 0;
 Selection* s_same = nullptr;
 
-
 // Whether list holds, in order, the count objects.
 bool HoldsInOrder(const Selection& list, void* const* objects, unsigned count) {
   if (list.size() != count) return false;

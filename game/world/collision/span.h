@@ -225,9 +225,10 @@ class Span {
   /// the other axis.
   int32_t testsX() const { return m_testsX; }
   int32_t testsZ() const { return m_testsZ; }
-  /// The tests per proxy of the last sweep past which the next may go over cells
-  /// (kCellTestsPerProxy). Tests lower it, so that crowds of a few hundred boxes go over cells
-  /// too; the pairs, their order and the counters are the same either way.
+  /// The tests per proxy of the last sweep past which the next may go over cells, and which a
+  /// sweep over cells must spare to be followed by another (kCellTestsPerProxy). Tests lower it,
+  /// so that crowds of a few hundred boxes go over cells too; the pairs, their order and the
+  /// counters are the same either way.
   void SetCellTestsPerProxy(int64_t tests) { m_cellTestsPerProxy = tests; }
   /// Sets both counters, as a loaded world's spans carry on from those its sweeps left.
   void SetTests(int32_t x, int32_t z) {
