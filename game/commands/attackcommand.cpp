@@ -420,6 +420,7 @@ class PlacedMembers {
     record.zs.resize(count);
     record.live.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
+      FetchPlacesAhead([&list](std::size_t k) { return list[static_cast<uint32_t>(k)]; }, count, i);
       Sob* sob = list[i];
       const vector3& place = sob->getPosition();
       SobRigidBody* owner = sob->getSobRigidBodyPtr();
@@ -571,12 +572,17 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
     // The walk waits on memory: each block's health and positions are read first in a loop
     // whose reads do not wait on one another, then ranked.
     constexpr uint32_t kBlock = 64;
+    // The health lies on a line of its own: asked for with the body's pointer.
+    constexpr uint32_t kHealthAhead = 6;
     float health[kBlock];
     vector3 place[kBlock];
     for (uint32_t first = 0; first < count; first += kBlock) {
       const uint32_t n = std::min(kBlock, count - first);
       Sob* const* block = targets.begin() + first;
       for (uint32_t j = 0; j < n; ++j) {
+        const uint32_t i = first + j;
+        FetchPlacesAhead([&targets](std::size_t k) { return targets[static_cast<uint32_t>(k)]; }, count, i);
+        if (i + kHealthAhead < count) targets[i + kHealthAhead]->prefetchHealth();
         health[j] = block[j]->getCurrentHealth();
         place[j] = block[j]->getPosition();
       }

@@ -85,31 +85,13 @@ double CellOf(double x, double scale) {
   return std::floor(v);
 }
 
-// The members lie anywhere in memory: a walk over them asks early for the member a few
-// steps ahead, then for its body, then for the body's current state, so the fetches overlap.
-constexpr size_t kSobAhead = 8, kBodyAhead = 4, kStateAhead = 2;
-
-RigidBody* BodyOf(Sob* sob) {
-  SobRigidBody* owner = sob->getSobRigidBodyPtr();
-  return owner != nullptr ? owner->getRigidBody() : nullptr;
-}
-
-template <class MemberAt>
-void FetchAhead(MemberAt member, size_t count, size_t n) {
-  if (n + kSobAhead < count) __builtin_prefetch(member(n + kSobAhead));
-  if (n + kBodyAhead < count)
-    if (const RigidBody* body = BodyOf(member(n + kBodyAhead))) __builtin_prefetch(body);
-  if (n + kStateAhead < count)
-    if (const RigidBody* body = BodyOf(member(n + kStateAhead))) __builtin_prefetch(&body->getCurrentState());
-}
-
 void Gather(Entry& entry, const Selection& list) {
   entry.placed.clear();
   entry.positions.clear();
   entry.always.clear();
   const uint32_t count = list.size();
   for (uint32_t i = 0; i < count; ++i) {
-    FetchAhead([&list](size_t k) { return list[static_cast<uint32_t>(k)]; }, count, i);
+    FetchPlacesAhead([&list](size_t k) { return list[static_cast<uint32_t>(k)]; }, count, i);
     Sob* sob = list[i];
     SobRigidBody* owner = sob->getSobRigidBodyPtr();
     RigidBody* body = owner != nullptr ? owner->getRigidBody() : nullptr;
@@ -351,7 +333,7 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
 }
 
 void fetchAhead(const Selection& list, const std::vector<uint32_t>& names, std::size_t n) {
-  FetchAhead([&](size_t k) { return list[names[k]]; }, names.size(), n);
+  FetchPlacesAhead([&](size_t k) { return list[names[k]]; }, names.size(), n);
 }
 
 uint64_t builds() { return TheCache().builds; }

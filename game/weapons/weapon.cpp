@@ -18,6 +18,7 @@
 #include "game/world/physics/coordsys.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
+#include "game/world/sob/sobrigidbody.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/universe.h"
@@ -220,6 +221,8 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
         if (sob == wanted) continue;
         const vector3& at = sob->getPosition();
         if (skipFar) {
+          // Past the refusal the walk only reads positions: it asks for them ahead.
+          FetchPlacesAhead([&list](std::size_t k) { return list[static_cast<uint32_t>(k)]; }, count, i);
           if (inRange(at, mount, range, boundIncluded) && (!coned || cone.holds(mount, at)) &&
               reaches(sob, at, refusal))
             return true;

@@ -192,6 +192,8 @@ class Sob : public SaveObject {
   const SobStatic* getStatic() const { return m_static; }
 
   float getCurrentHealth() const { return m_currentHealth; }
+  /// Asks ahead for the line of the health (a walk over many objects reads it).
+  void prefetchHealth() const { __builtin_prefetch(&m_currentHealth); }
   /// Health to getMaxHealth() when at or above it, to 0 when below 0.
   void enforceHealthBounds();
   /// Adds a below the maximum, bounded, reporting a; returns the new health.

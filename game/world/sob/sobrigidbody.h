@@ -16,6 +16,7 @@
 // position and orientation question from the place they kept when the body was dropped, at
 // rest (no velocity, the previous state the same as the current one).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -146,6 +147,8 @@ class SobRigidBody : public Sob {
   void setLatched(const SobID& carrier);
   void unSetLatched();
   RigidBody* getRigidBody() const { return m_rigidBody.get(); }
+  /// Asks ahead for the line that holds the body's pointer (FetchPlacesAhead's middle stage).
+  void prefetchBodyPointer() const { __builtin_prefetch(&m_rigidBody); }
   /// The next getCoordSys converts again.
   void invalidateCoordSys() {
     m_coordSysFrame = 0xFFFFFFFFu;
@@ -256,3 +259,19 @@ class SobZeroMassBody : public Sob {
 
   static const SaveData kSaveRows[1];
 };
+
+/// A walk over objects that lie apart in memory, reading each one's position, waits on three
+/// fetches in a row for each: the object, the line of its body's pointer, the body's current
+/// state. Called at member n of a walk over count members (member(k) the k-th, any kind of
+/// object), this asks for member n + 8, for the body pointer of member n + 6 and for the state
+/// of member n + 4, so the waits of several members overlap. A hint only: it changes no value.
+template <class MemberAt>
+inline void FetchPlacesAhead(MemberAt member, std::size_t count, std::size_t n) {
+  constexpr std::size_t kObjectAhead = 8, kPointerAhead = 6, kStateAhead = 4;
+  if (n + kObjectAhead < count) __builtin_prefetch(member(n + kObjectAhead));
+  if (n + kPointerAhead < count)
+    if (const SobRigidBody* owner = member(n + kPointerAhead)->getSobRigidBodyPtr()) owner->prefetchBodyPointer();
+  if (n + kStateAhead < count)
+    if (const SobRigidBody* owner = member(n + kStateAhead)->getSobRigidBodyPtr())
+      if (const RigidBody* body = owner->getRigidBody()) __builtin_prefetch(&body->getCurrentState().position);
+}
