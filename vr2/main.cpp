@@ -15,6 +15,7 @@
 #include "app/savegame/gameio.h"
 #include "core/archive/archive.h"
 #include "core/debug.h"
+#include "core/largepages.h"
 #include "core/localizer.h"
 #include "fx/fxinstall.h"
 #include "fx/fxmanager.h"
@@ -486,6 +487,8 @@ void installSystems() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything fills the heap: the match's objects then lie on large pages.
+  ReserveLargePageHeap();
   // The argument vector lives as long as the process, so the command line keeps it as is.
   CmdLine::Setup(argc, argv);
   dbOutputHandlerAdd(writeReport);

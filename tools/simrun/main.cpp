@@ -88,6 +88,7 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "core/largepages.h"
 #include "game/players/statlogging.h"
 #include "game/sensors/fogofwar.h"
 #include "game/session/gameobj.h"
@@ -247,6 +248,8 @@ int run(const Scenario& scenario, const std::string& dataFolder, bool frames, st
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything fills the heap: the match's objects then lie on large pages.
+  ReserveLargePageHeap();
   CmdLine::Setup(argc, argv);
   dbOutputHandlerAdd(writeReport);
   const char* scenarioPath = argc > 1 && argv[argc - 1][0] != '-' ? argv[argc - 1] : nullptr;
