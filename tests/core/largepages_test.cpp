@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -37,8 +38,8 @@ std::string FlagsOfMappingAt(std::uintptr_t address) {
   return "";
 }
 
-// A block taken after the reservation lies in a mapping marked for large pages ("hg"), and
-// the reservation is made once only.
+// The reservation becomes the heap's top: the stretch below the break lies in a mapping
+// marked for large pages ("hg") from its first marked byte to its last, and it is made once.
 TEST(LargePageHeap, MarksTheHeapOnceWhereTheSystemOffersThem) {
   const std::size_t marked = ReserveLargePageHeap(64 << 20);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -52,12 +53,11 @@ TEST(LargePageHeap, MarksTheHeapOnceWhereTheSystemOffersThem) {
   ASSERT_GE(marked, kLargePage);
   EXPECT_EQ(marked % kLargePage, 0u);
   EXPECT_LE(marked, std::size_t{64} << 20);
-  // Four large pages' worth: whatever its start, its third page lies past the first boundary.
-  void* block = std::malloc(4 * kLargePage);
-  ASSERT_NE(block, nullptr);
-  const auto inside = reinterpret_cast<std::uintptr_t>(block) + kLargePage + 1;
-  EXPECT_NE(FlagsOfMappingAt(inside).find(" hg "), std::string::npos) << FlagsOfMappingAt(inside);
-  std::free(block);
+  // Nothing since has grown the heap: the marked stretch ends at the break's last whole page.
+  const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(std::uintptr_t{kLargePage} - 1);
+  const std::uintptr_t first = top - marked;
+  EXPECT_NE(FlagsOfMappingAt(first).find(" hg "), std::string::npos) << FlagsOfMappingAt(first);
+  EXPECT_NE(FlagsOfMappingAt(top - 1).find(" hg "), std::string::npos) << FlagsOfMappingAt(top - 1);
   EXPECT_EQ(ReserveLargePageHeap(64 << 20), 0u) << "asked twice";
 }
 
