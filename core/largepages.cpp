@@ -44,30 +44,28 @@ std::size_t ReserveLargePageHeap(std::size_t bytes) {
   if (pages > 0 && pageBytes > 0)
     bytes = std::min(bytes, static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageBytes));
   if (bytes < 2 * kLargePage || !LargePagesOnRequest()) return 0;
-  // The stretch is handed back to the heap's top, which the library would otherwise give back
-  // to the system at once. Fixing the trim threshold also fixes the size from which blocks
-  // are mapped on their own, which the library otherwise raises itself as large blocks come
-  // and go: it is set to the library's ceiling, so that those blocks lie in the stretch too.
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
-  mallopt(M_MMAP_THRESHOLD, kHeapBlockCeiling);
   const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
   // The one block must come from the heap, not a mapping of its own.
   mallopt(M_MMAP_MAX, 0);
   void* block = std::malloc(bytes);
   mallopt(M_MMAP_MAX, kLibraryMappedBlocks);
   const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t end = start + bytes;
+  const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t last = top & ~(kLargePage - 1);
   std::size_t marked = 0;
-  if (block != nullptr) {
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t end = start + bytes;
-    // A library that could not grow the heap maps the block elsewhere: then it ends outside
-    // the stretch the heap grew by.
-    if (end > start && end > before && end <= top) {
-      const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
-      const std::uintptr_t last = top & ~(kLargePage - 1);
-      if (last > first && madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0)
-        marked = last - first;
-    }
+  // A library that could not grow the heap maps the block elsewhere: then it ends outside the
+  // stretch the heap grew by, and freeing it leaves the heap as it was.
+  if (block != nullptr && end > start && end > before && end <= top && last > first &&
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0) {
+    marked = last - first;
+    // The stretch goes back to the heap's top, which the library would otherwise give back to
+    // the system at once. Fixing the trim threshold also fixes the size from which blocks are
+    // mapped on their own, which the library otherwise raises itself as large blocks come and
+    // go: it is set to the library's ceiling, so that those blocks lie in the stretch too.
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    mallopt(M_MMAP_THRESHOLD, kHeapBlockCeiling);
   }
   std::free(block);
   return marked;

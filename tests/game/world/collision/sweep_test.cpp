@@ -156,8 +156,8 @@ AABB MakeBox(const Case& c, Random& r) {
 
 // The game's spans go over cells only past a hundred tests per proxy, which crowds of a few
 // hundred boxes seldom reach: the tests' spans go over cells sooner, so that the walk's answers
-// are checked against the cells' wherever the boxes crowd. At this threshold every case goes
-// over cells at least as often as at the game's earlier one, and the crowds in every sweep.
+// are checked against the cells' wherever the boxes crowd. At this threshold the crowded cases
+// go over cells in every sweep, and the cases that seldom crowd still walk.
 constexpr int64_t kTestCellTestsPerProxy = 8;
 
 void RunHistory(const Case& c) {
