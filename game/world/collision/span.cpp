@@ -161,6 +161,7 @@ Span::Proxy::~Proxy() {
 
 void Span::Proxy::Update(const AABB& box) {
   bounds = box;
+  ++span->m_edits;
   span->Classify(this);
   const bool unordered = std::isnan(box.min.x) || std::isnan(box.min.z);
   // The waiting moves are sorted in while the lists still are.
@@ -310,6 +311,7 @@ void Span::MergeMoves() const {
 
 std::unique_ptr<Span::Proxy> Span::CreateProxy(const AABB& box, void* user) {
   Settle();
+  ++m_edits;
   auto proxy = std::make_unique<Proxy>();
   proxy->bounds = box;
   proxy->user = user;
@@ -334,6 +336,7 @@ std::unique_ptr<Span::Proxy> Span::CreateProxy(const AABB& box, void* user) {
 
 void Span::Remove(Proxy* proxy) {
   Settle();
+  if (m_grid != nullptr && m_grid->builtAt == m_edits) m_grid->gone[proxy->m_slot] = 1;
   Declassify(proxy);
   NoteKeys(proxy, false);
   Erase<0>(m_slots[proxy->m_slot].at[0]);
@@ -462,6 +465,208 @@ bool Span::PrepareColumns(int axis) const {
     }
   }
   return below == 0;
+}
+
+namespace {
+
+// Whether a box's bounds are all numbers within limit and none is past its other end: such a
+// box lies in the cells of its bounds.
+bool InGrid(const AABB& box, double limit) {
+  const float bounds[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+  for (const float b : bounds) {
+    if (!(std::fabs(static_cast<double>(b)) <= limit)) return false;
+  }
+  return box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z;
+}
+
+// The cell along one axis of a bound, non-decreasing in the bound; a bound outside the grid falls
+// into the first or the last cell.
+uint32_t GridCell(float v, double low, double scale, uint32_t count) {
+  const double t = (static_cast<double>(v) - low) * scale;
+  return !(t > 0.0) ? 0u : (t < static_cast<double>(count) ? static_cast<uint32_t>(t) : count - 1);
+}
+
+}  // namespace
+
+void Span::BuildGrid() const {
+  if (m_grid == nullptr) m_grid = std::make_unique<SegmentGrid>();
+  SegmentGrid& grid = *m_grid;
+  grid.builtAt = m_edits;
+  grid.usable = false;
+  const List& list = m_lists[0];
+  const std::size_t n = m_slots.size() - m_freeSlots.size();
+  // The grid spans the boxes' minima across.
+  double low[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  double high[2] = {-low[0], -low[1]};
+  for (const uint32_t block : list.chain) {
+    const Place* first = &list.places[std::size_t{block} * kBlock];
+    for (uint32_t k = 0; k < list.blocks[block].count; ++k) {
+      const AABB& box = first[k].box;
+      if (!InGrid(box, kGridLimit)) continue;
+      low[0] = std::min(low[0], static_cast<double>(box.min.y));
+      high[0] = std::max(high[0], static_cast<double>(box.min.y));
+      low[1] = std::min(low[1], static_cast<double>(box.min.z));
+      high[1] = std::max(high[1], static_cast<double>(box.min.z));
+    }
+  }
+  const auto side = static_cast<uint32_t>(
+      std::clamp(std::floor(std::sqrt(static_cast<double>(n) / kPlacesPerGridCell)), 1.0, double{kMostGridCellsAlong}));
+  grid.rows = high[0] > low[0] ? side : 1;
+  grid.columns = high[1] > low[1] ? side : 1;
+  if (grid.rows * grid.columns < 4) return;
+  grid.lowY = low[0];
+  grid.lowZ = low[1];
+  grid.scaleY = grid.rows > 1 ? grid.rows / (high[0] - low[0]) : 0.0;
+  grid.scaleZ = grid.columns > 1 ? grid.columns / (high[1] - low[1]) : 0.0;
+  const uint32_t cells = grid.rows * grid.columns;
+  grid.cellStart.assign(std::size_t{cells} + 1, 0);
+  grid.cellReach.assign(cells, 0.0);
+  grid.wide.clear();
+  grid.gone.assign(m_slots.size(), 0);
+  grid.ranges.resize(4 * n);
+  // Counted, then filled in list order, so that each cell's entries are in list order.
+  uint32_t order = 0;
+  for (const uint32_t block : list.chain) {
+    const Place* first = &list.places[std::size_t{block} * kBlock];
+    for (uint32_t k = 0; k < list.blocks[block].count; ++k, ++order) {
+      const AABB& box = first[k].box;
+      uint32_t* range = &grid.ranges[4 * std::size_t{order}];
+      range[0] = 1;
+      range[1] = 0;
+      if (InGrid(box, kGridLimit)) {
+        range[0] = GridCell(box.min.y, grid.lowY, grid.scaleY, grid.rows);
+        range[1] = GridCell(box.max.y, grid.lowY, grid.scaleY, grid.rows);
+        range[2] = GridCell(box.min.z, grid.lowZ, grid.scaleZ, grid.columns);
+        range[3] = GridCell(box.max.z, grid.lowZ, grid.scaleZ, grid.columns);
+      }
+      if (range[0] > range[1] || (range[1] - range[0] + 1) * (range[3] - range[2] + 1) > kMostGridCellsPerBox) {
+        range[0] = 1;
+        range[1] = 0;
+        grid.wide.push_back(GridEntry{box, order, first[k].slot});
+        continue;
+      }
+      for (uint32_t r = range[0]; r <= range[1]; ++r) {
+        for (uint32_t c = range[2]; c <= range[3]; ++c) ++grid.cellStart[r * grid.columns + c + 1];
+      }
+    }
+  }
+  for (uint32_t c = 0; c < cells; ++c) grid.cellStart[c + 1] += grid.cellStart[c];
+  grid.entries.resize(grid.cellStart[cells]);
+  grid.fill.assign(grid.cellStart.begin(), grid.cellStart.end() - 1);
+  order = 0;
+  for (const uint32_t block : list.chain) {
+    const Place* first = &list.places[std::size_t{block} * kBlock];
+    for (uint32_t k = 0; k < list.blocks[block].count; ++k, ++order) {
+      const uint32_t* range = &grid.ranges[4 * std::size_t{order}];
+      if (range[0] > range[1]) continue;
+      const AABB& box = first[k].box;
+      const double reach = static_cast<double>(box.max.x) - static_cast<double>(box.min.x);
+      for (uint32_t r = range[0]; r <= range[1]; ++r) {
+        for (uint32_t c = range[2]; c <= range[3]; ++c) {
+          const uint32_t cell = r * grid.columns + c;
+          grid.entries[grid.fill[cell]++] = GridEntry{box, order, first[k].slot};
+          grid.cellReach[cell] = std::max(grid.cellReach[cell], reach);
+        }
+      }
+    }
+  }
+  grid.usable = true;
+}
+
+bool Span::GridQuery(const Segment& segment, uint32_t mask, std::vector<uint32_t>& slots) const {
+  Settle();
+  if (!m_sorted || m_slots.size() - m_freeSlots.size() < m_segmentGridFrom) return false;
+  // A grid pays over several queries of one state of the lists: the first query after a change
+  // walks, the next builds the grid.
+  const bool again = m_gridQueryEdits == m_edits;
+  m_gridQueryEdits = m_edits;
+  if (m_grid == nullptr || m_grid->builtAt != m_edits) {
+    if (!again) return false;
+    BuildGrid();
+  }
+  SegmentGrid& grid = *m_grid;
+  if (!grid.usable) return false;
+  float lo;
+  float hi;
+  SegmentRange(segment, lo, hi);
+  const SegmentBounds bounds(segment);
+  const vector3 end = segment.origin + segment.direction;
+  const float ends[10] = {lo, hi, bounds.lo.y, bounds.hi.y, bounds.lo.z, bounds.hi.z, segment.origin.y, segment.origin.z, end.y, end.z};
+  double magnitude = 0.0;
+  for (const float e : ends) {
+    if (!(std::fabs(static_cast<double>(e)) <= kGridLimit)) return false;
+    magnitude = std::max(magnitude, std::fabs(static_cast<double>(e)));
+  }
+  // A box the query returns touches the end points' box across (SegmentLanes), and its bounds
+  // fall into cells no lower than the lower end's and no higher than the upper end's.
+  const uint32_t r0 = GridCell(bounds.lo.y, grid.lowY, grid.scaleY, grid.rows);
+  const uint32_t r1 = GridCell(bounds.hi.y, grid.lowY, grid.scaleY, grid.rows);
+  const uint32_t c0 = GridCell(bounds.lo.z, grid.lowZ, grid.scaleZ, grid.columns);
+  const uint32_t c1 = GridCell(bounds.hi.z, grid.lowZ, grid.scaleZ, grid.columns);
+  if ((r1 - r0 + 1) * (c1 - c0 + 1) * kGridShareWalked > grid.rows * grid.columns) return false;
+  ++m_gridQueries;
+  const SegmentLanes lanes(bounds, lo);
+  grid.found.clear();
+  // The walk's tests: it returns a box whose minimum along X is not past hi, that the lanes do not
+  // turn down, that the segment meets and whose categories meet the mask.
+  auto test = [&](const GridEntry& entry) {
+    if (!(entry.box.min.x <= hi) || lanes.Beyond(entry.box) || grid.gone[entry.slot] != 0 ||
+        !Collision::Intersect(entry.box, segment))
+      return;
+    if ((mask & m_proxies[entry.slot]->categoryBits) != 0) grid.found.emplace_back(entry.order, entry.slot);
+  };
+  // The segment meets a box it returns (within the test's rounding, far below margin) at a point
+  // of the box's rows and columns: in each row, the columns the segment crosses within that row,
+  // both widened by the margin.
+  const double margin = 1.0 + 1e-4 * magnitude;
+  const double oy = segment.origin.y;
+  const double oz = segment.origin.z;
+  const double dy = static_cast<double>(end.y) - oy;
+  const double dz = static_cast<double>(end.z) - oz;
+  for (uint32_t r = r0; r <= r1; ++r) {
+    uint32_t from = c0;
+    uint32_t to = c1;
+    if (r0 != r1 && dy != 0.0) {
+      // The segment's stretch within the row widened by the margin, as parameters from origin.
+      const double rowLow = r == 0 ? -std::numeric_limits<double>::infinity() : grid.lowY + r / grid.scaleY - margin;
+      const double rowHigh =
+          r + 1 == grid.rows ? std::numeric_limits<double>::infinity() : grid.lowY + (r + 1) / grid.scaleY + margin;
+      double t0 = (rowLow - oy) / dy;
+      double t1 = (rowHigh - oy) / dy;
+      if (t0 > t1) std::swap(t0, t1);
+      t0 = std::max(t0, 0.0);
+      t1 = std::min(t1, 1.0);
+      if (t0 <= t1) {
+        const double z0 = oz + dz * t0;
+        const double z1 = oz + dz * t1;
+        const auto cellZ = [&grid](double z) {
+          const double t = (z - grid.lowZ) * grid.scaleZ;
+          return !(t > 0.0) ? 0u : (t < grid.columns ? static_cast<uint32_t>(t) : grid.columns - 1);
+        };
+        from = std::max(from, cellZ(std::min(z0, z1) - margin));
+        to = std::min(to, cellZ(std::max(z0, z1) + margin));
+      }
+    }
+    for (uint32_t c = from; c <= to; ++c) {
+      const uint32_t cell = r * grid.columns + c;
+      // A box the query returns ends at lo or past it, so its minimum lies no further below lo
+      // than the cell's longest extent (a margin for the rounding of the bound).
+      const double low = static_cast<double>(lo) - grid.cellReach[cell] - 1.0;
+      const GridEntry* begin = grid.entries.data() + grid.cellStart[cell];
+      const GridEntry* stop = grid.entries.data() + grid.cellStart[cell + 1];
+      const GridEntry* e =
+          std::partition_point(begin, stop, [low](const GridEntry& entry) { return static_cast<double>(entry.box.min.x) < low; });
+      for (; e != stop && e->box.min.x <= hi; ++e) test(*e);
+    }
+  }
+  for (const GridEntry& entry : grid.wide) test(entry);
+  // A box of several cells is found in each: in list order, once.
+  std::sort(grid.found.begin(), grid.found.end());
+  slots.clear();
+  for (std::size_t k = 0; k < grid.found.size(); ++k) {
+    if (k == 0 || grid.found[k].first != grid.found[k - 1].first) slots.push_back(grid.found[k].second);
+  }
+  return true;
 }
 
 bool Span::PrepareCells(int axis) const {

@@ -213,7 +213,7 @@ class Span {
   }
   /// As the sphere query with the box-against-segment test.
   void Query(const Segment& segment, uint32_t mask, std::vector<void*>& out) const {
-    QueryEach(segment, mask, [&](Proxy* p) { out.push_back(p->user); });
+    QuerySegment(segment, mask, [&](Proxy* p) { out.push_back(p->user); });
   }
   /// Nothing to collect: proxies leave the lists themselves. The world calls it before each sweep.
   void GarbageCollect() {}
@@ -230,6 +230,11 @@ class Span {
   /// so that crowds of a few hundred boxes go over cells too; the pairs, their order and the
   /// counters are the same either way.
   void SetCellTestsPerProxy(int64_t tests) { m_cellTestsPerProxy = tests; }
+  /// The fewest proxies over which segment queries may go through the grid across the X list
+  /// (kSegmentGridFrom); the results and their order are the same either way. Tests lower it.
+  void SetSegmentGridFrom(std::size_t proxies) { m_segmentGridFrom = proxies; }
+  /// How many segment queries the grid has answered (the rest walked the X list).
+  uint64_t gridQueries() const { return m_gridQueries; }
   /// Sets both counters, as a loaded world's spans carry on from those its sweeps left.
   void SetTests(int32_t x, int32_t z) {
     m_testsX = x;
@@ -260,6 +265,16 @@ class Span {
   /// along linked neighbours would.
   template <typename Shape, typename Emit>
   void QueryEach(const Shape& shape, uint32_t mask, Emit emit) const;
+  /// emit(proxy) for each proxy the segment query returns, in X order; emit must not change the
+  /// span. Through the grid where it serves, else as QueryEach.
+  template <typename Emit>
+  void QuerySegment(const Segment& segment, uint32_t mask, Emit emit) const {
+    if (GridQuery(segment, mask, m_gridFound)) {
+      for (const uint32_t slot : m_gridFound) emit(m_proxies[slot]);
+      return;
+    }
+    QueryEach(segment, mask, emit);
+  }
 
  private:
   template <int Axis>
@@ -421,6 +436,96 @@ class Span {
   /// The place in the X list a query over [lo, hi] along X may start from and still return what a
   /// walk from the head returns: every proxy before it ends below lo.
   uint32_t QueryStart(float lo) const;
+  /// A segment query's bounds along X: the lower and the upper of its end points'.
+  static void SegmentRange(const Segment& segment, float& lo, float& hi) {
+    const float end = segment.origin.x + segment.direction.x;
+    lo = segment.origin.x < end ? segment.origin.x : end;
+    hi = segment.origin.x < end ? end : segment.origin.x;
+  }
+  // The box tests a segment query makes before the exact one, four at a time: lane k < 3 is the
+  // end points' box against the box along that axis; lane 3 the box's maximum along X against the
+  // query's lower bound. A lane of not a number holds no comparison.
+  struct SegmentLanes {
+    Lanes lo;
+    Lanes hi;
+    Lanes rangeLo;
+    SegmentLanes(const SegmentBounds& bounds, float low)
+        : lo{bounds.lo.x, bounds.lo.y, bounds.lo.z, std::numeric_limits<float>::quiet_NaN()},
+          hi{bounds.hi.x, bounds.hi.y, bounds.hi.z, std::numeric_limits<float>::quiet_NaN()},
+          rangeLo{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                  std::numeric_limits<float>::quiet_NaN(), low} {}
+    /// Whether a box is turned down: its minima and its maximum along X, then its maxima (and the
+    /// four bytes after the box, whose lane holds no comparison), in one branch, as which boxes
+    /// they turn down is not foreseeable.
+    bool Beyond(const AABB& box) const {
+      const Lanes minima = LoadLanes(&box.min.x);
+      const Lanes maxima = LoadLanes(&box.max.x);
+      return LaneBits((hi < minima) | ((lo > maxima) & ~(lo < minima)) | (rangeLo > minima)) != 0;
+    }
+  };
+  /// The slots of the proxies a segment query returns, in list order, found through the grid
+  /// across the X list (built afresh for the first query of lists unchanged since the one before);
+  /// false, with the caller to walk the list, where the grid does not serve: too few proxies,
+  /// unsorted lists, the first query after a change, a segment not within the grid's numbers or
+  /// crossing much of it.
+  bool GridQuery(const Segment& segment, uint32_t mask, std::vector<uint32_t>& slots) const;
+  void BuildGrid() const;
+
+  // Segment queries walk a slab of the X list as wide as the segment along X and as long as the
+  // fleets across, most of it far off. The grid holds the list across Y and Z: per cell, in list
+  // order, the boxes that touch it. A box whose bounds are not all numbers within kGridLimit, are
+  // inside out or touch more than kMostGridCellsPerBox cells is tested by every query instead.
+  // Moves and new proxies make a new grid; a proxy that leaves is only marked in it, as the others
+  // keep their order.
+  static constexpr std::size_t kSegmentGridFrom = 512;
+  static constexpr double kGridLimit = 1e6;
+  static constexpr uint32_t kMostGridCellsPerBox = 16;
+  // About this many places per cell, and no more cells along an axis than kMostGridCellsAlong.
+  static constexpr std::size_t kPlacesPerGridCell = 4;
+  static constexpr uint32_t kMostGridCellsAlong = 256;
+  // A query whose segment crosses more than this share of the cells walks.
+  static constexpr uint32_t kGridShareWalked = 4;
+  struct GridEntry {
+    // A copy of the place's box, its index in list order and its slot.
+    AABB box;
+    uint32_t order;
+    uint32_t slot;
+  };
+  // The box tests read four bytes past a box.
+  static_assert(offsetof(GridEntry, order) == sizeof(AABB));
+  struct SegmentGrid {
+    // The span's edits when it was built, and whether it serves.
+    uint64_t builtAt = ~uint64_t{0};
+    bool usable = false;
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    double lowY = 0.0;
+    double lowZ = 0.0;
+    double scaleY = 0.0;
+    double scaleZ = 0.0;
+    // Per cell, where its entries begin (one more than cells) and the longest extent along X
+    // among them.
+    std::vector<uint32_t> cellStart;
+    std::vector<double> cellReach;
+    std::vector<GridEntry> entries;
+    // The boxes every query tests, in list order.
+    std::vector<GridEntry> wide;
+    // Per slot, whether its proxy has left since the grid was built.
+    std::vector<uint8_t> gone;
+    // Per index in list order, its cells (the first row and the last, the first column and the
+    // last), and per cell where its next entry goes, while the grid is built.
+    std::vector<uint32_t> ranges;
+    std::vector<uint32_t> fill;
+    // A query's finds: index in list order and slot.
+    std::vector<std::pair<uint32_t, uint32_t>> found;
+  };
+  std::size_t m_segmentGridFrom = kSegmentGridFrom;
+  // Moves and new proxies in the lists, and their count at the last segment query.
+  uint64_t m_edits = 0;
+  mutable uint64_t m_gridQueryEdits = ~uint64_t{0};
+  mutable uint64_t m_gridQueries = 0;
+  mutable std::unique_ptr<SegmentGrid> m_grid;
+  mutable std::vector<uint32_t> m_gridFound;
 
   // Carried from step to step; sweeps are const operations for their callers.
   mutable int32_t m_testsX = 0;
@@ -808,25 +913,17 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
     lo = shape.center.x - shape.radius;
     hi = shape.center.x + shape.radius;
   } else {
-    const float end = shape.origin.x + shape.direction.x;
-    lo = shape.origin.x < end ? shape.origin.x : end;
-    hi = shape.origin.x < end ? end : shape.origin.x;
+    SegmentRange(shape, lo, hi);
   }
   // A segment's X range spans a slab of the fleets, most of it far off across: its end points'
   // box turns those down before the segment test.
-  const SegmentBounds bounds = [&] {
+  const SegmentLanes lanes = [&] {
     if constexpr (std::is_same_v<Shape, Segment>) {
-      return SegmentBounds(shape);
+      return SegmentLanes(SegmentBounds(shape), lo);
     } else {
-      return SegmentBounds(Segment());
+      return SegmentLanes(SegmentBounds(Segment()), lo);
     }
   }();
-  // The same tests four at a time: lane k < 3 is the end points' box against the box along that
-  // axis; lane 3 the box's maximum along X against lo. A lane of not a number holds no comparison.
-  constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-  const Lanes segmentLo = {bounds.lo.x, bounds.lo.y, bounds.lo.z, kNone};
-  const Lanes segmentHi = {bounds.hi.x, bounds.hi.y, bounds.hi.z, kNone};
-  const Lanes rangeLo = {kNone, kNone, kNone, lo};
   Settle();
   const List& list = m_lists[0];
   for (uint32_t i = QueryStart(lo); i != kEnd;) {
@@ -838,15 +935,9 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
     for (; off < count; ++off) {
       const AABB& box = first[off].box;
       if (!(box.min.x <= hi)) return;
-      // The box tests before the categories, which are read through the proxy; a segment's first
-      // two in one branch, as which boxes they turn down is not foreseeable.
+      // The box tests before the categories, which are read through the proxy.
       if constexpr (std::is_same_v<Shape, Segment>) {
-        // The minima and the maximum along X, then the maxima (and the slot, whose lane holds no
-        // comparison).
-        const Lanes minima = LoadLanes(&box.min.x);
-        const Lanes maxima = LoadLanes(&box.max.x);
-        const Masks beyond = (segmentHi < minima) | ((segmentLo > maxima) & ~(segmentLo < minima)) | (rangeLo > minima);
-        if (LaneBits(beyond) != 0) continue;
+        if (lanes.Beyond(box)) continue;
       } else {
         if (box.max.x < lo) continue;
       }
@@ -887,7 +978,7 @@ class Span : public Internal::Span {
     QueryEach(sphere, mask, [&](Proxy* p) { out.push_back(static_cast<T*>(p->user)); });
   }
   void Query(const Segment& segment, uint32_t mask, std::vector<T*>& out) const {
-    QueryEach(segment, mask, [&](Proxy* p) { out.push_back(static_cast<T*>(p->user)); });
+    QuerySegment(segment, mask, [&](Proxy* p) { out.push_back(static_cast<T*>(p->user)); });
   }
 };
 

@@ -204,9 +204,11 @@ enum class During {
 
 // Boxes of one case, moved, created and removed at random while queries and sweeps run among the
 // changes.
-void RunHistory(const Case& c, During during) {
+// Segment queries go through the grid over any number of proxies; grid adds how many it answered.
+void RunHistory(const Case& c, During during, uint64_t* grid = nullptr) {
   Random r(c.seed);
   OpenSpan span;
+  span.SetSegmentGridFrom(0);
   std::vector<AABB> boxes;
   std::vector<std::unique_ptr<Span::Proxy>> proxies;
   WalkedOrder orderX(0), orderZ(1);
@@ -372,6 +374,7 @@ void RunHistory(const Case& c, During during) {
     ASSERT_EQ(ListX(span), orderX.Order()) << c.name << " X list at step " << step;
     ASSERT_EQ(ListZ(span), orderZ.Order()) << c.name << " Z list at step " << step;
   }
+  if (grid != nullptr) *grid += span.gridQueries();
 }
 
 const std::vector<Case>& Cases() {
@@ -389,7 +392,11 @@ const std::vector<Case>& Cases() {
 }
 
 TEST(SpanOrderTest, ListsAndQueriesEqualTheWalksFromTheHead) {
-  for (const Case& c : Cases()) RunHistory(c, During::kNothing);
+  // The second segment query of each step finds the lists unchanged: most of those go through
+  // the grid.
+  uint64_t grid = 0;
+  for (const Case& c : Cases()) RunHistory(c, During::kNothing, &grid);
+  EXPECT_GT(grid, 2000u);
 }
 
 TEST(SpanOrderTest, RemovalsDuringAQueryWalkOnLikeTheWalkFromTheHead) {
@@ -408,6 +415,7 @@ TEST(SpanOrderTest, SegmentQueriesAmongOddBoundsEqualTheWalk) {
   constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
   Random r(61);
   Span span;
+  span.SetSegmentGridFrom(0);
   std::vector<AABB> boxes;
   std::vector<std::unique_ptr<Span::Proxy>> proxies;
   auto onGrid = [&r] { return static_cast<float>(r.Below(5)) * 2.0f; };
@@ -435,6 +443,8 @@ TEST(SpanOrderTest, SegmentQueriesAmongOddBoundsEqualTheWalk) {
     span.Query(segment, mask, found);
     ASSERT_EQ(Tags(found), HeadWalk(span, segment, mask, ox < ex ? ox : ex, ox < ex ? ex : ox)) << "query " << q;
   }
+  // Queries of the unchanged lists after the first: those not crossing much of the grid use it.
+  EXPECT_GT(span.gridQueries(), 500u);
 }
 
 // Minima for moves made in batches between reads: few values (ties), both zeros, infinities.
@@ -557,6 +567,7 @@ TEST(SpanOrderTest, SegmentQueriesAmongWallsEqualTheWalk) {
   for (const WallCase& c : cases) {
     Random r(c.seed);
     Span span;
+    span.SetSegmentGridFrom(0);
     std::vector<AABB> boxes;
     std::vector<std::unique_ptr<Span::Proxy>> proxies;
     std::vector<int> live;
@@ -651,6 +662,8 @@ TEST(SpanOrderTest, SegmentQueriesAmongWallsEqualTheWalk) {
         }
       }
     }
+    // The queries of a run after its first mostly go through the grid.
+    EXPECT_GT(span.gridQueries(), 500u) << c.name;
   }
 }
 
