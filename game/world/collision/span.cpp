@@ -471,12 +471,11 @@ namespace {
 
 // Whether a box's bounds are all numbers within limit and none is past its other end: such a
 // box lies in the cells of its bounds.
-bool InGrid(const AABB& box, double limit) {
-  const float bounds[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
-  for (const float b : bounds) {
-    if (!(std::fabs(static_cast<double>(b)) <= limit)) return false;
-  }
-  return box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z;
+bool InGrid(const AABB& box, float limit) {
+  // Joined without branches; a bound that is not a number fails its comparisons.
+  return (box.min.x >= -limit) & (box.min.x <= box.max.x) & (box.max.x <= limit) & (box.min.y >= -limit) &
+         (box.min.y <= box.max.y) & (box.max.y <= limit) & (box.min.z >= -limit) & (box.min.z <= box.max.z) &
+         (box.max.z <= limit);
 }
 
 // The cell along one axis of a bound, non-decreasing in the bound; a bound outside the grid falls

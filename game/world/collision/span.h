@@ -478,7 +478,7 @@ class Span {
   // Moves and new proxies make a new grid; a proxy that leaves is only marked in it, as the others
   // keep their order.
   static constexpr std::size_t kSegmentGridFrom = 512;
-  static constexpr double kGridLimit = 1e6;
+  static constexpr float kGridLimit = 1e6f;
   static constexpr uint32_t kMostGridCellsPerBox = 16;
   // About this many places per cell, and no more cells along an axis than kMostGridCellsAlong.
   static constexpr std::size_t kPlacesPerGridCell = 4;
