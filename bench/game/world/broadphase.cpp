@@ -3,13 +3,15 @@
 // testing every pair and, when built with Bullet, with its sweep-and-prune and dynamic-tree
 // broad phases doing the same updates. Sphere queries, segment queries and insertions at 1,000
 // and 10,000 boxes, compared with a scan of every box (what a query must cost without an order)
-// and, for the query, with the walk of the X list from its head.
+// and, for the query, with the walk of the X list from its head; segment queries also with the
+// grid across the X list switched off.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -113,8 +115,10 @@ struct QueryScene {
 };
 
 template <typename Shape>
-void RunQueries(benchmark::State& state, Shape (QueryScene::*shapeAt)(std::size_t) const) {
+void RunQueries(benchmark::State& state, Shape (QueryScene::*shapeAt)(std::size_t) const,
+                std::size_t gridFrom = 0) {
   QueryScene q(static_cast<int>(state.range(0)));
+  if (gridFrom != 0) q.span.SetSegmentGridFrom(gridFrom);
   std::vector<void*> found;
   std::size_t i = 0, total = 0;
   for (auto _ : state) {
@@ -130,6 +134,13 @@ BENCHMARK(BM_SpanSphereQuery)->Arg(1000)->Arg(10000);
 
 void BM_SpanSegmentQuery(benchmark::State& state) { RunQueries(state, &QueryScene::SegmentAt); }
 BENCHMARK(BM_SpanSegmentQuery)->Arg(1000)->Arg(10000);
+
+// The same segment queries with the grid across the X list switched off: the walk of a slab of
+// the X list from where the query's reach begins, the previous algorithm.
+void BM_SpanSegmentQueryWalked(benchmark::State& state) {
+  RunQueries(state, &QueryScene::SegmentAt, std::numeric_limits<std::size_t>::max());
+}
+BENCHMARK(BM_SpanSegmentQueryWalked)->Arg(1000)->Arg(10000);
 
 // The same sphere query as a walk of the X list from its head: the previous algorithm.
 void BM_SpanSphereHeadWalk(benchmark::State& state) {
