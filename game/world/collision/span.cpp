@@ -479,9 +479,9 @@ bool InGrid(const AABB& box, float limit) {
 }
 
 // The cell along one axis of a bound, non-decreasing in the bound; a bound outside the grid falls
-// into the first or the last cell.
-uint32_t GridCell(float v, double low, double scale, uint32_t count) {
-  const double t = (static_cast<double>(v) - low) * scale;
+// into the first or the last cell. Rounded toward zero, as a non-negative one is the floor.
+uint32_t GridCell(double v, double low, double scale, uint32_t count) {
+  const double t = (v - low) * scale;
   return !(t > 0.0) ? 0u : (t < static_cast<double>(count) ? static_cast<uint32_t>(t) : count - 1);
 }
 
@@ -638,12 +638,8 @@ bool Span::GridQuery(const Segment& segment, uint32_t mask, std::vector<uint32_t
       if (t0 <= t1) {
         const double z0 = oz + dz * t0;
         const double z1 = oz + dz * t1;
-        const auto cellZ = [&grid](double z) {
-          const double t = (z - grid.lowZ) * grid.scaleZ;
-          return !(t > 0.0) ? 0u : (t < grid.columns ? static_cast<uint32_t>(t) : grid.columns - 1);
-        };
-        from = std::max(from, cellZ(std::min(z0, z1) - margin));
-        to = std::min(to, cellZ(std::max(z0, z1) + margin));
+        from = std::max(from, GridCell(std::min(z0, z1) - margin, grid.lowZ, grid.scaleZ, grid.columns));
+        to = std::min(to, GridCell(std::max(z0, z1) + margin, grid.lowZ, grid.scaleZ, grid.columns));
       }
     }
     for (uint32_t c = from; c <= to; ++c) {
@@ -751,9 +747,7 @@ bool Span::PrepareCells(int axis) const {
   // Non-decreasing in the bound, so that two boxes that meet across share a row and a column.
   auto cellOf = [&](float v, int k) {
     // Along a single row or column the bound is not read (it may be infinite or not a number).
-    // Rounded toward zero, as a non-negative one is the floor.
-    const double t = (static_cast<double>(v) - lows[k]) * scales[k];
-    return !(t > 0.0) ? 0u : (t < counts[k] ? static_cast<uint32_t>(t) : static_cast<uint32_t>(counts[k]) - 1);
+    return GridCell(v, lows[k], scales[k], k == 0 ? rows : columns);
   };
   scratch.gridColumns = columns;
   scratch.cellPlaces.resize(n);
