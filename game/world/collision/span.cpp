@@ -336,7 +336,7 @@ std::unique_ptr<Span::Proxy> Span::CreateProxy(const AABB& box, void* user) {
 
 void Span::Remove(Proxy* proxy) {
   Settle();
-  if (m_grid != nullptr && m_grid->builtAt == m_edits) m_grid->gone[proxy->m_slot] = 1;
+  if (m_grid != nullptr && m_grid->usable && m_grid->builtAt == m_edits) m_grid->gone[proxy->m_slot] = 1;
   Declassify(proxy);
   NoteKeys(proxy, false);
   Erase<0>(m_slots[proxy->m_slot].at[0]);

@@ -447,6 +447,43 @@ TEST(SpanOrderTest, SegmentQueriesAmongOddBoundsEqualTheWalk) {
   EXPECT_GT(span.gridQueries(), 500u);
 }
 
+// Boxes all on one minimum across, where a grid cannot be made, and boxes spread across, where a
+// proxy that leaves is only marked in the grid: proxies leave between the queries, which must
+// still equal the walk.
+TEST(SpanOrderTest, SegmentQueriesAroundProxiesLeavingEqualTheWalk) {
+  for (const bool spread : {false, true}) {
+    Random r(spread ? 67 : 65);
+    Span span;
+    span.SetSegmentGridFrom(0);
+    std::vector<std::unique_ptr<Span::Proxy>> proxies;
+    for (int id = 0; id < 600; ++id) {
+      const float x = r.Unit() * 1000.0f;
+      const float y = spread ? r.Unit() * 1000.0f : 5.0f;
+      const float z = spread ? r.Unit() * 1000.0f : -5.0f;
+      proxies.push_back(span.CreateProxy(AABB({x, y, z}, {x + 10.0f, y + 10.0f, z + 10.0f}), User(id)));
+    }
+    for (int q = 0; q < 400; ++q) {
+      if (q % 3 == 2) {
+        // A proxy leaves, sometimes the one just found.
+        std::unique_ptr<Span::Proxy>& leaving = proxies[static_cast<std::size_t>(r.Below(static_cast<int>(proxies.size())))];
+        leaving.reset();
+      }
+      const vector3 at{r.Unit() * 1000.0f, spread ? r.Unit() * 1000.0f : 8.0f, spread ? r.Unit() * 1000.0f : -2.0f};
+      const Collision::Segment segment(at, {(r.Unit() - 0.5f) * 200.0f, (r.Unit() - 0.5f) * 40.0f, (r.Unit() - 0.5f) * 40.0f});
+      const float ox = segment.origin.x, ex = ox + segment.direction.x;
+      const auto walk = HeadWalk(span, segment, ~0u, ox < ex ? ox : ex, ox < ex ? ex : ox);
+      std::vector<void*> found;
+      span.Query(segment, ~0u, found);
+      ASSERT_EQ(Tags(found), walk) << (spread ? "spread" : "flat") << " query " << q;
+    }
+    if (spread) {
+      EXPECT_GT(span.gridQueries(), 300u);
+    } else {
+      EXPECT_EQ(span.gridQueries(), 0u);
+    }
+  }
+}
+
 // Minima for moves made in batches between reads: few values (ties), both zeros, infinities.
 float TiedSignedOrInfinite(Random& r) {
   const float inf = std::numeric_limits<float>::infinity();
