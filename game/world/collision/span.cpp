@@ -590,7 +590,9 @@ bool Span::GridQuery(const Segment& segment, uint32_t mask, std::vector<uint32_t
   SegmentRange(segment, lo, hi);
   const SegmentBounds bounds(segment);
   const vector3 end = segment.origin + segment.direction;
-  const float ends[10] = {lo, hi, bounds.lo.y, bounds.hi.y, bounds.lo.z, bounds.hi.z, segment.origin.y, segment.origin.z, end.y, end.z};
+  // The bounds along X and across are taken from these ends: all are numbers within the grid's
+  // range when these are.
+  const float ends[6] = {segment.origin.x, segment.origin.y, segment.origin.z, end.x, end.y, end.z};
   double magnitude = 0.0;
   for (const float e : ends) {
     if (!(std::fabs(static_cast<double>(e)) <= kGridLimit)) return false;
