@@ -111,7 +111,7 @@ class SharedTargets : public Saveable {
     // A list derived from root (untracked, no KeepOrder, no repeats): beside each member its
     // index in root, and for each index of root the member's index here (kAbsent when root's
     // member there is none of this list's).
-    static constexpr uint32_t kAbsent = ~0u;
+    static constexpr uint32_t kAbsent = Selection::kNotMember;
     Shared* root = nullptr;
     std::vector<uint32_t> rootPlaces;
     std::vector<uint32_t> placeOf;
@@ -133,6 +133,12 @@ class SharedTargets : public Saveable {
     void removedAt(uint32_t index, uint32_t last) override;
     // A derived list's member is a member of its root, at a place of root's this list holds.
     bool hasMember(const Sob* sob) const override;
+    // A derived list is drawn from its root, its places there being placeOf.
+    const Selection* drawnFrom(const uint32_t** places) const override {
+      if (root == nullptr || placeOf.size() != root->size()) return nullptr;
+      *places = placeOf.data();
+      return root;
+    }
     // Hangs off root no more and becomes a tracked list of its own, with the same members.
     // Returns the root, which may have no holder left.
     Shared* detach();

@@ -204,9 +204,15 @@ void NarrowToCone(const TargetListIndex::Cone& cone, const double m[3], double r
 
 namespace TargetListIndex {
 
-bool candidates(const Selection& list, uint32_t after, const vector3& mount, float range, const Cone* cone,
+bool candidates(const Selection& asked, uint32_t after, const vector3& mount, float range, const Cone* cone,
                 std::vector<uint32_t>& out) {
-  if (list.size() < kMinMembers) return false;
+  if (asked.size() < kMinMembers) return false;
+  // A list drawn from another's members is answered from the other's record, through its
+  // places there: the lists that an attack's formations filter from one fleet share a record,
+  // asked often enough to be indexed where each of them alone is not.
+  const uint32_t* places = nullptr;
+  const Selection* source = asked.drawnFrom(&places);
+  const Selection& list = source != nullptr ? *source : asked;
   const double reach = std::fabs(static_cast<double>(range));
   if (!std::isfinite(reach) || !Finite(mount)) return false;
   // Any point the single-precision range test accepts lies within a few units in the last
@@ -268,8 +274,15 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
 
   out.clear();
   std::vector<uint64_t>& marks = cache.marks;
-  if (marks.size() * 64 < list.size()) marks.resize((list.size() + 63) / 64, 0);
-  auto mark = [&marks](uint32_t i) { marks[i >> 6] |= uint64_t{1} << (i & 63); };
+  if (marks.size() * 64 < asked.size()) marks.resize((asked.size() + 63) / 64, 0);
+  // The member at index i of the list recorded, when the list asked holds it above after.
+  auto mark = [&marks, places, after](uint32_t i) {
+    if (places != nullptr) {
+      i = places[i];
+      if (i == Selection::kNotMember) return;
+    }
+    if (i > after) marks[i >> 6] |= uint64_t{1} << (i & 63);
+  };
   const double m[3] = {mount.x, mount.y, mount.z};
   double low[3], high[3];
   for (int a = 0; a < 3; ++a) {
@@ -310,7 +323,7 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
             if (end - k < kLanes) bits &= (1u << (end - k)) - 1;
             for (; bits != 0; bits &= bits - 1) {
               const uint32_t i = grid->index[k + static_cast<uint32_t>(std::countr_zero(bits))];
-              if (i > after) mark(i);
+              mark(i);
             }
           }
         }
@@ -322,8 +335,7 @@ bool candidates(const Selection& list, uint32_t after, const vector3& mount, flo
       scan(std::false_type{});
     }
   }
-  for (uint32_t i : entry->always)
-    if (i > after) mark(i);
+  for (uint32_t i : entry->always) mark(i);
   for (uint32_t word = (after + 1) >> 6; word < marks.size(); ++word) {
     for (uint64_t bits = marks[word]; bits != 0; bits &= bits - 1)
       out.push_back(word * 64 + static_cast<uint32_t>(std::countr_zero(bits)));

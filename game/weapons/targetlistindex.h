@@ -7,11 +7,14 @@
 // The index keeps, per list, the members' positions sorted by grid cell, built once the same
 // list is asked many times (kAsksBeforeIndex) while no watched body moved
 // (RigidBody::watchedChanges) and its members stayed the same, or at its first ask after a
-// change when it was asked that often before; a lookup returns the list indices of the members
-// whose cells the range touches, widened so that every member the range test could accept is
-// among them. Members whose position no rigid body holds are always returned; members at
-// positions that are not finite, which no finite range accepts, never are. The caller still
-// runs its exact tests on what is returned, in list order, so the choice is the plain walk's.
+// change when it was asked that often before. A list drawn from another's members
+// (Selection::drawnFrom: the lists an attack's formations filter from one fleet) is answered
+// from the other's record, and its asks count for that one. A lookup returns the list indices
+// of the members whose cells the range touches, widened so that every member the range test
+// could accept is among them. Members whose position no rigid body holds are always returned;
+// members at positions that are not finite, which no finite range accepts, never are. The
+// caller still runs its exact tests on what is returned, in list order, so the choice is the
+// plain walk's.
 //
 // Main thread only: one cache serves every weapon.
 

@@ -158,6 +158,12 @@ class Selection : public Saveable {
   /// keeps the selection's address beside its stamp knows the members unchanged while both
   /// match, without reading them. Not saved: a loaded set has a stamp of its own.
   uint64_t stamp() const { return m_stamp; }
+  /// For a set whose members are all members of another (its source), that source, with
+  /// *places set to this set's index of the source's member at each of the source's indices
+  /// (kNotMember where this set lacks it); null for a set of its own. A cache of the members'
+  /// places may answer for this set from its record of the source.
+  virtual const Selection* drawnFrom(const uint32_t** places) const { return nullptr; }
+  static constexpr uint32_t kNotMember = ~0u;
   /// Whether sob is a member.
   bool contains(const Sob* sob) const;
   /// Whether other is not empty and every one of its members is in this set.

@@ -4,7 +4,8 @@
 // places near the range's bound to the last units of precision, on the index's cell edges, on
 // top of each other, huge, infinite or not numbers, and of ranges large, tiny, zero or negative;
 // then, with nothing moved, another list of the same members and the list itself changed (also
-// two members swapped in place, its count the same), and the lists after bodies moved.
+// two members swapped in place, its count the same), and the lists after bodies moved; and lists
+// an attack filters from one fleet, answered from the fleet's record.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,10 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 #include <vector>
 
+#include "game/commands/sharedtargets.h"
 #include "game/weapons/targetlistindex.h"
 #include "tests/game/weapons/gunship_fixture.h"
 
@@ -309,6 +312,100 @@ TEST_F(TargetListIndexTest, ALookupHeldToAConeNamesTheMembersInRangeInsideIt) {
   }
   EXPECT_GT(held, 3000);
   EXPECT_GT(leftOut, 3000);
+}
+
+// Lists filtered from one fleet's list hang off it: the index answers each from the fleet's
+// record, which their asks build together and which serves them all; each answer holds every
+// member of the list asked that the range test passes, by its own indices. After a member dies,
+// after a filter again and once a list is its own, the answers stay the lists' own.
+bool NotRejected(Sob* sob, void* rejected) { return static_cast<std::set<const Sob*>*>(rejected)->count(sob) == 0; }
+
+TEST_F(TargetListIndexTest, ListsFilteredFromOneFleetAreAnsweredFromItsRecord) {
+  Player them(1, 1);
+  std::mt19937 random(6611);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> pick(0, 99);
+  constexpr float kSpread = 4000.0f;
+  constexpr float kRange = 2500.0f;
+  Selection fleet;
+  for (int i = 0; i < 200; ++i)
+    fleet.push_back(&Gunship(&them, {unit(random) * kSpread, unit(random) * kSpread, unit(random) * kSpread}));
+  TargetListIndex::reset();
+  SharedTargets whole(fleet);
+  SharedTargets fewer(whole.get());
+  SharedTargets others(whole.get());
+  std::set<const Sob*> rejectedByFewer, rejectedByOthers;
+  for (uint32_t i = 0; i < fleet.size(); ++i) {
+    if (pick(random) < 30) rejectedByFewer.insert(fleet[i]);
+    if (pick(random) < 10) rejectedByOthers.insert(fleet[i]);
+  }
+  fewer.keepWhere(&NotRejected, &rejectedByFewer);
+  others.keepWhere(&NotRejected, &rejectedByOthers);
+  const uint32_t* places = nullptr;
+  ASSERT_EQ(fewer.get().drawnFrom(&places), &whole.get());
+  ASSERT_EQ(others.get().drawnFrom(&places), &whole.get());
+  ASSERT_EQ(whole.get().drawnFrom(&places), nullptr);
+
+  std::vector<uint32_t> candidates;
+  int checked = 0;
+  // Every member of list the range test passes from mount, above after, is named, by list's
+  // indices, in order, once each, and nothing at or below after.
+  auto holdsEveryPassing = [&](const Selection& list, uint32_t after, const vector3& mount, const char* which) {
+    ASSERT_TRUE(std::is_sorted(candidates.begin(), candidates.end()) &&
+                std::adjacent_find(candidates.begin(), candidates.end()) == candidates.end())
+        << which;
+    ASSERT_TRUE(candidates.empty() || (candidates.front() > after && candidates.back() < list.size())) << which;
+    for (uint32_t i = after + 1; i < list.size(); ++i) {
+      const vector3& at = list[i]->getPosition();
+      if (!Weapon::inRange(at, mount, kRange, true) && !Weapon::inRange(at, mount, kRange, false)) continue;
+      EXPECT_TRUE(std::binary_search(candidates.begin(), candidates.end(), i)) << which << " member " << i;
+      ++checked;
+    }
+  };
+  auto ask = [&](const SharedTargets& held, uint32_t after, const char* which) {
+    const vector3 mount{unit(random) * kSpread, unit(random) * kSpread, unit(random) * kSpread};
+    const bool served = TargetListIndex::candidates(held.get(), after, mount, kRange, candidates);
+    if (served) holdsEveryPassing(held.get(), after, mount, which);
+    return served;
+  };
+
+  // The two lists' asks count together: the fleet's record is built once, at the ask that
+  // reaches the count, and serves both from then on.
+  const uint64_t builds = TargetListIndex::builds();
+  for (uint32_t n = 1; n < TargetListIndex::kAsksBeforeIndex; ++n)
+    EXPECT_FALSE(ask(n % 2 == 0 ? fewer : others, 0, "recording")) << "ask " << n;
+  EXPECT_TRUE(ask(fewer, 0, "fewer"));
+  for (uint32_t n = 0; n < 40; ++n) {
+    const uint32_t after = n % 4 == 0 ? 0 : static_cast<uint32_t>(pick(random));
+    EXPECT_TRUE(ask(n % 2 == 0 ? fewer : others, after, n % 2 == 0 ? "fewer" : "others"));
+  }
+  EXPECT_EQ(TargetListIndex::builds(), builds + 1) << "one record serves both lists";
+
+  // A member of both dies: it leaves the fleet's list, which passes the removal on to the lists
+  // filtered from it (a dying object leaves every list so; the world's own lists keep it here,
+  // as the test's world still holds the ship).
+  Sob* dying = nullptr;
+  for (uint32_t i = 0; i < fleet.size() && dying == nullptr; ++i)
+    if (rejectedByFewer.count(fleet[i]) == 0 && rejectedByOthers.count(fleet[i]) == 0) dying = fleet[i];
+  ASSERT_NE(dying, nullptr);
+  const uint32_t before = fewer.size();
+  const_cast<Selection&>(whole.get()).remove(dying);
+  ASSERT_EQ(fewer.size(), before - 1);
+  for (uint32_t n = 0; n < 20; ++n) EXPECT_TRUE(ask(n % 2 == 0 ? fewer : others, n % 3, "after a death"));
+
+  // Filtered again, the list hangs off the fleet's list at other places.
+  for (uint32_t i = 0; i < whole.size(); i += 7) rejectedByOthers.insert(whole[i]);
+  others.keepWhere(&NotRejected, &rejectedByOthers);
+  ASSERT_EQ(others.get().drawnFrom(&places), &whole.get());
+  for (uint32_t n = 0; n < 20; ++n) EXPECT_TRUE(ask(n % 2 == 0 ? fewer : others, n % 5, "filtered again"));
+
+  // An edit makes the list its own, answered from a record of its own.
+  fewer.edit().remove(fewer[3]);
+  ASSERT_EQ(fewer.get().drawnFrom(&places), nullptr);
+  uint32_t served = 0;
+  for (uint32_t n = 0; n < 2 * TargetListIndex::kAsksBeforeIndex; ++n) served += ask(fewer, n % 3, "its own");
+  EXPECT_GT(served, 0u);
+  EXPECT_GT(checked, 1000);
 }
 
 }  // namespace
