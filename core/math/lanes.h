@@ -33,6 +33,29 @@ inline uint32_t LaneBits(Masks masks) {
 #endif
 }
 
+/// Eight floats and eight masks: a build for a processor of no wider registers keeps each as two
+/// of four, a function built for one holds each in one register. Taken by reference, so that
+/// no call passes them in registers that the build may not have.
+
+using Lanes8 = float __attribute__((vector_size(32)));
+using Masks8 = int32_t __attribute__((vector_size(32)));
+
+/// Bit k set where lane k's mask is, of eight.
+[[gnu::always_inline]] inline uint32_t LaneBits(const Masks8& masks) {
+  const Masks low = __builtin_shufflevector(masks, masks, 0, 1, 2, 3);
+  const Masks high = __builtin_shufflevector(masks, masks, 4, 5, 6, 7);
+  return LaneBits(low) | LaneBits(high) << 4;
+}
+
+/// Per set of four lanes (bit k for lane k), how many (a count without the instruction, which the
+/// build does not assume).
+inline constexpr uint32_t kLaneCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+/// Per set of four lanes, the lanes in order, packed to the front.
+inline constexpr int32_t kPackedLanes[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                                                {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+                                                {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                                {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+
 /// Each lane's magnitude: the sign bit cleared, as fabs does.
 inline Lanes AbsLanes(Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<Masks>(v) & (Masks{} + 0x7FFFFFFF)); }
 

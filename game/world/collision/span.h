@@ -73,6 +73,40 @@ inline bool MayMeet(const Filtered& a, const Filtered& b) {
   return (a.maskBits & b.categoryBits) != 0 || (b.maskBits & a.categoryBits) != 0;
 }
 
+// The inner test of the sweep: of a run of later places along the swept axis, those whose boxes
+// meet the box the sweep is at. The same test is built twice, for four lanes at a time and for
+// eight where the processor has the registers for it; both give the same indices in the same order.
+
+/// The box a run is tested against: its minimum along the swept axis and its bounds along the two
+/// others.
+struct SweepRunBox {
+  float low, lowAcross, highAcross, lowAlso, highAlso;
+};
+
+/// The later places' bounds, by swept index: maxima along the swept axis, then minima and maxima
+/// along Y and along the other axis.
+struct SweepRunColumns {
+  const float* maxima;
+  const float* lowY;
+  const float* highY;
+  const float* lowOther;
+  const float* highOther;
+};
+
+/// Writes to found, in order, each index from from to end (exclusive) whose box meets box, and
+/// returns how many. A place's maximum along the swept axis is tested against box.low only when
+/// !upright: in a sorted list with no maximum below its minimum, every later place's maximum lies
+/// at or past box.low. found has room for end - from + 4: lanes past the count are scratch.
+using SweepRunMeets = uint32_t (*)(const SweepRunColumns& columns, const SweepRunBox& box, std::size_t from,
+                                   std::size_t end, uint32_t* found);
+
+/// The test for this processor: eight lanes where it has AVX2, else four.
+SweepRunMeets SweepRunTest(bool upright);
+/// Each build of the test by its width (4 or 8), so that both can be checked on one machine;
+/// null for a width the processor cannot run.
+SweepRunMeets SweepRunTestOfWidth(bool upright, int width);
+
+
 class Span {
  public:
   class Proxy;
@@ -359,14 +393,6 @@ class Span {
   /// the minima and maxima along Y and along the other listed axis. True when no maximum along the
   /// axis lies below its minimum or is not a number.
   bool PrepareColumns(int axis) const;
-  // Per set of lanes (bit k for lane k), how many (a count without the instruction, which the
-  // build does not assume).
-  static constexpr uint32_t kLaneCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-  // Per set of lanes, the lanes in order, packed to the front.
-  static constexpr int32_t kPacked[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
-                                             {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
-                                             {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
-                                             {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
   /// The sweep over cells: the same pairs, order and counts as SweepAxisAs, each place tested
   /// only against the later places of the cells its box touches across the sweep. False, with
   /// nothing emitted, when the cells would not pay or cannot be made (PrepareCells).
@@ -726,6 +752,8 @@ void Span::SweepColumns(Emit emit, int32_t& tests) const {
   const float* lowOther = m_sweep->columns[3].data();
   const float* highOther = m_sweep->columns[4].data();
   const uint32_t* slots = m_sweep->orderedSlots.data();
+  const SweepRunColumns columns{maxima, lowY, highY, lowOther, highOther};
+  const SweepRunMeets meets = SweepRunTest(Upright);
   // The indices in the swept order of the later places whose boxes meet the one the sweep is at.
   if (m_sweep->met.size() < n + 4) m_sweep->met.resize(n + 4);
   uint32_t* found = m_sweep->met.data();
@@ -743,37 +771,9 @@ void Span::SweepColumns(Emit emit, int32_t& tests) const {
       end = last = WalkEnd(minima, n, i, last, reach);
     }
     made += static_cast<int64_t>(end - i - 1);
-    // The rest of the box test, four places at a time, noting without a branch each that meets
-    // this box (which ones do is not foreseeable); the minimum's side along the swept axis holds
-    // for the whole run.
-    const float low = minima[i];
-    const float lowAcross = lowY[i];
-    const float highAcross = highY[i];
-    const float lowAlso = lowOther[i];
-    const float highAlso = highOther[i];
-    const Lanes lows = Lanes{} + low;
-    const Lanes lowsAcross = Lanes{} + lowAcross;
-    const Lanes highsAcross = Lanes{} + highAcross;
-    const Lanes lowsAlso = Lanes{} + lowAlso;
-    const Lanes highsAlso = Lanes{} + highAlso;
-    uint32_t met = 0;
-    std::size_t j = i + 1;
-    Masks from = Masks{} + static_cast<int32_t>(j);
-    for (; j + 4 <= end; j += 4, from += 4) {
-      Masks apart = (LoadLanes(lowY + j) > highsAcross) | (lowsAcross > LoadLanes(highY + j)) |
-                    (LoadLanes(lowOther + j) > highsAlso) | (lowsAlso > LoadLanes(highOther + j));
-      if constexpr (!Upright) apart |= lows > LoadLanes(maxima + j);
-      // The indices of the lanes that meet, packed to the front of four stored at once.
-      const uint32_t meet = ~LaneBits(apart) & 15u;
-      const Masks at = from + LoadMasks(kPacked[meet]);
-      std::memcpy(found + met, &at, sizeof at);
-      met += kLaneCounts[meet];
-    }
-    for (; j < end; ++j) {
-      found[met] = static_cast<uint32_t>(j);
-      met += !(low > maxima[j]) & !(lowY[j] > highAcross) & !(lowAcross > highY[j]) & !(lowOther[j] > highAlso) &
-             !(lowAlso > highOther[j]);
-    }
+    // The rest of the box test; the minimum's side along the swept axis holds for the whole run.
+    const SweepRunBox box{minima[i], lowY[i], highY[i], lowOther[i], highOther[i]};
+    const uint32_t met = meets(columns, box, i + 1, end, found);
     metAll += met;
     if constexpr (Crowded) {
       const Filter& first = filters[slots[i]];
@@ -858,7 +858,7 @@ bool Span::SweepCells(Emit emit, int32_t& tests) const {
           const uint32_t inside = LaneBits(within);
           // The entries that meet, packed to the front of four stored at once.
           const uint32_t meet = inside & ~LaneBits(apart);
-          const Masks packed = from + LoadMasks(kPacked[meet]);
+          const Masks packed = from + LoadMasks(kPackedLanes[meet]);
           std::memcpy(found + met, &packed, sizeof packed);
           met += kLaneCounts[meet];
           celled += kLaneCounts[inside];

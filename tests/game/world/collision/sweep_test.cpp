@@ -365,5 +365,58 @@ TEST(SweepTest, LoadedCountersChooseTheAxis) {
   }
 }
 
+// The run test of each width against the plain test of each place, over runs of every length
+// from none to past two widths, from starts of each alignment: bounds drawn from a few values so
+// that many touch, some not a number (which never separates) or infinite. For an upright run the
+// maxima lie at or past the box's minimum, as in the sorted lists the sweep hands it.
+TEST(SweepTest, RunTestsOfBothWidthsFindWhatThePlainTestFinds) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float values[] = {-2.0f, -1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 3.0f, nan, inf, -inf};
+  constexpr std::size_t kLength = 64;
+  vr2test::Lcg64Random r(0x5eed);
+  int met = 0;
+  int tried = 0;
+  for (const bool upright : {false, true}) {
+    for (int round = 0; round < 200; ++round) {
+      std::vector<float> column[5];
+      for (auto& c : column) {
+        for (std::size_t k = 0; k < kLength; ++k) c.push_back(values[r.below(std::size(values))]);
+      }
+      const Collision::Internal::SweepRunBox box{values[r.below(std::size(values))], values[r.below(7)],
+                                                 values[r.below(std::size(values))], values[r.below(7)],
+                                                 values[r.below(std::size(values))]};
+      if (upright) {
+        for (float& m : column[0]) m = std::isnan(box.low) ? m : (m >= box.low ? m : box.low);
+      }
+      const Collision::Internal::SweepRunColumns columns{column[0].data(), column[1].data(), column[2].data(),
+                                                         column[3].data(), column[4].data()};
+      const std::size_t from = r.below(8);
+      const std::size_t end = from + r.below(static_cast<uint32_t>(kLength - 4 - from));
+      std::vector<uint32_t> plain;
+      for (std::size_t j = from; j < end; ++j) {
+        if (!(box.low > column[0][j]) && !(column[1][j] > box.highAcross) && !(box.lowAcross > column[2][j]) &&
+            !(column[3][j] > box.highAlso) && !(box.lowAlso > column[4][j])) {
+          plain.push_back(static_cast<uint32_t>(j));
+        }
+      }
+      for (const int width : {4, 8}) {
+        const Collision::Internal::SweepRunMeets meets = Collision::Internal::SweepRunTestOfWidth(upright, width);
+        if (!meets) continue;
+        std::vector<uint32_t> found(end - from + 4, 0xDEADu);
+        found.resize(meets(columns, box, from, end, found.data()));
+        EXPECT_EQ(found, plain) << "width " << width << (upright ? " upright" : "") << " round " << round;
+        ++tried;
+      }
+      met += static_cast<int>(plain.size());
+    }
+  }
+  EXPECT_GT(met, 200);
+  // Both widths where the processor has eight lanes; the test the sweep uses is one of them.
+  EXPECT_GE(tried, 400);
+  EXPECT_TRUE(Collision::Internal::SweepRunTest(false) == Collision::Internal::SweepRunTestOfWidth(false, 8) ||
+              Collision::Internal::SweepRunTest(false) == Collision::Internal::SweepRunTestOfWidth(false, 4));
+}
+
 }  // namespace
 }  // namespace sweeptest
