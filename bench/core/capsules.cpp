@@ -1,5 +1,6 @@
-// The avoidance pass's capsule test over a crowd's candidate pairs: one pair at a time and four
-// side by side, on the same table.
+// The avoidance pass's capsule test over a crowd's candidate pairs: one pair at a time, four side
+// by side, and eight side by side (eight lanes where the processor has AVX2, else two fours), on
+// the same table.
 
 #include <benchmark/benchmark.h>
 
@@ -81,5 +82,27 @@ void BM_CapsulePairsFourAtOnce(benchmark::State& state) {
   state.counters["pairs"] = static_cast<double>(crowd.pairs.size());
 }
 BENCHMARK(BM_CapsulePairsFourAtOnce);
+
+void BM_CapsulePairsEightAtOnce(benchmark::State& state) {
+  const Crowd& crowd = TheCrowd();
+  const std::size_t whole = crowd.pairs.size() / 8 * 8;
+  for (auto _ : state) {
+    uint32_t met = 0;
+    for (std::size_t k = 0; k < whole; k += 8) {
+      const Capsule* a[8];
+      const Capsule* b[8];
+      for (std::size_t q = 0; q < 8; ++q) {
+        a[q] = crowd.pairs[k + q].first;
+        b[q] = crowd.pairs[k + q].second;
+      }
+      met += static_cast<uint32_t>(__builtin_popcount(Collision::Intersect8(a, b)));
+    }
+    for (std::size_t k = whole; k < crowd.pairs.size(); ++k)
+      met += Collision::Intersect(*crowd.pairs[k].first, *crowd.pairs[k].second) ? 1u : 0u;
+    benchmark::DoNotOptimize(met);
+  }
+  state.counters["pairs"] = static_cast<double>(crowd.pairs.size());
+}
+BENCHMARK(BM_CapsulePairsEightAtOnce);
 
 }  // namespace

@@ -258,93 +258,173 @@ bool Intersect(const Capsule& a, const Capsule& b) {
 
 namespace {
 
-Lanes Clamp01(Lanes v) {
+// Each lane held to [0, 1], in place (eight lanes are never passed by value).
+[[gnu::always_inline]] inline void Clamp01(Lanes& v) {
   const Lanes zero{};
   const Lanes one = zero + 1.0f;
 #if defined(__SSE__)
   // The minimum takes its first operand where it is below the second, else the second; the
   // maximum where it is above: v > 1 ? 1 : v, then w < 0 ? 0 : w, the same lanes for not a
   // number and both zeros as the selections below.
-  return __builtin_ia32_maxps(zero, __builtin_ia32_minps(one, v));
+  v = __builtin_ia32_maxps(zero, __builtin_ia32_minps(one, v));
 #else
-  return v < zero ? zero : (v > one ? one : v);
+  v = v < zero ? zero : (v > one ? one : v);
 #endif
 }
 
+[[gnu::always_inline]] inline void Clamp01(Lanes8& v) {
+  const Lanes8 zero{};
+  const Lanes8 one = zero + 1.0f;
+  v = v < zero ? zero : (v > one ? one : v);
+}
+
+template <typename L, typename M>
+[[gnu::always_inline]] inline void AbsOf(const L& v, L& magnitude) {
+  magnitude = reinterpret_cast<L>(reinterpret_cast<M>(v) & (M{} + 0x7FFFFFFF));
+}
+
 // The rows' four floats as four lanes each: lane k of the first is row k's first float, and so on.
-[[gnu::always_inline]] inline void Transpose(Lanes r0, Lanes r1, Lanes r2, Lanes r3, Lanes& c0, Lanes& c1, Lanes& c2, Lanes& c3) {
-  const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
-  const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
-  const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
-  const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
-  c0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-  c1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-  c2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-  c3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+// Of rows of eight, each half apart: lane k + 4 of the first is the first float of row k's second half.
+template <typename L>
+[[gnu::always_inline]] inline void Transpose(const L& r0, const L& r1, const L& r2, const L& r3, L& c0, L& c1, L& c2,
+                                             L& c3) {
+  if constexpr (sizeof(L) == 4 * sizeof(float)) {
+    const L t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+    const L t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const L t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+    const L t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    c0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    c1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    c2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    c3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+  } else {
+    const L t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const L t1 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const L t2 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const L t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+    c0 = __builtin_shufflevector(t0, t1, 0, 1, 8, 9, 4, 5, 12, 13);
+    c1 = __builtin_shufflevector(t0, t1, 2, 3, 10, 11, 6, 7, 14, 15);
+    c2 = __builtin_shufflevector(t2, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    c3 = __builtin_shufflevector(t2, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+  }
 }
 
 // A capsule is seven floats in a row: origin, direction, radius. Each is read as its first four
-// and its last four floats, and the four capsules' reads turned into lanes.
+// and its last four floats, and the capsules' reads turned into lanes: of eight, capsule k and
+// capsule k + 4 share a row, each in a half.
 static_assert(sizeof(vector3) == 3 * sizeof(float) && sizeof(Segment) == 6 * sizeof(float) &&
               sizeof(Capsule) == 7 * sizeof(float) && offsetof(Capsule, radius) == 6 * sizeof(float));
-[[gnu::always_inline]] inline void Load(const Capsule& c0, const Capsule& c1, const Capsule& c2, const Capsule& c3,
-                                        Lanes& ox, Lanes& oy, Lanes& oz, Lanes& dx, Lanes& dy, Lanes& dz, Lanes& r) {
+struct CapsuleLanes4 {
+  Lanes ox, oy, oz, dx, dy, dz, r;
+};
+struct CapsuleLanes8 {
+  Lanes8 ox, oy, oz, dx, dy, dz, r;
+};
+[[gnu::always_inline]] inline void Load(const Capsule* const c[4], CapsuleLanes4& out) {
   // Straight into registers, the four capsules written out: a loop kept its counter and went
   // through the stack.
-  const auto* f0 = reinterpret_cast<const float*>(&c0);
-  const auto* f1 = reinterpret_cast<const float*>(&c1);
-  const auto* f2 = reinterpret_cast<const float*>(&c2);
-  const auto* f3 = reinterpret_cast<const float*>(&c3);
+  const auto* f0 = reinterpret_cast<const float*>(c[0]);
+  const auto* f1 = reinterpret_cast<const float*>(c[1]);
+  const auto* f2 = reinterpret_cast<const float*>(c[2]);
+  const auto* f3 = reinterpret_cast<const float*>(c[3]);
   Lanes unused;
-  Transpose(LoadLanes(f0), LoadLanes(f1), LoadLanes(f2), LoadLanes(f3), ox, oy, oz, unused);
-  Transpose(LoadLanes(f0 + 3), LoadLanes(f1 + 3), LoadLanes(f2 + 3), LoadLanes(f3 + 3), dx, dy, dz, r);
+  Transpose(LoadLanes(f0), LoadLanes(f1), LoadLanes(f2), LoadLanes(f3), out.ox, out.oy, out.oz, unused);
+  Transpose(LoadLanes(f0 + 3), LoadLanes(f1 + 3), LoadLanes(f2 + 3), LoadLanes(f3 + 3), out.dx, out.dy, out.dz, out.r);
+}
+[[gnu::always_inline]] inline void Load(const Capsule* const c[8], CapsuleLanes8& out) {
+  Lanes8 rows[2][4];
+  for (int k = 0; k < 4; ++k) {
+    const auto* low = reinterpret_cast<const float*>(c[k]);
+    const auto* high = reinterpret_cast<const float*>(c[k + 4]);
+    for (int part = 0; part < 2; ++part) {
+      const Lanes l = LoadLanes(low + 3 * part);
+      const Lanes h = LoadLanes(high + 3 * part);
+      rows[part][k] = __builtin_shufflevector(l, h, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+  }
+  Lanes8 unused;
+  Transpose(rows[0][0], rows[0][1], rows[0][2], rows[0][3], out.ox, out.oy, out.oz, unused);
+  Transpose(rows[1][0], rows[1][1], rows[1][2], rows[1][3], out.dx, out.dy, out.dz, out.r);
+}
+
+// DistanceSqr of the segments in each lane: every branch's values are made and the lane's own
+// branch picked, so each lane's distance is the one the scalar test computes.
+template <typename L, typename M, typename C>
+[[gnu::always_inline]] inline uint32_t CapsulesMeet(const C& a, const C& b) {
+  // The radii's square first, so that the radii hold no registers through the rest.
+  const L r = a.r + b.r;
+  const L reach = r * r;
+  const L zero{};
+  const L one = zero + 1.0f;
+  const L rx = a.ox - b.ox;
+  const L ry = a.oy - b.oy;
+  const L rz = a.oz - b.oz;
+  const L aa = a.dx * a.dx + a.dy * a.dy + a.dz * a.dz;
+  const L cc = b.dx * b.dx + b.dy * b.dy + b.dz * b.dz;
+  const L f = b.dx * rx + b.dy * ry + b.dz * rz;
+  const L d = a.dx * rx + a.dy * ry + a.dz * rz;
+  const L bb = a.dx * b.dx + a.dy * b.dy + a.dz * b.dz;
+  const L denom = aa * cc - bb * bb;
+  L magnitude;
+  AbsOf<L, M>(denom, magnitude);
+  L sBoth = (bb * f - d * cc) / denom;
+  Clamp01(sBoth);
+  sBoth = magnitude < zero + 1e-5f ? zero : sBoth;
+  const L tBoth = (bb * sBoth + f) / cc;
+  L sLow = -d / aa;
+  Clamp01(sLow);
+  L sHigh = (bb - d) / aa;
+  Clamp01(sHigh);
+  const M below = tBoth < zero;
+  const M above = tBoth > one;
+  const L sLong = below ? sLow : (above ? sHigh : sBoth);
+  const L tLong = below ? zero : (above ? one : tBoth);
+  const M pointA = aa <= zero;
+  const M pointB = cc <= zero;
+  // Segments of no length are rare: where none is, each lane's pick is the long one.
+  L s = sLong;
+  L t = tLong;
+  const M points = pointA | pointB;
+  if (LaneBits(points) != 0) [[unlikely]] {
+    L alone = f / cc;
+    Clamp01(alone);
+    s = pointA ? zero : (pointB ? sLow : sLong);
+    t = pointA ? (pointB ? zero : alone) : (pointB ? zero : tLong);
+  }
+  const L bx = (a.ox + a.dx * s) - (b.ox + b.dx * t);
+  const L by = (a.oy + a.dy * s) - (b.oy + b.dy * t);
+  const L bz = (a.oz + a.dz * s) - (b.oz + b.dz * t);
+  const L distance = bx * bx + by * by + bz * bz;
+  const M met = distance <= reach;
+  return LaneBits(met);
+}
+
+__attribute__((target("avx2"))) uint32_t IntersectEightLanes(const Capsule* const a[8], const Capsule* const b[8]) {
+  CapsuleLanes8 la, lb;
+  Load(a, la);
+  Load(b, lb);
+  return CapsulesMeet<Lanes8, Masks8>(la, lb);
+}
+
+uint32_t IntersectTwoFours(const Capsule* const a[8], const Capsule* const b[8]) {
+  return Intersect4(a, b) | Intersect4(a + 4, b + 4) << 4;
 }
 
 }  // namespace
 
-// DistanceSqr of the segments in each lane: every branch's values are made and the lane's own
-// branch picked, so each lane's distance is the one the scalar test computes.
 uint32_t Intersect4(const Capsule& a0, const Capsule& a1, const Capsule& a2, const Capsule& a3, const Capsule& b0,
                     const Capsule& b1, const Capsule& b2, const Capsule& b3) {
-  Lanes ox0, oy0, oz0, dx0, dy0, dz0, r0, ox1, oy1, oz1, dx1, dy1, dz1, r1;
-  Load(a0, a1, a2, a3, ox0, oy0, oz0, dx0, dy0, dz0, r0);
-  Load(b0, b1, b2, b3, ox1, oy1, oz1, dx1, dy1, dz1, r1);
-  // The radii's square first, so that the radii hold no registers through the rest.
-  const Lanes r = r0 + r1;
-  const Lanes reach = r * r;
-  const Lanes zero{};
-  const Lanes one = zero + 1.0f;
-  const Lanes rx = ox0 - ox1;
-  const Lanes ry = oy0 - oy1;
-  const Lanes rz = oz0 - oz1;
-  const Lanes aa = dx0 * dx0 + dy0 * dy0 + dz0 * dz0;
-  const Lanes cc = dx1 * dx1 + dy1 * dy1 + dz1 * dz1;
-  const Lanes f = dx1 * rx + dy1 * ry + dz1 * rz;
-  const Lanes d = dx0 * rx + dy0 * ry + dz0 * rz;
-  const Lanes bb = dx0 * dx1 + dy0 * dy1 + dz0 * dz1;
-  const Lanes denom = aa * cc - bb * bb;
-  const Lanes sBoth = AbsLanes(denom) < zero + 1e-5f ? zero : Clamp01((bb * f - d * cc) / denom);
-  const Lanes tBoth = (bb * sBoth + f) / cc;
-  const Lanes sLow = Clamp01(-d / aa);
-  const Lanes sHigh = Clamp01((bb - d) / aa);
-  const Masks below = tBoth < zero;
-  const Masks above = tBoth > one;
-  const Lanes sLong = below ? sLow : (above ? sHigh : sBoth);
-  const Lanes tLong = below ? zero : (above ? one : tBoth);
-  const Masks pointA = aa <= zero;
-  const Masks pointB = cc <= zero;
-  // Segments of no length are rare: where none is, each lane's pick is the long one.
-  Lanes s = sLong;
-  Lanes t = tLong;
-  if (LaneBits(pointA | pointB) != 0) [[unlikely]] {
-    s = pointA ? zero : (pointB ? sLow : sLong);
-    t = pointA ? (pointB ? zero : Clamp01(f / cc)) : (pointB ? zero : tLong);
-  }
-  const Lanes bx = (ox0 + dx0 * s) - (ox1 + dx1 * t);
-  const Lanes by = (oy0 + dy0 * s) - (oy1 + dy1 * t);
-  const Lanes bz = (oz0 + dz0 * s) - (oz1 + dz1 * t);
-  const Lanes distance = bx * bx + by * by + bz * bz;
-  return LaneBits(distance <= reach);
+  const Capsule* const a[4] = {&a0, &a1, &a2, &a3};
+  const Capsule* const b[4] = {&b0, &b1, &b2, &b3};
+  CapsuleLanes4 la, lb;
+  Load(a, la);
+  Load(b, lb);
+  return CapsulesMeet<Lanes, Masks>(la, lb);
+}
+
+uint32_t Intersect8(const Capsule* const a[8], const Capsule* const b[8]) {
+  static const auto test = __builtin_cpu_supports("avx2") ? &IntersectEightLanes : &IntersectTwoFours;
+  return test(a, b);
 }
 
 bool Intersect(const Triangle& triangle, const Sphere& sphere) {

@@ -186,6 +186,9 @@ uint32_t Intersect4(const Capsule& a0, const Capsule& a1, const Capsule& a2, con
 inline uint32_t Intersect4(const Capsule* const a[4], const Capsule* const b[4]) {
   return Intersect4(*a[0], *a[1], *a[2], *a[3], *b[0], *b[1], *b[2], *b[3]);
 }
+/// Intersect(*a[k], *b[k]) as bit k for eight pairs, with the same operations: eight lanes at
+/// once where the processor has AVX2, else two fours.
+uint32_t Intersect8(const Capsule* const a[8], const Capsule* const b[8]);
 /// The triangle comes strictly closer to the centre than the radius.
 bool Intersect(const Triangle& triangle, const Sphere& sphere);
 

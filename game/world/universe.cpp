@@ -1040,46 +1040,43 @@ void PrefetchCapsule(const Sob &sob) {
 // Moves the pairs whose avoidance capsules touch to the front, in their order; how many.
 std::size_t KeepTouching(std::pair<Sob *, Sob *> *pairs, std::size_t count) {
   // The capsules lie in objects all over memory: each pair's are fetched a few pairs ahead.
-  // Four pairs are tested side by side; most fail the test, on branches no one can foresee.
-  // The loops over a four are written out: kept as loops, their counters cost as much as the rest.
+  // Eight pairs are tested side by side; most fail the test, on branches no one can foresee.
+  // The loops over an eight are unrolled: kept as loops, their counters cost as much as the rest.
+  constexpr std::size_t kSide = 8;
   std::size_t touching = 0;
   std::size_t k = 0;
-  for (; k + 4 <= count; k += 4) {
-    if (k + kPairsAhead + 4 <= count) {
+  for (; k + kSide <= count; k += kSide) {
+    if (k + kPairsAhead + kSide <= count) {
       const std::pair<Sob *, Sob *> *ahead = pairs + k + kPairsAhead;
-      PrefetchCapsule(*ahead[0].first);
-      PrefetchCapsule(*ahead[0].second);
-      PrefetchCapsule(*ahead[1].first);
-      PrefetchCapsule(*ahead[1].second);
-      PrefetchCapsule(*ahead[2].first);
-      PrefetchCapsule(*ahead[2].second);
-      PrefetchCapsule(*ahead[3].first);
-      PrefetchCapsule(*ahead[3].second);
+#pragma GCC unroll 8
+      for (std::size_t q = 0; q < kSide; ++q) {
+        PrefetchCapsule(*ahead[q].first);
+        PrefetchCapsule(*ahead[q].second);
+      }
     } else {
       for (std::size_t ahead = k + kPairsAhead; ahead < count; ++ahead) {
         PrefetchCapsule(*pairs[ahead].first);
         PrefetchCapsule(*pairs[ahead].second);
       }
     }
-    const std::pair<Sob *, Sob *> p0 = pairs[k];
-    const std::pair<Sob *, Sob *> p1 = pairs[k + 1];
-    const std::pair<Sob *, Sob *> p2 = pairs[k + 2];
-    const std::pair<Sob *, Sob *> p3 = pairs[k + 3];
-    const uint32_t met =
-        Collision::Intersect4(p0.first->getAvoidanceCapsule(), p1.first->getAvoidanceCapsule(), p2.first->getAvoidanceCapsule(),
-                              p3.first->getAvoidanceCapsule(), p0.second->getAvoidanceCapsule(), p1.second->getAvoidanceCapsule(),
-                              p2.second->getAvoidanceCapsule(), p3.second->getAvoidanceCapsule());
+    std::pair<Sob *, Sob *> group[kSide];
+    const Collision::Capsule *a[kSide];
+    const Collision::Capsule *b[kSide];
+#pragma GCC unroll 8
+    for (std::size_t q = 0; q < kSide; ++q) {
+      group[q] = pairs[k + q];
+      a[q] = &group[q].first->getAvoidanceCapsule();
+      b[q] = &group[q].second->getAvoidanceCapsule();
+    }
+    const uint32_t met = Collision::Intersect8(a, b);
     // Each pair is written to the front whether it touches or not, and kept by counting it: which
-    // ones touch is not foreseeable. The front never passes the pair being read, and the four were
+    // ones touch is not foreseeable. The front never passes the pair being read, and the eight were
     // read before.
-    pairs[touching] = p0;
-    touching += met & 1u;
-    pairs[touching] = p1;
-    touching += (met >> 1) & 1u;
-    pairs[touching] = p2;
-    touching += (met >> 2) & 1u;
-    pairs[touching] = p3;
-    touching += (met >> 3) & 1u;
+#pragma GCC unroll 8
+    for (std::size_t q = 0; q < kSide; ++q) {
+      pairs[touching] = group[q];
+      touching += (met >> q) & 1u;
+    }
   }
   for (; k < count; ++k) {
     const auto [a, b] = pairs[k];

@@ -75,10 +75,10 @@ TEST(CollisionDistances, SegmentToSegmentAndCapsules) {
   EXPECT_FALSE(Intersect(c0, Capsule(Sphere({1.0f, 1.01f, 0.0f}, 0.5f), {0.0f, 0.0f, 1.0f})));
 }
 
-// The four-at-once capsule test against the one-at-a-time test over fixed-seed tables of pairs of
-// every kind the distance has a branch for, with radii a unit in the last place either side of
+// The four- and eight-at-once capsule tests against the one-at-a-time test over fixed-seed tables of
+// pairs of every kind the distance has a branch for, with radii a unit in the last place either side of
 // touching and pairs far from the origin, where the rounding decides.
-TEST(CollisionDistances, FourCapsulesAtOnceAnswerAsOneAtATime) {
+TEST(CollisionDistances, FourAndEightCapsulesAtOnceAnswerAsOneAtATime) {
   std::mt19937 random(66);
   auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random() % 1000001) / 1000000.0f; };
   auto point = [&](float half) { return vector3(uniform(-half, half), uniform(-half, half), uniform(-half, half)); };
@@ -135,12 +135,12 @@ TEST(CollisionDistances, FourCapsulesAtOnceAnswerAsOneAtATime) {
     }
   };
   for (int round = 0; round < 20000; ++round) {
-    std::array<Capsule, 4> as;
-    std::array<Capsule, 4> bs;
-    std::array<int, 4> kinds{};
-    const Capsule* a[4];
-    const Capsule* b[4];
-    for (int k = 0; k < 4; ++k) {
+    std::array<Capsule, 8> as;
+    std::array<Capsule, 8> bs;
+    std::array<int, 8> kinds{};
+    const Capsule* a[8];
+    const Capsule* b[8];
+    for (int k = 0; k < 8; ++k) {
       kinds[k] = static_cast<int>(random() % kKinds);
       make(kinds[k], as[k], bs[k]);
       a[k] = &as[k];
@@ -149,9 +149,13 @@ TEST(CollisionDistances, FourCapsulesAtOnceAnswerAsOneAtATime) {
     // Now and then one capsule stands in several lanes, or on both sides.
     if (round % 11 == 0) b[3] = a[1];
     if (round % 13 == 0) a[2] = a[0];
-    const uint32_t met = Intersect4(a, b);
-    ASSERT_EQ(met >> 4, 0u);
-    for (int k = 0; k < 4; ++k) {
+    if (round % 17 == 0) b[6] = a[4];
+    // Each four, and the eight as one.
+    const uint32_t met = Intersect4(a, b) | Intersect4(a + 4, b + 4) << 4;
+    const uint32_t eight = Intersect8(a, b);
+    ASSERT_EQ(met >> 8, 0u);
+    ASSERT_EQ(eight, met) << "round " << round;
+    for (int k = 0; k < 8; ++k) {
       const bool one = Intersect(*a[k], *b[k]);
       ASSERT_EQ(((met >> k) & 1u) != 0, one) << "round " << round << " lane " << k << " kind " << kinds[k];
       ++(one ? hits : misses)[kinds[k]];
