@@ -64,16 +64,21 @@ void BM_CapsulePairsOneAtATime(benchmark::State& state) {
 }
 BENCHMARK(BM_CapsulePairsOneAtATime);
 
-void BM_CapsulePairsFourAtOnce(benchmark::State& state) {
+// Width pairs at a time through test, the last few one at a time.
+template <std::size_t Width, typename Test>
+void PairsSideBySide(benchmark::State& state, Test test) {
   const Crowd& crowd = TheCrowd();
-  const std::size_t whole = crowd.pairs.size() / 4 * 4;
+  const std::size_t whole = crowd.pairs.size() / Width * Width;
   for (auto _ : state) {
     uint32_t met = 0;
-    for (std::size_t k = 0; k < whole; k += 4) {
-      const Capsule* a[4] = {crowd.pairs[k].first, crowd.pairs[k + 1].first, crowd.pairs[k + 2].first, crowd.pairs[k + 3].first};
-      const Capsule* b[4] = {crowd.pairs[k].second, crowd.pairs[k + 1].second, crowd.pairs[k + 2].second,
-                             crowd.pairs[k + 3].second};
-      met += static_cast<uint32_t>(__builtin_popcount(Collision::Intersect4(a, b)));
+    for (std::size_t k = 0; k < whole; k += Width) {
+      const Capsule* a[Width];
+      const Capsule* b[Width];
+      for (std::size_t q = 0; q < Width; ++q) {
+        a[q] = crowd.pairs[k + q].first;
+        b[q] = crowd.pairs[k + q].second;
+      }
+      met += static_cast<uint32_t>(__builtin_popcount(test(a, b)));
     }
     for (std::size_t k = whole; k < crowd.pairs.size(); ++k)
       met += Collision::Intersect(*crowd.pairs[k].first, *crowd.pairs[k].second) ? 1u : 0u;
@@ -81,27 +86,14 @@ void BM_CapsulePairsFourAtOnce(benchmark::State& state) {
   }
   state.counters["pairs"] = static_cast<double>(crowd.pairs.size());
 }
+
+void BM_CapsulePairsFourAtOnce(benchmark::State& state) {
+  PairsSideBySide<4>(state, [](const Capsule* const* a, const Capsule* const* b) { return Collision::Intersect4(a, b); });
+}
 BENCHMARK(BM_CapsulePairsFourAtOnce);
 
 void BM_CapsulePairsEightAtOnce(benchmark::State& state) {
-  const Crowd& crowd = TheCrowd();
-  const std::size_t whole = crowd.pairs.size() / 8 * 8;
-  for (auto _ : state) {
-    uint32_t met = 0;
-    for (std::size_t k = 0; k < whole; k += 8) {
-      const Capsule* a[8];
-      const Capsule* b[8];
-      for (std::size_t q = 0; q < 8; ++q) {
-        a[q] = crowd.pairs[k + q].first;
-        b[q] = crowd.pairs[k + q].second;
-      }
-      met += static_cast<uint32_t>(__builtin_popcount(Collision::Intersect8(a, b)));
-    }
-    for (std::size_t k = whole; k < crowd.pairs.size(); ++k)
-      met += Collision::Intersect(*crowd.pairs[k].first, *crowd.pairs[k].second) ? 1u : 0u;
-    benchmark::DoNotOptimize(met);
-  }
-  state.counters["pairs"] = static_cast<double>(crowd.pairs.size());
+  PairsSideBySide<8>(state, [](const Capsule* const* a, const Capsule* const* b) { return Collision::Intersect8(a, b); });
 }
 BENCHMARK(BM_CapsulePairsEightAtOnce);
 
