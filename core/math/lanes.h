@@ -36,7 +36,6 @@ inline uint32_t LaneBits(Masks masks) {
 /// Eight floats and eight masks: a build for a processor of no wider registers keeps each as two
 /// of four, a function built for one holds each in one register. Taken by reference, so that
 /// no call passes them in registers that the build may not have.
-
 using Lanes8 = float __attribute__((vector_size(32)));
 using Masks8 = int32_t __attribute__((vector_size(32)));
 

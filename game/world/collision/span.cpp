@@ -1148,6 +1148,5 @@ SweepRunMeets SweepRunTestOfWidth(bool upright, int width) {
 
 SweepRunMeets SweepRunTest(bool upright) { return SweepRunTestOfWidth(upright, HasEightLanes() ? 8 : 4); }
 
-
 }  // namespace Internal
 }  // namespace Collision

@@ -106,7 +106,6 @@ SweepRunMeets SweepRunTest(bool upright);
 /// null for a width the processor cannot run.
 SweepRunMeets SweepRunTestOfWidth(bool upright, int width);
 
-
 class Span {
  public:
   class Proxy;
