@@ -1036,106 +1036,24 @@ void Span::UpdateAxis(uint32_t slot) const {
 
 namespace {
 
-// Lanes of floats from memory of any alignment (written out: eight lanes are never passed by
-// value).
-template <typename L>
-[[gnu::always_inline]] inline void Load(L& lanes, const float* from) {
-  std::memcpy(&lanes, from, sizeof lanes);
-}
-
-// Per set of eight lanes (bit k for lane k), the lanes in order packed to the front, a lane to
-// each four bits of the word; and how many.
-struct PackedEight {
-  uint32_t lanes[256];
-  uint8_t counts[256];
-};
-constexpr PackedEight MakePackedEight() {
-  PackedEight packed{};
-  for (uint32_t set = 0; set < 256; ++set) {
-    uint32_t count = 0;
-    for (uint32_t lane = 0; lane < 8; ++lane) {
-      if (set & (1u << lane)) packed.lanes[set] |= lane << (4 * count++);
-    }
-    packed.counts[set] = static_cast<uint8_t>(count);
-  }
-  return packed;
-}
-constexpr PackedEight kPackedEight = MakePackedEight();
-
-// Width lanes at a time, noting without a branch each place that meets (which ones do is not
-// foreseeable), the indices that meet packed to the front of Width stored at once. The places
-// left over, fewer than Width, go to the next narrower form, and the last ones one at a time.
-// The columns are read through copies of their pointers: the stores of found may alias anything.
-template <typename L, typename M, int Width, bool Upright>
-[[gnu::always_inline]] inline uint32_t Meets(const SweepRunColumns& columns, const SweepRunBox& box, std::size_t j,
-                                             std::size_t end, uint32_t* found) {
-  const float* const maxima = columns.maxima;
-  const float* const lowY = columns.lowY;
-  const float* const highY = columns.highY;
-  const float* const lowOther = columns.lowOther;
-  const float* const highOther = columns.highOther;
-  const L lows = L{} + box.low;
-  const L lowsAcross = L{} + box.lowAcross;
-  const L highsAcross = L{} + box.highAcross;
-  const L lowsAlso = L{} + box.lowAlso;
-  const L highsAlso = L{} + box.highAlso;
-  uint32_t met = 0;
-  for (; j + Width <= end; j += Width) {
-    L lowAcross, highAcross, lowAlso, highAlso;
-    Load(lowAcross, lowY + j);
-    Load(highAcross, highY + j);
-    Load(lowAlso, lowOther + j);
-    Load(highAlso, highOther + j);
-    M apart = (lowAcross > highsAcross) | (lowsAcross > highAcross) | (lowAlso > highsAlso) | (lowsAlso > highAlso);
-    if constexpr (!Upright) {
-      L high;
-      Load(high, maxima + j);
-      apart |= lows > high;
-    }
-    const uint32_t meet = ~LaneBits(apart) & ((1u << Width) - 1u);
-    M at;
-    uint32_t count;
-    if constexpr (Width == 8) {
-      at = (M{} + static_cast<int32_t>(kPackedEight.lanes[meet])) >> M{0, 4, 8, 12, 16, 20, 24, 28};
-      at = (at & 15) + static_cast<int32_t>(j);
-      count = kPackedEight.counts[meet];
-    } else {
-      at = LoadMasks(kPackedLanes[meet]) + static_cast<int32_t>(j);
-      count = kLaneCounts[meet];
-    }
-    std::memcpy(found + met, &at, sizeof at);
-    met += count;
-  }
-  if constexpr (Width > 4) {
-    return met + Meets<Lanes, Masks, 4, Upright>(columns, box, j, end, found + met);
-  } else {
-    for (; j < end; ++j) {
-      found[met] = static_cast<uint32_t>(j);
-      met += !(box.low > maxima[j]) & !(lowY[j] > box.highAcross) & !(box.lowAcross > highY[j]) &
-             !(lowOther[j] > box.highAlso) & !(box.lowAlso > highOther[j]);
-    }
-    return met;
-  }
-}
-
 template <bool Upright>
 uint32_t MeetsOfFour(const SweepRunColumns& c, const SweepRunBox& box, std::size_t from, std::size_t end,
                      uint32_t* found) {
-  return Meets<Lanes, Masks, 4, Upright>(c, box, from, end, found);
+  return SweepRunMeetsOf<Lanes, Masks, 4, Upright>(c, box, from, end, found);
 }
 
 template <bool Upright>
 __attribute__((target("avx2"))) uint32_t MeetsOfEight(const SweepRunColumns& c, const SweepRunBox& box,
                                                       std::size_t from, std::size_t end, uint32_t* found) {
-  return Meets<Lanes8, Masks8, 8, Upright>(c, box, from, end, found);
+  return SweepRunMeetsOf<Lanes8, Masks8, 8, Upright>(c, box, from, end, found);
 }
+
+}  // namespace
 
 bool HasEightLanes() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
-
-}  // namespace
 
 SweepRunMeets SweepRunTestOfWidth(bool upright, int width) {
   if (width == 8) {
@@ -1146,7 +1064,6 @@ SweepRunMeets SweepRunTestOfWidth(bool upright, int width) {
   return nullptr;
 }
 
-SweepRunMeets SweepRunTest(bool upright) { return SweepRunTestOfWidth(upright, HasEightLanes() ? 8 : 4); }
 
 }  // namespace Internal
 }  // namespace Collision

@@ -100,10 +100,94 @@ struct SweepRunColumns {
 using SweepRunMeets = uint32_t (*)(const SweepRunColumns& columns, const SweepRunBox& box, std::size_t from,
                                    std::size_t end, uint32_t* found);
 
-/// The test for this processor: eight lanes where it has AVX2, else four.
-SweepRunMeets SweepRunTest(bool upright);
+// Lanes of floats from memory of any alignment (written out: eight lanes are never passed by
+// value).
+template <typename L>
+[[gnu::always_inline]] inline void LoadRun(L& lanes, const float* from) {
+  std::memcpy(&lanes, from, sizeof lanes);
+}
+
+// Per set of eight lanes (bit k for lane k), the lanes in order packed to the front, a lane to
+// each four bits of the word; and how many.
+struct PackedEight {
+  uint32_t lanes[256];
+  uint8_t counts[256];
+};
+constexpr PackedEight MakePackedEight() {
+  PackedEight packed{};
+  for (uint32_t set = 0; set < 256; ++set) {
+    uint32_t count = 0;
+    for (uint32_t lane = 0; lane < 8; ++lane) {
+      if (set & (1u << lane)) packed.lanes[set] |= lane << (4 * count++);
+    }
+    packed.counts[set] = static_cast<uint8_t>(count);
+  }
+  return packed;
+}
+inline constexpr PackedEight kPackedEight = MakePackedEight();
+
+/// The test of a SweepRunMeets, Width lanes at a time (L and M its floats and masks), noting
+/// without a branch each place that meets (which ones do is not foreseeable), the indices that
+/// meet packed to the front of Width stored at once. The places left over, fewer than Width, go
+/// to the next narrower form, and the last ones one at a time. The columns are read through
+/// copies of their pointers: the stores of found may alias anything.
+template <typename L, typename M, int Width, bool Upright>
+[[gnu::always_inline]] inline uint32_t SweepRunMeetsOf(const SweepRunColumns& columns, const SweepRunBox& box,
+                                                       std::size_t j, std::size_t end, uint32_t* found) {
+  const float* const maxima = columns.maxima;
+  const float* const lowY = columns.lowY;
+  const float* const highY = columns.highY;
+  const float* const lowOther = columns.lowOther;
+  const float* const highOther = columns.highOther;
+  const L lows = L{} + box.low;
+  const L lowsAcross = L{} + box.lowAcross;
+  const L highsAcross = L{} + box.highAcross;
+  const L lowsAlso = L{} + box.lowAlso;
+  const L highsAlso = L{} + box.highAlso;
+  uint32_t met = 0;
+  for (; j + Width <= end; j += Width) {
+    L lowAcross, highAcross, lowAlso, highAlso;
+    LoadRun(lowAcross, lowY + j);
+    LoadRun(highAcross, highY + j);
+    LoadRun(lowAlso, lowOther + j);
+    LoadRun(highAlso, highOther + j);
+    M apart = (lowAcross > highsAcross) | (lowsAcross > highAcross) | (lowAlso > highsAlso) | (lowsAlso > highAlso);
+    if constexpr (!Upright) {
+      L high;
+      LoadRun(high, maxima + j);
+      apart |= lows > high;
+    }
+    const uint32_t meet = ~LaneBits(apart) & ((1u << Width) - 1u);
+    M at;
+    uint32_t count;
+    if constexpr (Width == 8) {
+      at = (M{} + static_cast<int32_t>(kPackedEight.lanes[meet])) >> M{0, 4, 8, 12, 16, 20, 24, 28};
+      at = (at & 15) + static_cast<int32_t>(j);
+      count = kPackedEight.counts[meet];
+    } else {
+      at = LoadMasks(kPackedLanes[meet]) + static_cast<int32_t>(j);
+      count = kLaneCounts[meet];
+    }
+    std::memcpy(found + met, &at, sizeof at);
+    met += count;
+  }
+  if constexpr (Width > 4) {
+    return met + SweepRunMeetsOf<Lanes, Masks, 4, Upright>(columns, box, j, end, found + met);
+  } else {
+    for (; j < end; ++j) {
+      found[met] = static_cast<uint32_t>(j);
+      met += !(box.low > maxima[j]) & !(lowY[j] > box.highAcross) & !(box.lowAcross > highY[j]) &
+             !(lowOther[j] > box.highAlso) & !(box.lowAlso > highOther[j]);
+    }
+    return met;
+  }
+}
+
+/// Whether the processor has AVX2, for the eight-lane builds of the sweep.
+bool HasEightLanes();
 /// Each build of the test by its width (4 or 8), so that both can be checked on one machine;
-/// null for a width the processor cannot run.
+/// null for a width the processor cannot run. The sweep itself is built for either width whole
+/// (SweepColumns), the test inlined.
 SweepRunMeets SweepRunTestOfWidth(bool upright, int width);
 
 class Span {
@@ -327,6 +411,12 @@ class Span {
   /// is left out.
   template <int Axis, bool Crowded, bool Upright, typename Emit>
   void SweepColumns(Emit emit, int32_t& tests) const;
+  // The sweep of SweepColumns built for AVX2, its run test eight lanes at a time, and the sweep
+  // itself for a width of lanes (both builds' one body).
+  template <int Axis, bool Crowded, bool Upright, typename Emit>
+  __attribute__((target("avx2"))) void SweepColumnsWide(Emit emit, int32_t& tests) const;
+  template <int Axis, bool Crowded, bool Upright, int Width, typename Emit>
+  [[gnu::always_inline]] inline void SweepColumnsOf(Emit emit, int32_t& tests) const;
   /// Of sorted minima, the first after i past reach (n when none): the end of the walk from place
   /// i. Searched from last, the end found for an earlier place: neighbours mostly reach about as
   /// far, so a few steps first; but boxes of very different lengths lie side by side, so then
@@ -742,6 +832,22 @@ void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
 
 template <int Axis, bool Crowded, bool Upright, typename Emit>
 void Span::SweepColumns(Emit emit, int32_t& tests) const {
+  if (HasEightLanes()) {
+    SweepColumnsWide<Axis, Crowded, Upright>(emit, tests);
+  } else {
+    SweepColumnsOf<Axis, Crowded, Upright, 4>(emit, tests);
+  }
+}
+
+template <int Axis, bool Crowded, bool Upright, typename Emit>
+void Span::SweepColumnsWide(Emit emit, int32_t& tests) const {
+  SweepColumnsOf<Axis, Crowded, Upright, 8>(emit, tests);
+}
+
+template <int Axis, bool Crowded, bool Upright, int Width, typename Emit>
+void Span::SweepColumnsOf(Emit emit, int32_t& tests) const {
+  using L = std::conditional_t<Width == 8, Lanes8, Lanes>;
+  using M = std::conditional_t<Width == 8, Masks8, Masks>;
   const Filter* filters = m_sweep->filters.data();
   const std::size_t n = m_sweep->minima.size();
   const float* minima = m_sweep->minima.data();
@@ -752,7 +858,6 @@ void Span::SweepColumns(Emit emit, int32_t& tests) const {
   const float* highOther = m_sweep->columns[4].data();
   const uint32_t* slots = m_sweep->orderedSlots.data();
   const SweepRunColumns columns{maxima, lowY, highY, lowOther, highOther};
-  const SweepRunMeets meets = SweepRunTest(Upright);
   // The indices in the swept order of the later places whose boxes meet the one the sweep is at.
   if (m_sweep->met.size() < n + 4) m_sweep->met.resize(n + 4);
   uint32_t* found = m_sweep->met.data();
@@ -772,7 +877,7 @@ void Span::SweepColumns(Emit emit, int32_t& tests) const {
     made += static_cast<int64_t>(end - i - 1);
     // The rest of the box test; the minimum's side along the swept axis holds for the whole run.
     const SweepRunBox box{minima[i], lowY[i], highY[i], lowOther[i], highOther[i]};
-    const uint32_t met = meets(columns, box, i + 1, end, found);
+    const uint32_t met = SweepRunMeetsOf<L, M, Width, Upright>(columns, box, i + 1, end, found);
     metAll += met;
     if constexpr (Crowded) {
       const Filter& first = filters[slots[i]];

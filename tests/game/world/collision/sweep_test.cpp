@@ -412,10 +412,8 @@ TEST(SweepTest, RunTestsOfBothWidthsFindWhatThePlainTestFinds) {
     }
   }
   EXPECT_GT(met, 200);
-  // Both widths where the processor has eight lanes; the test the sweep uses is one of them.
-  EXPECT_GE(tried, 400);
-  EXPECT_TRUE(Collision::Internal::SweepRunTest(false) == Collision::Internal::SweepRunTestOfWidth(false, 8) ||
-              Collision::Internal::SweepRunTest(false) == Collision::Internal::SweepRunTestOfWidth(false, 4));
+  // Both widths where the processor has eight lanes, as the sweep's choice of build says.
+  EXPECT_EQ(tried, Collision::Internal::HasEightLanes() ? 800 : 400);
 }
 
 }  // namespace
