@@ -422,8 +422,17 @@ uint32_t Intersect4(const Capsule& a0, const Capsule& a1, const Capsule& a2, con
   return CapsulesMeet<Lanes, Masks>(la, lb);
 }
 
+}  // namespace Collision
+
+bool HasEightLanes() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+namespace Collision {
+
 uint32_t Intersect8(const Capsule* const a[8], const Capsule* const b[8]) {
-  static const auto test = __builtin_cpu_supports("avx2") ? &IntersectEightLanes : &IntersectTwoFours;
+  static const auto test = HasEightLanes() ? &IntersectEightLanes : &IntersectTwoFours;
   return test(a, b);
 }
 

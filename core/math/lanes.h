@@ -39,6 +39,10 @@ inline uint32_t LaneBits(Masks masks) {
 using Lanes8 = float __attribute__((vector_size(32)));
 using Masks8 = int32_t __attribute__((vector_size(32)));
 
+/// Whether the processor has the registers and instructions (AVX2) of the eight-lane builds;
+/// asked of the processor once.
+bool HasEightLanes();
+
 /// Bit k set where lane k's mask is, of eight.
 [[gnu::always_inline]] inline uint32_t LaneBits(const Masks8& masks) {
   const Masks low = __builtin_shufflevector(masks, masks, 0, 1, 2, 3);

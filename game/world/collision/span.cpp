@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -1050,11 +1049,6 @@ __attribute__((target("avx2"))) uint32_t MeetsOfEight(const SweepRunColumns& c, 
 
 }  // namespace
 
-bool HasEightLanes() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 SweepRunMeets SweepRunTestOfWidth(bool upright, int width) {
   if (width == 8) {
     if (!HasEightLanes()) return nullptr;
@@ -1063,7 +1057,6 @@ SweepRunMeets SweepRunTestOfWidth(bool upright, int width) {
   if (width == 4) return upright ? &MeetsOfFour<true> : &MeetsOfFour<false>;
   return nullptr;
 }
-
 
 }  // namespace Internal
 }  // namespace Collision

@@ -183,8 +183,6 @@ template <typename L, typename M, int Width, bool Upright>
   }
 }
 
-/// Whether the processor has AVX2, for the eight-lane builds of the sweep.
-bool HasEightLanes();
 /// Each build of the test by its width (4 or 8), so that both can be checked on one machine;
 /// null for a width the processor cannot run. The sweep itself is built for either width whole
 /// (SweepColumns), the test inlined.

@@ -413,7 +413,7 @@ TEST(SweepTest, RunTestsOfBothWidthsFindWhatThePlainTestFinds) {
   }
   EXPECT_GT(met, 200);
   // Both widths where the processor has eight lanes, as the sweep's choice of build says.
-  EXPECT_EQ(tried, Collision::Internal::HasEightLanes() ? 800 : 400);
+  EXPECT_EQ(tried, HasEightLanes() ? 800 : 400);
 }
 
 }  // namespace
