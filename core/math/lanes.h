@@ -43,11 +43,10 @@ using Masks8 = int32_t __attribute__((vector_size(32)));
 /// asked of the processor once.
 bool HasEightLanes();
 
-/// Bit k set where lane k's mask is, of eight.
-[[gnu::always_inline]] inline uint32_t LaneBits(const Masks8& masks) {
-  const Masks low = __builtin_shufflevector(masks, masks, 0, 1, 2, 3);
-  const Masks high = __builtin_shufflevector(masks, masks, 4, 5, 6, 7);
-  return LaneBits(low) | LaneBits(high) << 4;
+/// Bit k set where lane k's mask is, of eight: one instruction of the eight-lane builds, which
+/// alone use it.
+__attribute__((target("avx"))) inline uint32_t LaneBits(const Masks8& masks) {
+  return static_cast<uint32_t>(__builtin_ia32_movmskps256(reinterpret_cast<Lanes8>(masks)));
 }
 
 /// Per set of four lanes (bit k for lane k), how many (a count without the instruction, which the

@@ -107,24 +107,23 @@ template <typename L>
   std::memcpy(&lanes, from, sizeof lanes);
 }
 
-// Per set of eight lanes (bit k for lane k), the lanes in order packed to the front, a lane to
-// each four bits of the word; and how many.
+// Per set of eight lanes (bit k for lane k), the lanes in order packed to the front, and how many.
 struct PackedEight {
-  uint32_t lanes[256];
+  int32_t lanes[256][8];
   uint8_t counts[256];
 };
 constexpr PackedEight MakePackedEight() {
   PackedEight packed{};
   for (uint32_t set = 0; set < 256; ++set) {
     uint32_t count = 0;
-    for (uint32_t lane = 0; lane < 8; ++lane) {
-      if (set & (1u << lane)) packed.lanes[set] |= lane << (4 * count++);
+    for (int32_t lane = 0; lane < 8; ++lane) {
+      if (set & (1u << lane)) packed.lanes[set][count++] = lane;
     }
     packed.counts[set] = static_cast<uint8_t>(count);
   }
   return packed;
 }
-inline constexpr PackedEight kPackedEight = MakePackedEight();
+alignas(64) inline constexpr PackedEight kPackedEight = MakePackedEight();
 
 /// The test of a SweepRunMeets, Width lanes at a time (L and M its floats and masks), noting
 /// without a branch each place that meets (which ones do is not foreseeable), the indices that
@@ -145,7 +144,9 @@ template <typename L, typename M, int Width, bool Upright>
   const L lowsAlso = L{} + box.lowAlso;
   const L highsAlso = L{} + box.highAlso;
   uint32_t met = 0;
-  for (; j + Width <= end; j += Width) {
+  // The first index of the lanes, kept in a register rather than spread afresh each time.
+  M first = M{} + static_cast<int32_t>(j);
+  for (; j + Width <= end; j += Width, first += Width) {
     L lowAcross, highAcross, lowAlso, highAlso;
     LoadRun(lowAcross, lowY + j);
     LoadRun(highAcross, highY + j);
@@ -161,11 +162,11 @@ template <typename L, typename M, int Width, bool Upright>
     M at;
     uint32_t count;
     if constexpr (Width == 8) {
-      at = (M{} + static_cast<int32_t>(kPackedEight.lanes[meet])) >> M{0, 4, 8, 12, 16, 20, 24, 28};
-      at = (at & 15) + static_cast<int32_t>(j);
+      std::memcpy(&at, kPackedEight.lanes[meet], sizeof at);
+      at += first;
       count = kPackedEight.counts[meet];
     } else {
-      at = LoadMasks(kPackedLanes[meet]) + static_cast<int32_t>(j);
+      at = LoadMasks(kPackedLanes[meet]) + first;
       count = kLaneCounts[meet];
     }
     std::memcpy(found + met, &at, sizeof at);
