@@ -58,6 +58,31 @@ inline constexpr int32_t kPackedLanes[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 
                                                 {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
                                                 {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
 
+/// Four or eight floats from memory of any alignment, written out: eight lanes are never passed
+/// by value.
+template <typename L>
+[[gnu::always_inline]] inline void LoadLanesInto(L& lanes, const float* from) {
+  std::memcpy(&lanes, from, sizeof lanes);
+}
+
+/// Per set of eight lanes (bit k for lane k), the lanes in order packed to the front, and how many.
+struct PackedEight {
+  int32_t lanes[256][8];
+  uint8_t counts[256];
+};
+constexpr PackedEight MakePackedEight() {
+  PackedEight packed{};
+  for (uint32_t set = 0; set < 256; ++set) {
+    uint32_t count = 0;
+    for (int32_t lane = 0; lane < 8; ++lane) {
+      if (set & (1u << lane)) packed.lanes[set][count++] = lane;
+    }
+    packed.counts[set] = static_cast<uint8_t>(count);
+  }
+  return packed;
+}
+alignas(64) inline constexpr PackedEight kPackedEight = MakePackedEight();
+
 /// Each lane's magnitude: the sign bit cleared, as fabs does.
 inline Lanes AbsLanes(Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<Masks>(v) & (Masks{} + 0x7FFFFFFF)); }
 

@@ -100,31 +100,6 @@ struct SweepRunColumns {
 using SweepRunMeets = uint32_t (*)(const SweepRunColumns& columns, const SweepRunBox& box, std::size_t from,
                                    std::size_t end, uint32_t* found);
 
-// Lanes of floats from memory of any alignment (written out: eight lanes are never passed by
-// value).
-template <typename L>
-[[gnu::always_inline]] inline void LoadRun(L& lanes, const float* from) {
-  std::memcpy(&lanes, from, sizeof lanes);
-}
-
-// Per set of eight lanes (bit k for lane k), the lanes in order packed to the front, and how many.
-struct PackedEight {
-  int32_t lanes[256][8];
-  uint8_t counts[256];
-};
-constexpr PackedEight MakePackedEight() {
-  PackedEight packed{};
-  for (uint32_t set = 0; set < 256; ++set) {
-    uint32_t count = 0;
-    for (int32_t lane = 0; lane < 8; ++lane) {
-      if (set & (1u << lane)) packed.lanes[set][count++] = lane;
-    }
-    packed.counts[set] = static_cast<uint8_t>(count);
-  }
-  return packed;
-}
-alignas(64) inline constexpr PackedEight kPackedEight = MakePackedEight();
-
 /// The test of a SweepRunMeets, Width lanes at a time (L and M its floats and masks), noting
 /// without a branch each place that meets (which ones do is not foreseeable), the indices that
 /// meet packed to the front of Width stored at once. The places left over, fewer than Width, go
@@ -148,14 +123,14 @@ template <typename L, typename M, int Width, bool Upright>
   M first = M{} + static_cast<int32_t>(j);
   for (; j + Width <= end; j += Width, first += Width) {
     L lowAcross, highAcross, lowAlso, highAlso;
-    LoadRun(lowAcross, lowY + j);
-    LoadRun(highAcross, highY + j);
-    LoadRun(lowAlso, lowOther + j);
-    LoadRun(highAlso, highOther + j);
+    LoadLanesInto(lowAcross, lowY + j);
+    LoadLanesInto(highAcross, highY + j);
+    LoadLanesInto(lowAlso, lowOther + j);
+    LoadLanesInto(highAlso, highOther + j);
     M apart = (lowAcross > highsAcross) | (lowsAcross > highAcross) | (lowAlso > highsAlso) | (lowsAlso > highAlso);
     if constexpr (!Upright) {
       L high;
-      LoadRun(high, maxima + j);
+      LoadLanesInto(high, maxima + j);
       apart |= lows > high;
     }
     const uint32_t meet = ~LaneBits(apart) & ((1u << Width) - 1u);
