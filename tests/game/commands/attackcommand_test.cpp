@@ -974,6 +974,50 @@ TEST_F(AttackTest, SearchesOfStandingListsFromManyPointsAgreeWithThePlainScan) {
   tweak->combatInfo.priorityDistanceBandSize = tunedBand;
 }
 
+// A fleet-sized list standing as a wall (wide along two axes, thin along the third) of families
+// of different priorities, some members dead or held: searched from points inside the wall, on
+// its faces and far off every side, at the tuning's band size and at bands so wide that a
+// member's family outweighs many of them, so that the best often stands far beyond the nearest
+// member. Every search against the plain scan.
+TEST_F(AttackTest, SearchesOfAWallFromEverySideAgreeWithThePlainScan) {
+  std::set<const Ship*>& s_held = HeldByAllies();
+  Lcg next{4242};
+  const char* families[] = {"Fighter", "Frigate", "Capital"};
+  Ship& attacker = WorldShip("Raider", PlayerAt(0));
+  ITweak* tweak = ITweak::i();
+  ASSERT_NE(tweak, nullptr);
+  const float tunedBand = tweak->combatInfo.priorityDistanceBandSize;
+  for (const float band : {0.99f, 40.0f, 400.0f}) {
+    SCOPED_TRACE(band);
+    tweak->combatInfo.priorityDistanceBandSize = band;
+    s_held.clear();
+    Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, [](Ship&) -> ShipCompanion* { return new HeldMark; });
+    Selection targets(UntrackedMask);
+    for (int i = 0; i < 600; ++i) {
+      const vector3 at(static_cast<float>(next(3000)) - 1500.0f, static_cast<float>(next(2000)) - 1000.0f,
+                       static_cast<float>(next(60)));
+      Ship& ship = Target(families[next(3)], at);
+      if (next(10) == 0) ship.setCurrentHealth(0.0f);
+      if (next(10) == 0) s_held.insert(&ship);
+      targets.push_back_no_find(&ship);
+    }
+    Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, nullptr);
+    for (int point = 0; point < 300; ++point) {
+      // Within the wall, just around it, and far off.
+      const float spread = point % 3 == 0 ? 1.0f : (point % 3 == 1 ? 1.2f : 4.0f);
+      const vector3 from((static_cast<float>(next(3000)) - 1500.0f) * spread,
+                         (static_cast<float>(next(2000)) - 1000.0f) * spread,
+                         (static_cast<float>(next(60)) - 30.0f) * spread * spread * 20.0f);
+      attacker.getRigidBody()->setPosition(from);
+      attacker.changedPosition();
+      const AttackSortData data{Info("Raider"), &attacker, nullptr};
+      EXPECT_EQ(bestByPriority(targets, data), ScanForBest(targets, data))
+          << "from " << from.x << " " << from.y << " " << from.z;
+    }
+  }
+  tweak->combatInfo.priorityDistanceBandSize = tunedBand;
+}
+
 // ---- what may be attacked ----------------------------------------------------------------------
 
 TEST_F(AttackTest, TargetTestFollowsFamilySightHealthSleepAndAlliance) {
