@@ -666,6 +666,18 @@ bool Span::GridQuery(const Segment& segment, uint32_t mask, std::vector<uint32_t
   return true;
 }
 
+void Span::FillFilters(const uint32_t* slots, std::size_t count) const {
+  m_sweep->filters.resize(count);
+  Filter* filters = m_sweep->filters.data();
+  // The proxies lie in the slots' order, not the sweep's: each is asked for a few places ahead.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(m_proxies[slots[i + kAhead]]);
+    const Proxy* p = m_proxies[slots[i]];
+    filters[i] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
+  }
+}
+
 bool Span::PrepareCells(int axis) const {
   // Searches need sorted lists, and too few places do not pay for the cells.
   if (!m_sorted) return false;

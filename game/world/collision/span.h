@@ -467,6 +467,8 @@ class Span {
   /// parts them is not a number, or the boxes would not spread over enough cells or touch too
   /// many.
   bool PrepareCells(int axis) const;
+  /// The scratch's filters of the count places whose slots are given, in their order.
+  void FillFilters(const uint32_t* slots, std::size_t count) const;
   template <int Axis>
   Proxy* Neighbour(const Proxy* proxy, int step) const;
   template <int Axis>
@@ -644,7 +646,8 @@ class Span {
   // another, so they share one set (a sweep begun within another's takes the span's own): the
   // next span's sweep then writes lines still in the cache instead of lines of its own.
   struct SweepScratch {
-    // Per slot, the proxies' filter values.
+    // The filter values of the swept places' proxies, in the swept order: the pairs a sweep
+    // tests lie near each other along it, and so do their filters.
     std::vector<Filter> filters;
     // The slots of the later places whose boxes meet the one a sweep is at.
     std::vector<uint32_t> met;
@@ -790,14 +793,9 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
 
 template <int Axis, bool Crowded, typename Emit>
 void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
-  if constexpr (Crowded) {
-    m_sweep->filters.resize(m_slots.size());
-    Filter* filters = m_sweep->filters.data();
-    for (std::size_t s = 0; s < m_slots.size(); ++s) {
-      if (const Proxy* p = m_proxies[s]) filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
-    }
-  }
-  if (PrepareColumns(Axis) && m_sorted) {
+  const bool upright = PrepareColumns(Axis);
+  if constexpr (Crowded) FillFilters(m_sweep->orderedSlots.data(), m_sweep->orderedSlots.size());
+  if (upright && m_sorted) {
     SweepColumns<Axis, Crowded, true>(emit, tests);
   } else {
     SweepColumns<Axis, Crowded, false>(emit, tests);
@@ -854,9 +852,9 @@ void Span::SweepColumnsOf(Emit emit, int32_t& tests) const {
     const uint32_t met = SweepRunMeetsOf<L, M, Width, Upright>(columns, box, i + 1, end, found);
     metAll += met;
     if constexpr (Crowded) {
-      const Filter& first = filters[slots[i]];
+      const Filter& first = filters[i];
       for (uint32_t k = 0; k < met; ++k) {
-        const Filter& b = filters[slots[found[k]]];
+        const Filter& b = filters[found[k]];
         if (MayMeet(b, first)) emit(b.user, first.user);
       }
     } else {
@@ -876,11 +874,8 @@ void Span::SweepColumnsOf(Emit emit, int32_t& tests) const {
 template <int Axis, typename Emit>
 bool Span::SweepCells(Emit emit, int32_t& tests) const {
   if (!PrepareCells(Axis)) return false;
-  m_sweep->filters.resize(m_slots.size());
-  Filter* const filters = m_sweep->filters.data();
-  for (std::size_t s = 0; s < m_slots.size(); ++s) {
-    if (const Proxy* p = m_proxies[s]) filters[s] = Filter{p->user, p->categoryBits, p->maskBits, p->groupId};
-  }
+  FillFilters(m_sweep->orderedSlots.data(), m_sweep->orderedSlots.size());
+  const Filter* const filters = m_sweep->filters.data();
   SweepScratch& scratch = *m_sweep;
   const std::size_t n = scratch.ordered.size();
   const Place* ordered = scratch.ordered.data();
@@ -894,7 +889,6 @@ bool Span::SweepCells(Emit emit, int32_t& tests) const {
   const float* lowOther = scratch.entryBounds[3].data();
   const float* highOther = scratch.entryBounds[4].data();
   const uint32_t columns = scratch.gridColumns;
-  const uint32_t* orderedSlots = scratch.orderedSlots.data();
   int64_t made = 0;
   int64_t metAll = 0;
   int64_t celled = 0;
@@ -952,12 +946,12 @@ bool Span::SweepCells(Emit emit, int32_t& tests) const {
         }
       }
     }
-    const Filter& first = filters[ordered[i].slot];
+    const Filter& first = filters[i];
     if (place.rows * place.columns == 1) {
       // One cell's entries lie in the swept order.
       metAll += met;
       for (uint32_t k = 0; k < met; ++k) {
-        const Filter& b = filters[orderedSlots[orders[found[k]]]];
+        const Filter& b = filters[orders[found[k]]];
         if (MayMeet(b, first)) emit(b.user, first.user);
       }
     } else if (met != 0) {
@@ -969,7 +963,7 @@ bool Span::SweepCells(Emit emit, int32_t& tests) const {
       }
       for (std::size_t w = (i + 1) / 64; w <= (end - 1) / 64; ++w) {
         for (uint64_t word = bits[w]; word != 0; word &= word - 1, ++metAll) {
-          const Filter& b = filters[orderedSlots[w * 64 + static_cast<std::size_t>(std::countr_zero(word))]];
+          const Filter& b = filters[w * 64 + static_cast<std::size_t>(std::countr_zero(word))];
           if (MayMeet(b, first)) emit(b.user, first.user);
         }
         bits[w] = 0;
