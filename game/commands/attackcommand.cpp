@@ -460,16 +460,19 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
   enum : int32_t { Scored = 0, Captured = 1, Dead = 2 };
   int32_t tier = Dead + 1;
   uint64_t tierScore = 0;
-  // Kept between searches (main thread only, as selections are).
+  // Kept between searches (main thread only, as selections are); beside each tied member its
+  // index in the list.
   static std::vector<Sob*> s_tied;
+  static std::vector<uint32_t> s_tiedAt;
   s_tied.clear();
+  s_tiedAt.clear();
   // The distances as distanceTo measures them.
   const Sob* from = data.distanceFrom != nullptr ? data.distanceFrom : data.attacker;
   const vector3 origin = from != nullptr ? from->getPosition() : vector3::zero;
   float passedOver = std::numeric_limits<float>::infinity();
   bool anyPassedOver = false;
-  // The member x of health at place.
-  auto consider = [&](Sob* x, float health, const vector3& place) __attribute__((always_inline)) {
+  // The member x at index at of health at place.
+  auto consider = [&](Sob* x, uint32_t at, float health, const vector3& place) __attribute__((always_inline)) {
     int32_t rule = Dead;
     uint64_t score = 0;
     if (!(health <= 0.0f)) {
@@ -496,12 +499,22 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
     if (rule > tier || (rule == Scored && tier == Scored && score > tierScore)) return;
     if (rule < tier || (rule == Scored && score < tierScore)) {
       s_tied.clear();
+      s_tiedAt.clear();
       tier = rule;
       tierScore = score;
     }
     s_tied.push_back(x);
+    s_tiedAt.push_back(at);
   };
-  if (const PlacedMembers::Record* placed = PlacedMembers::of(targets)) {
+  // A long list drawn from another's members (the lists the formations of an attack filter
+  // from one fleet) is ranked through the other's record: its searches count for that one,
+  // which is recorded where none of the lists alone would be. The record's members are walked
+  // in the other's order, those of the list among them; the tie is put back in the list's
+  // order after.
+  const uint32_t* places = nullptr;
+  const Selection* source = count >= PlacedMembers::kMinMembers ? targets.drawnFrom(&places) : nullptr;
+  const PlacedMembers::Record* placed = PlacedMembers::of(source != nullptr ? *source : targets);
+  if (placed != nullptr) {
     // Once the best is scored, a member whose distance alone passes it over goes whether it is
     // alive or not (a dead one cannot be chosen over a scored one): its health is not read. One
     // passed over dead bounds the later sums as one alive does.
@@ -515,13 +528,15 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
     const float* ys = placed->ys.data();
     const float* zs = placed->zs.data();
     const uint8_t* live = placed->live.data();
-    for (uint32_t i = 0; i < count; ++i) {
+    // The members the record holds, of the list or of its source.
+    const auto recorded = static_cast<uint32_t>(placed->xs.size());
+    for (uint32_t i = 0; i < recorded; ++i) {
       if (tier == Scored && anyPassedOver) {
         // Passing over changes neither bound, so a run of fours passed over goes in a loop of
         // its own. A four that ends it lets its members before the first not passed over go as
         // they would alone; that one is tested alone, and the next four start after it.
         const Lanes bound = Lanes{} + passedOver;
-        while (i + 4 <= count) {
+        while (i + 4 <= recorded) {
           uint32_t liveFour = 0;
           std::memcpy(&liveFour, live + i, sizeof liveFour);
           if (liveFour != 0) break;
@@ -536,9 +551,14 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
           }
           i += 4;
         }
-        if (i == count) break;
+        if (i == recorded) break;
       }
-      Sob* x = targets[i];
+      uint32_t at = i;
+      if (source != nullptr) {
+        at = places[i];
+        if (at == Selection::kNotMember) continue;
+      }
+      Sob* x = targets[at];
       const vector3 recorded(placed->xs[i], placed->ys[i], placed->zs[i]);
       const vector3& place = placed->live[i] != 0 ? x->getPosition() : recorded;
       if (tier == Scored) {
@@ -561,12 +581,18 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
         if (score > tierScore || beingCapturedByFriendly(x, data.attacker)) continue;
         if (score < tierScore) {
           s_tied.clear();
+          s_tiedAt.clear();
           tierScore = score;
         }
         s_tied.push_back(x);
+        s_tiedAt.push_back(at);
         continue;
       }
-      consider(x, x->getCurrentHealth(), place);
+      consider(x, at, x->getCurrentHealth(), place);
+    }
+    if (source != nullptr && s_tied.size() > 1) {
+      std::sort(s_tiedAt.begin(), s_tiedAt.end());
+      for (std::size_t k = 0; k < s_tiedAt.size(); ++k) s_tied[k] = targets[s_tiedAt[k]];
     }
   } else {
     // The walk waits on memory: each block's health and positions are read first in a loop
@@ -586,7 +612,7 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
         health[j] = block[j]->getCurrentHealth();
         place[j] = block[j]->getPosition();
       }
-      for (uint32_t j = 0; j < n; ++j) consider(block[j], health[j], place[j]);
+      for (uint32_t j = 0; j < n; ++j) consider(block[j], first + j, health[j], place[j]);
     }
   }
   CompareShipsByPriority compare(data);

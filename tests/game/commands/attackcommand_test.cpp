@@ -1018,6 +1018,64 @@ TEST_F(AttackTest, SearchesOfAWallFromEverySideAgreeWithThePlainScan) {
   tweak->combatInfo.priorityDistanceBandSize = tunedBand;
 }
 
+// The lists an attack's formations filter from one fleet hang off the fleet's list, and a
+// search of one of them reads the fleet's record of places, in the fleet's order. Members of the
+// fleet die between the rounds (the fleet's list moves its last member into each one's place, so
+// a filtered list's members stand there in another order than its own, and ties must come back
+// in the filtered list's order). From many points, each filtered list's best is its plain scan's.
+TEST_F(AttackTest, ListsFilteredFromOneFleetAgreeWithThePlainScan) {
+  Lcg next{9001};
+  const char* families[] = {"Fighter", "Frigate", "Capital"};
+  std::vector<Ship*> ships;
+  Selection fleet;
+  for (int i = 0; i < 160; ++i) {
+    // A lattice so coarse that members share places: alike members at one place tie on every
+    // rule, and the first of them in the list's order is the best.
+    const vector3 at(static_cast<float>(next(6)) * 300.0f - 900.0f, static_cast<float>(next(2)) * 300.0f,
+                     static_cast<float>(next(6)) * 300.0f - 900.0f);
+    Ship& ship = Target(families[next(3)], at);
+    if (next(12) == 0) ship.setCurrentHealth(0.0f);
+    ships.push_back(&ship);
+    fleet.push_back(&ship);
+  }
+  const SharedTargets all(fleet);
+  // Each formation's filter passes over a few members of its own.
+  auto notIn = [](Sob* sob, void* set) { return static_cast<std::set<const Sob*>*>(set)->count(sob) == 0; };
+  std::set<const Sob*> left[3];
+  std::vector<std::unique_ptr<SharedTargets>> filtered;
+  for (std::set<const Sob*>& out : left) {
+    for (int k = 0; k < 12; ++k) out.insert(ships[next(static_cast<uint32_t>(ships.size()))]);
+    filtered.push_back(std::make_unique<SharedTargets>(all.get()));
+    filtered.back()->keepWhere(notIn, &out);
+  }
+  Ship& attacker = WorldShip("Raider", PlayerAt(0));
+  for (int round = 0; round < 4; ++round) {
+    for (int k = 0; round > 0 && k < 8; ++k) {
+      const auto at = next(static_cast<uint32_t>(ships.size()));
+      Ship* dying = ships[at];
+      ships.erase(ships.begin() + at);
+      for (std::set<const Sob*>& out : left) out.erase(dying);
+      delete dying;
+    }
+    for (const auto& list : filtered) {
+      const uint32_t* places = nullptr;
+      ASSERT_EQ(list->get().drawnFrom(&places), &all.get()) << "round " << round;
+    }
+    for (int point = 0; point < 40; ++point) {
+      const vector3 from(static_cast<float>(next(60)) * 50.0f - 1500.0f, static_cast<float>(next(5)) * 100.0f - 100.0f,
+                         static_cast<float>(next(60)) * 50.0f - 1500.0f);
+      attacker.getRigidBody()->setPosition(from);
+      attacker.changedPosition();
+      const AttackSortData data{Info("Raider"), &attacker, nullptr};
+      for (const auto& list : filtered) {
+        for (int ask = 0; ask < 2; ++ask)
+          EXPECT_EQ(bestByPriority(list->get(), data), ScanForBest(list->get(), data))
+              << "round " << round << ", from " << from.x << " " << from.y << " " << from.z;
+      }
+    }
+  }
+}
+
 // ---- what may be attacked ----------------------------------------------------------------------
 
 TEST_F(AttackTest, TargetTestFollowsFamilySightHealthSleepAndAlliance) {
