@@ -355,7 +355,9 @@ uint32_t leastPriority(const AttackCommandStaticInfo* info) {
 // The members' positions of the long lists searched again and again in one step (every
 // formation of a battle whose target died ranks the same fleet-sized list). The positions are
 // recorded at a list's second search while no watched body moved (RigidBody::watchedChanges) and
-// its stamp stood, and read from the record while that holds: the same bits the members' bodies
+// its stamp stood (at its first, when it was searched more than once as it last stood: the
+// record then costs about what the plain scan it spares reads), and read from the record while
+// that holds: the same bits the members' bodies
 // hold. A member whose position no body of its own holds is read each time. The stamp alone
 // tells that the members stayed: a copy of a fleet-sized list for each list searched, most of
 // them only once a step, wrote more than the searches read.
@@ -374,6 +376,8 @@ class PlacedMembers {
     std::vector<float> xs, ys, zs;
     // 1 where the member's position is read from the member itself.
     std::vector<uint8_t> live;
+    // The list's searches as it stands.
+    uint32_t searches = 0;
   };
 
   // The record serving a search of list now; null when the search reads the members.
@@ -386,16 +390,21 @@ class PlacedMembers {
     for (Record& record : cache.m_slots) {
       if (record.list == &list) {
         if (record.bodies != bodies || record.stamp != list.stamp()) {
+          // A list searched again as it last stood is likely to be again: recorded at once.
+          const bool again = record.searches > 1;
           remember(record, list, bodies);
+          if (again) gather(record, list);
         } else if (!record.gathered) {
           gather(record, list);
         }
+        ++record.searches;
         record.lastUse = cache.m_clock;
         return record.gathered ? &record : nullptr;
       }
       if (record.lastUse < oldest->lastUse) oldest = &record;
     }
     remember(*oldest, list, bodies);
+    oldest->searches = 1;
     oldest->lastUse = cache.m_clock;
     return nullptr;
   }
@@ -412,6 +421,7 @@ class PlacedMembers {
     record.bodies = bodies;
     record.stamp = list.stamp();
     record.gathered = false;
+    record.searches = 0;
   }
   static void gather(Record& record, const Selection& list) {
     const uint32_t count = list.size();

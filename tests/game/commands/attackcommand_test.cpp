@@ -1313,6 +1313,72 @@ TEST_F(AttackTest, RepeatedFiltersSeeEveryChangeThatTurnsAVerdict) {
   PlayerAt(1)->setAllies(0);
 }
 
+// The other way: a member that another list's filter turned down, changed so that it may be
+// attacked, is kept by the next filter of a list that holds it, under the same judge; and an
+// object that ended, with a new one perhaps at its very address, is judged as itself.
+TEST_F(AttackTest, AFilterAfterAChangeThatTurnsAVerdictBackKeepsTheMember) {
+  Squadron* squadron = Attackers();
+  AttackCommand* player = Order(squadron, Targets({&Target("Fighter", {0, 0, 800})}));
+  ASSERT_NE(player, nullptr);
+  struct Row {
+    const char* what;
+    std::function<void(Ship&)> refuse;  // makes the member one the judge may not attack
+    std::function<Ship*(Ship&)> admit;  // then makes it (or the member in its place) one it may
+  } rows[] = {
+      {"health back above 0", [](Ship& t) { t.forceCurrentHealthTo(0.0f); },
+       [](Ship& t) {
+         t.forceCurrentHealthTo(10.0f);
+         return &t;
+       }},
+      {"out of hyperspace", [](Ship& t) { t.setInHyperspace(true); },
+       [](Ship& t) {
+         t.setInHyperspace(false);
+         return &t;
+       }},
+      {"awake", [](Ship& t) { t.setSleepingFlag(true); },
+       [](Ship& t) {
+         t.setSleepingFlag(false);
+         return &t;
+       }},
+      {"seen again", [](Ship& t) { t.getVisibility()->clearAll(); },
+       [](Ship& t) {
+         t.getVisibility()->visualSpot(0);
+         return &t;
+       }},
+      {"its owner no longer allied", [](Ship&) { PlayerAt(1)->setAllies(0x3); },
+       [](Ship& t) {
+         PlayerAt(1)->setAllies(0);
+         return &t;
+       }},
+      {"ended, and a new member made in its place", [](Ship& t) { t.setDead(true); },
+       [this](Ship& t) {
+         delete &t;
+         return &Target("Fighter", {0, 0, 800});
+       }},
+  };
+  for (const Row& row : rows) {
+    PlayerAt(1)->setAllies(0);
+    Ship& changed = Target("Fighter", {0, 0, 800});
+    Selection all(UntrackedMask);
+    for (int i = 0; i < 3; ++i) all.push_back(&Target("Fighter", {0, 0, 800}));
+    row.refuse(changed);
+    SharedTargets first(all);
+    first.edit().push_back(&changed);
+    AttackCommand::keepAttackable(first, player);
+    ASSERT_FALSE(first.contains(&changed)) << row.what;
+    Ship* member = row.admit(changed);
+    SharedTargets second(all);
+    second.edit().push_back(member);
+    Selection plain(UntrackedMask, second.get());
+    plain.makeElementsParam(&AttackCommand::isAttackableParam, player);
+    ASSERT_TRUE(plain.contains(member)) << row.what;
+    AttackCommand::keepAttackable(second, player);
+    EXPECT_EQ(std::vector<Sob*>(second.begin(), second.end()), std::vector<Sob*>(plain.begin(), plain.end()))
+        << row.what;
+  }
+  PlayerAt(1)->setAllies(0);
+}
+
 // ---- the builder and interruptions -------------------------------------------------------------
 
 TEST_F(AttackTest, BuilderMakesTheCommandAndAPlayersOrderIsAnnounced) {
