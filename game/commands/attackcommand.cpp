@@ -357,10 +357,10 @@ uint32_t leastPriority(const AttackCommandStaticInfo* info) {
 // recorded at a list's second search while no watched body moved (RigidBody::watchedChanges) and
 // its stamp stood (at its first, when it was searched more than once as it last stood: the
 // record then costs about what the plain scan it spares reads), and read from the record while
-// that holds: the same bits the members' bodies
-// hold. A member whose position no body of its own holds is read each time. The stamp alone
-// tells that the members stayed: a copy of a fleet-sized list for each list searched, most of
-// them only once a step, wrote more than the searches read.
+// that holds: the same bits the members' bodies hold. A member whose position no body of its
+// own holds is read each time. The stamp alone tells that the members stayed: a copy of a
+// fleet-sized list for each list searched, most of them only once a step, wrote more than the
+// searches read.
 class PlacedMembers {
  public:
   // Lists shorter than this are read plainly.
@@ -539,14 +539,14 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
     const float* zs = placed->zs.data();
     const uint8_t* live = placed->live.data();
     // The members the record holds, of the list or of its source.
-    const auto recorded = static_cast<uint32_t>(placed->xs.size());
-    for (uint32_t i = 0; i < recorded; ++i) {
+    const auto held = static_cast<uint32_t>(placed->xs.size());
+    for (uint32_t i = 0; i < held; ++i) {
       if (tier == Scored && anyPassedOver) {
         // Passing over changes neither bound, so a run of fours passed over goes in a loop of
         // its own. A four that ends it lets its members before the first not passed over go as
         // they would alone; that one is tested alone, and the next four start after it.
         const Lanes bound = Lanes{} + passedOver;
-        while (i + 4 <= recorded) {
+        while (i + 4 <= held) {
           uint32_t liveFour = 0;
           std::memcpy(&liveFour, live + i, sizeof liveFour);
           if (liveFour != 0) break;
@@ -561,7 +561,7 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
           }
           i += 4;
         }
-        if (i == recorded) break;
+        if (i == held) break;
       }
       uint32_t at = i;
       if (source != nullptr) {
