@@ -666,7 +666,9 @@ bool Span::GridQuery(const Segment& segment, uint32_t mask, std::vector<uint32_t
   return true;
 }
 
-void Span::FillFilters(const uint32_t* slots, std::size_t count) const {
+void Span::FillFilters() const {
+  const uint32_t* slots = m_sweep->orderedSlots.data();
+  const std::size_t count = m_sweep->orderedSlots.size();
   m_sweep->filters.resize(count);
   Filter* filters = m_sweep->filters.data();
   // The proxies lie in the slots' order, not the sweep's: each is asked for a few places ahead.

@@ -467,8 +467,8 @@ class Span {
   /// parts them is not a number, or the boxes would not spread over enough cells or touch too
   /// many.
   bool PrepareCells(int axis) const;
-  /// The scratch's filters of the count places whose slots are given, in their order.
-  void FillFilters(const uint32_t* slots, std::size_t count) const;
+  /// The scratch's filters of the swept places (its ordered slots), in their order.
+  void FillFilters() const;
   template <int Axis>
   Proxy* Neighbour(const Proxy* proxy, int step) const;
   template <int Axis>
@@ -794,7 +794,7 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
 template <int Axis, bool Crowded, typename Emit>
 void Span::SweepAxisAs(Emit emit, int32_t& tests) const {
   const bool upright = PrepareColumns(Axis);
-  if constexpr (Crowded) FillFilters(m_sweep->orderedSlots.data(), m_sweep->orderedSlots.size());
+  if constexpr (Crowded) FillFilters();
   if (upright && m_sorted) {
     SweepColumns<Axis, Crowded, true>(emit, tests);
   } else {
@@ -874,7 +874,7 @@ void Span::SweepColumnsOf(Emit emit, int32_t& tests) const {
 template <int Axis, typename Emit>
 bool Span::SweepCells(Emit emit, int32_t& tests) const {
   if (!PrepareCells(Axis)) return false;
-  FillFilters(m_sweep->orderedSlots.data(), m_sweep->orderedSlots.size());
+  FillFilters();
   const Filter* const filters = m_sweep->filters.data();
   SweepScratch& scratch = *m_sweep;
   const std::size_t n = scratch.ordered.size();

@@ -1313,9 +1313,10 @@ TEST_F(AttackTest, RepeatedFiltersSeeEveryChangeThatTurnsAVerdict) {
   PlayerAt(1)->setAllies(0);
 }
 
-// The other way: a member that another list's filter turned down, changed so that it may be
-// attacked, is kept by the next filter of a list that holds it, under the same judge; and an
-// object that ended, with a new one perhaps at its very address, is judged as itself.
+// The other way: a member that another holder's filter turned down, changed so that it may be
+// attacked, is kept by the next filter of a holder of the same list under the same judge (which
+// may not take the first filter's result for its own); and an object that ended, with a new one
+// perhaps at its very address, is judged as itself.
 TEST_F(AttackTest, AFilterAfterAChangeThatTurnsAVerdictBackKeepsTheMember) {
   Squadron* squadron = Attackers();
   AttackCommand* player = Order(squadron, Targets({&Target("Fighter", {0, 0, 800})}));
@@ -1362,13 +1363,14 @@ TEST_F(AttackTest, AFilterAfterAChangeThatTurnsAVerdictBackKeepsTheMember) {
     Selection all(UntrackedMask);
     for (int i = 0; i < 3; ++i) all.push_back(&Target("Fighter", {0, 0, 800}));
     row.refuse(changed);
-    SharedTargets first(all);
-    first.edit().push_back(&changed);
+    SharedTargets source(all);
+    source.edit().push_back(&changed);
+    SharedTargets first(source);
     AttackCommand::keepAttackable(first, player);
     ASSERT_FALSE(first.contains(&changed)) << row.what;
     Ship* member = row.admit(changed);
-    SharedTargets second(all);
-    second.edit().push_back(member);
+    SharedTargets second(source);
+    if (!second.contains(member)) second.edit().push_back(member);
     Selection plain(UntrackedMask, second.get());
     plain.makeElementsParam(&AttackCommand::isAttackableParam, player);
     ASSERT_TRUE(plain.contains(member)) << row.what;
