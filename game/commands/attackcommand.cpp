@@ -779,7 +779,7 @@ void AttackCommand::keepAttackable(Selection& targets, const Command* command) {
 
 void AttackCommand::keepAttackable(SharedTargets& targets, const Command* command) {
   AttackableTest test(command);
-  targets.keepWhere(&AttackableTest::admits, &test, test.key());
+  targets.keepWhere(&AttackableTest::admits, &test, test.key(), &AttackabilityChanges::changedSince);
 }
 
 Sob* AttackCommand::getBestTarget(Squadron* squadron, const Selection& targets) {

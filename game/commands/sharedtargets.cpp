@@ -1,7 +1,9 @@
 #include "game/commands/sharedtargets.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -255,21 +257,113 @@ void SharedTargets::Shared::linkFiltered(Shared* left, const FilterKey* key) {
   filteredSize = left->size();
 }
 
-void SharedTargets::keepWhere(Selection::PredicateParam keep, void* user) { filter(keep, user, nullptr); }
+void SharedTargets::keepWhere(Selection::PredicateParam keep, void* user) { filter(keep, user, nullptr, nullptr); }
 
-void SharedTargets::keepWhere(Selection::PredicateParam keep, void* user, const FilterKey& key) {
+void SharedTargets::keepWhere(Selection::PredicateParam keep, void* user, const FilterKey& key, ChangedSince changed) {
   // Members only leave a list between its filters (a member that dies leaves it): what passed
   // whole passes whole again.
-  if (m_list->passed && m_list->passedKey == key) return;
-  filter(keep, user, &key);
+  if (m_list->passed && m_list->passedKey == key && m_list->passedBut.empty()) return;
+  filter(keep, user, &key, changed);
+}
+
+namespace {
+
+// The members that fail, by address, only to be looked up in (never walked in that order): sorted,
+// and a bit for each of them in a small table by some bits of the address, which turns down most
+// of the members that are none of them at a glance.
+struct Failing {
+  static constexpr std::size_t kBits = 4096;
+  std::vector<Sob*> sorted;
+  uint64_t bits[kBits / 64] = {};
+  static std::size_t bitOf(const Sob* sob) { return (reinterpret_cast<std::uintptr_t>(sob) >> 4) % kBits; }
+  void set(const std::vector<Sob*>& failing) {
+    sorted = failing;
+    std::sort(sorted.begin(), sorted.end());
+    std::fill(std::begin(bits), std::end(bits), 0);
+    for (const Sob* sob : sorted) bits[bitOf(sob) / 64] |= uint64_t{1} << (bitOf(sob) % 64);
+  }
+  bool has(const Sob* sob) const {
+    const std::size_t bit = bitOf(sob);
+    return (bits[bit / 64] >> (bit % 64) & 1) != 0 && std::binary_search(sorted.begin(), sorted.end(), sob);
+  }
+};
+Failing s_failingSet;
+
+// A filter's verdicts, given the members it does not admit (s_failingSet).
+bool NotAmong(Sob* sob, void*) { return !s_failingSet.has(sob); }
+
+}  // namespace
+
+bool SharedTargets::failingOfChanged(const Shared& list, Selection::PredicateParam keep, void* user,
+                                     const FilterKey& key, ChangedSince changed, std::vector<Sob*>& failing) {
+  failing.clear();
+  if (changed == nullptr || !list.passed || list.passedKey.test != key.test || list.passedKey.judge != key.judge)
+    return false;
+  std::span<const uint32_t> ids;
+  // Past half the list, judging it whole costs about as much.
+  if (!changed(list.passedKey.world, ids) || (ids.size() + list.passedBut.size()) * 2 > list.size()) return false;
+  auto judge = [&](uint32_t id) {
+    Sob* sob = SobID(id).getSobPtr();
+    // An object that is gone is a member of no list.
+    if (sob == nullptr || keep(sob, user) || std::find(failing.begin(), failing.end(), sob) != failing.end()) return;
+    if (list.contains(sob)) failing.push_back(sob);
+  };
+  for (const uint32_t id : list.passedBut) judge(id);
+  for (const uint32_t id : ids) judge(id);
+  return true;
+}
+
+void SharedTargets::judged(Shared& list, const FilterKey& key, const std::vector<Sob*>* failing,
+                           const std::vector<uint32_t>& kept) {
+  list.passedBut.clear();
+  list.passed = false;
+  // Without an id a member could not be found again.
+  auto add = [&list](const Sob* sob) {
+    const uint32_t id = sob->getSobID().getID();
+    list.passedBut.push_back(id);
+    return id != 0;
+  };
+  if (failing != nullptr) {
+    for (const Sob* sob : *failing) {
+      if (!add(sob)) return;
+    }
+  } else {
+    static std::vector<uint8_t> s_kept;
+    s_kept.assign(list.size(), 0);
+    for (const uint32_t i : kept) s_kept[i] = 1;
+    for (uint32_t i = 0; i < list.size(); ++i) {
+      if (s_kept[i] == 0 && !add(list[i])) return;
+    }
+  }
+  list.passed = true;
+  list.passedKey = key;
+}
+
+void SharedTargets::markFailing(const Shared& list, const std::vector<Sob*>& failing, std::vector<uint8_t>& fails) {
+  fails.assign(list.size(), 0);
+  // A derived list finds each by its index in the root, a tracked one by its own; an untracked
+  // one looks at every member.
+  if (list.root != nullptr && list.placeOf.size() == list.root->size()) {
+    for (const Sob* sob : failing) {
+      sob->forEachIndexIn(list.root, [&](uint32_t index) {
+        if (list.placeOf[index] != Shared::kAbsent) fails[list.placeOf[index]] = 1;
+      });
+    }
+  } else if (list.root == nullptr && !list.IsFlagSet(Untracked)) {
+    for (const Sob* sob : failing) sob->forEachIndexIn(&list, [&](uint32_t index) { fails[index] = 1; });
+  } else {
+    s_failingSet.set(failing);
+    for (uint32_t i = 0; i < list.size(); ++i) fails[i] = s_failingSet.has(list[i]) ? 1 : 0;
+  }
 }
 
 // The list left holds only members that passed under key.
-void SharedTargets::filter(Selection::PredicateParam keep, void* user, const FilterKey* key) {
+void SharedTargets::filter(Selection::PredicateParam keep, void* user, const FilterKey* key, ChangedSince changed) {
   auto passedUnder = [key](Shared& left) {
     if (key == nullptr) return;
     left.passed = true;
     left.passedKey = *key;
+    left.passedBut.clear();
   };
   Shared& list = *m_list;
   // Under the key of the last filter, neither list changed since: the walk would leave it again
@@ -287,9 +381,30 @@ void SharedTargets::filter(Selection::PredicateParam keep, void* user, const Fil
   // holder's own copy of it records back-references, all at once.
   static Selection s_left(UntrackedMask);
   static std::vector<uint32_t> s_from;
+  // The list was judged under the key but for its world, and the verdicts of only a few
+  // objects may have turned since: those of them that fail now, with those that failed then,
+  // are the ones the walk removes, and it finds them by address without reading any member.
+  static std::vector<Sob*> s_failing;
+  // The members' verdicts by index, when they are known so.
+  static std::vector<uint8_t> s_fails;
+  bool knownFails = false;
+  if (key != nullptr && failingOfChanged(list, keep, user, *key, changed, s_failing)) {
+    if (s_failing.empty()) {
+      passedUnder(list);
+      return;
+    }
+    markFailing(list, s_failing, s_fails);
+    s_failingSet.set(s_failing);
+    keep = &NotAmong;
+    user = nullptr;
+    knownFails = true;
+  }
+  auto wouldKeep = [&](const Shared& from, std::vector<uint32_t>& places) {
+    return knownFails ? from.wouldKeepUnless(s_fails, s_left, places) : from.wouldKeepParam(keep, user, s_left, &places);
+  };
   if (list.holders == 1 && list.root != nullptr) {
     // The holder's own derived list: what a removal of each member that fails would leave.
-    if (!list.wouldKeepParam(keep, user, s_left, &s_from)) {
+    if (!wouldKeep(list, s_from)) {
       passedUnder(list);
       return;
     }
@@ -310,10 +425,12 @@ void SharedTargets::filter(Selection::PredicateParam keep, void* user, const Fil
   }
   // The result hangs off the root when the list is one or hangs off one.
   const bool derive = list.root != nullptr || list.canRoot();
-  if (!list.wouldKeepParam(keep, user, s_left, derive ? &s_from : nullptr)) {
+  if (!wouldKeep(list, s_from)) {
     passedUnder(list);
     return;
   }
+  // The holders left on the list find what fails in it without a walk.
+  if (key != nullptr) judged(list, *key, knownFails ? &s_failing : nullptr, s_from);
   // The list's only holder leaves it to the lists derived from it: nobody filters it again.
   const bool sole = list.holders == 1;
   if (!sole && known != nullptr && known->size() == s_left.size() &&

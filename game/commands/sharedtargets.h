@@ -21,6 +21,7 @@
 // Main thread only, as Selection.
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -64,9 +65,15 @@ class SharedTargets : public Saveable {
   /// As makeElementsParam: removes each member keep does not admit, with the same order of the
   /// rest; a list every member passes stays shared.
   void keepWhere(Selection::PredicateParam keep, void* user);
+  /// The ids of the objects whose own state changed since key.world stood at since, in any
+  /// order and maybe repeated; false when something else that the verdicts depend on may have
+  /// changed since then.
+  using ChangedSince = bool (*)(uint64_t since, std::span<const uint32_t>& ids);
   /// keepWhere for a filter whose verdicts key fixes: a list that has gained no member since it
-  /// passed such a filter whole passes it again, and is not walked.
-  void keepWhere(Selection::PredicateParam keep, void* user, const FilterKey& key);
+  /// passed such a filter whole passes it again, and is not walked. With changed, a list that
+  /// passed under a key that differs only in world is judged again only in the members whose
+  /// own state changed since, while those are few.
+  void keepWhere(Selection::PredicateParam keep, void* user, const FilterKey& key, ChangedSince changed = nullptr);
   /// As Selection::append; a list that holds every member of other already stays shared.
   void append(const Selection& other);
   /// Whether other holds this very list (for tests).
@@ -92,9 +99,11 @@ class SharedTargets : public Saveable {
     Shared& operator=(const Shared&) = delete;
     ~Shared() override;
     uint32_t holders = 1;
-    // The key under which every member passed, while no member has been added since.
+    // The key under which every member passed but those whose ids passedBut holds, while no
+    // member has been added since.
     bool passed = false;
     FilterKey passedKey;
+    std::vector<uint32_t> passedBut;
     Shared* filtered = nullptr;
     Shared* filteredFrom = nullptr;
     // filtered is what a filter under filteredKey leaves of this list while both keep the sizes
@@ -155,7 +164,19 @@ class SharedTargets : public Saveable {
   // left with neither goes too.
   static void dispose(Shared* list);
   static void disposeRoot(Shared* root);
-  void filter(Selection::PredicateParam keep, void* user, const FilterKey* key);
+  void filter(Selection::PredicateParam keep, void* user, const FilterKey* key, ChangedSince changed);
+  // Of a list judged under a key that differs from key only in world, the members that keep
+  // would not admit now, into failing (each once): true when only the objects changed returns,
+  // few beside the list, changed since, so that the members that failed then and those are
+  // all that may fail now.
+  static bool failingOfChanged(const Shared& list, Selection::PredicateParam keep, void* user, const FilterKey& key,
+                               ChangedSince changed, std::vector<Sob*>& failing);
+  // Notes on list that under key its members passed but failing, or (failing null) those at the
+  // indices kept leaves out.
+  static void judged(Shared& list, const FilterKey& key, const std::vector<Sob*>* failing,
+                     const std::vector<uint32_t>& kept);
+  // For each member of list, whether it is one of failing (fails has an entry for each).
+  static void markFailing(const Shared& list, const std::vector<Sob*>& failing, std::vector<uint8_t>& fails);
   // The holder's own empty list restored, or the holder sharing the list restored before with
   // the same saved members.
   bool restoreShared(SaveGameData* data);

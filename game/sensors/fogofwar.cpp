@@ -29,6 +29,7 @@ std::vector<uint8_t> FogOfWar::s_gone;
 std::size_t FogOfWar::s_left = 0;
 std::vector<uint32_t> FogOfWar::s_near;
 std::vector<vector3> FogOfWar::s_places;
+std::vector<std::pair<Visibility*, bool>> FogOfWar::s_swept;
 
 namespace {
 
@@ -115,9 +116,17 @@ void FogOfWar::calculateFog(bool force) {
 }
 
 void FogOfWar::refreshPlayer(unsigned j) {
-  sweepPlayer(j);
-  calculateCloakingForPlayer(j);
-  spotCandidates(j);
+  // The refresh clears each level and spots again: only the records whose level it turned
+  // across zero are changes of what may be attacked, noted once it is over.
+  {
+    const Visibility::CrossingsDeferred deferred;
+    sweepPlayer(j);
+    calculateCloakingForPlayer(j);
+    spotCandidates(j);
+  }
+  for (const auto& [record, seen] : s_swept) {
+    if ((record->getLevel(j) > 0) != seen) record->noteTurned();
+  }
 }
 
 void FogOfWar::calculateCloakingForPlayer(unsigned j) {
@@ -194,9 +203,11 @@ bool IsCandidate(Sob* sob, const Visibility& record, unsigned j) {
 // and listing after it would, with one read of each object rather than three.
 void FogOfWar::sweepPlayer(unsigned j) {
   s_soblist.clear();
+  s_swept.clear();
   for (Sob* sob : universe->getAwakeSobs()) {
     Visibility* record = RecordFor(sob, j);
     if (record == nullptr) continue;
+    s_swept.emplace_back(record, record->getLevel(j) > 0);
     record->clearVisibilityAndDetectionBy(j);
     AutoSpot(sob, *record, j);
     if (IsCandidate(sob, *record, j)) s_soblist.push_back(sob);

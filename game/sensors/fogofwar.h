@@ -11,12 +11,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "game/world/pointgrid.h"
 
 class Ship;
 class Sob;
+class Visibility;
 
 class FogOfWar {
  public:
@@ -83,4 +85,6 @@ class FogOfWar {
   static std::vector<uint32_t> s_near;
   /// Each candidate's position, read once per refresh: nothing moves while the fog looks.
   static std::vector<vector3> s_places;
+  /// The records the sweep cleared, in its order, and whether the player saw each before.
+  static std::vector<std::pair<Visibility*, bool>> s_swept;
 };

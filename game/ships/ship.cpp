@@ -632,6 +632,13 @@ bool Ship::allowPassiveActions() const {
 
 // ---- owner --------------------------------------------------------------------------------------
 
+void Ship::noteVisibilityCrossing() {
+  SobWithMesh::noteVisibilityCrossing();
+  for (const HardPoint* point : m_hardPointManager.getHardPoints()) {
+    if (const SubSystem* sub = point != nullptr ? point->getSubSystem() : nullptr) sub->noteAttackabilityChange();
+  }
+}
+
 void Ship::setPlayerOwner(Player* owner) {
   Player* previous = getPlayerOwner();
   const auto* retire = commandData<RetireCommandStaticInfo>(COMMAND_Retire);

@@ -198,6 +198,8 @@ class alignas(64) Ship : public SobWithMesh, public ModifierTarget, public Modif
 
   // ---- owner and associations -----------------------------------------------------------
   void setPlayerOwner(Player* owner) override;
+  /// The ship's subsystems read its visibility as theirs: each is noted with it.
+  void noteVisibilityCrossing() override;
   void setSquadron(Squadron* squadron) { m_pSquadron = squadron; }
   void setFormation(Formation* formation) { m_pFormation = formation; }
   Squadron* getSquadron() const { return m_pSquadron; }

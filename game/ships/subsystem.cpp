@@ -14,7 +14,6 @@
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
-#include "game/world/sob/attackability.h"
 #include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
 #include "model/anim/animators.h"
@@ -164,7 +163,7 @@ void SubSystem::Retire(bool immediately) {
 void SubSystem::setHardPoint(HardPoint* hardPoint) {
   m_hardPoint = hardPoint;
   // The ship whose visibility the subsystem has.
-  AttackabilityChanges::note();
+  noteAttackabilityChange();
   forceCurrentHealthTo(getMaxHealth());
   placeAtHardPoint();
   setInvincible(hardPoint != nullptr && hardPoint->getStatic() != nullptr &&

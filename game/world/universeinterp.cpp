@@ -8,7 +8,7 @@
 
 namespace {
 
-std::unique_ptr<UniverseInterp> s_instance;
+std::unique_ptr<UniverseInterp> s_interp;
 
 void Refresh(const Selection& list, const vector3& eye) {
   for (Sob* sob : list) {
@@ -22,17 +22,17 @@ void Refresh(const Selection& list, const vector3& eye) {
 }  // namespace
 
 bool UniverseInterp::Startup() {
-  s_instance = std::make_unique<UniverseInterp>();
-  s_instance->m_camera = worldUpCalls().gameCamera();
+  s_interp = std::make_unique<UniverseInterp>();
+  s_interp->m_camera = worldUpCalls().gameCamera();
   return true;
 }
 
 bool UniverseInterp::Shutdown() {
-  s_instance.reset();
+  s_interp.reset();
   return true;
 }
 
-UniverseInterp* UniverseInterp::Instance() { return s_instance.get(); }
+UniverseInterp* UniverseInterp::Instance() { return s_interp.get(); }
 
 int32_t UniverseInterp::taskFunction(float) {
   worldUpCalls().interpolateHyperspacingShips();

@@ -469,12 +469,22 @@ bool Selection::wouldKeepParam(PredicateParam pred, void* user, Selection& left)
 }
 
 bool Selection::wouldKeepParam(PredicateParam pred, void* user, Selection& left, std::vector<uint32_t>* from) const {
+  return wouldKeepWith<true, false>([pred, user](Sob* sob, uint32_t) { return !pred(sob, user); }, left, from);
+}
+
+bool Selection::wouldKeepUnless(const std::vector<uint8_t>& fails, Selection& left, std::vector<uint32_t>& from) const {
+  const uint8_t* at = fails.data();
+  return wouldKeepWith<false, true>([at](Sob*, uint32_t index) { return at[index] != 0; }, left, &from);
+}
+
+template <bool Fetch, bool Indexed, typename Fails>
+bool Selection::wouldKeepWith(Fails fails, Selection& left, std::vector<uint32_t>* from) const {
   left.clear();
   const uint32_t count = m_list.size();
   uint32_t first = 0;
   for (; first < count; ++first) {
-    if (first + kFetchAhead < count) fetchMember(m_list[first + kFetchAhead]);
-    if (!pred(m_list[first], user)) break;
+    if (Fetch && first + kFetchAhead < count) fetchMember(m_list[first + kFetchAhead]);
+    if (fails(m_list[first], first)) break;
   }
   if (first == count) return false;
   // Kept between calls (main thread only).
@@ -501,8 +511,8 @@ bool Selection::wouldKeepParam(PredicateParam pred, void* user, Selection& left,
   };
   drop(first);
   for (uint32_t i = first; i < s_members.size();) {
-    if (i + kFetchAhead < s_members.size()) fetchMember(s_members[i + kFetchAhead]);
-    if (pred(s_members[i], user)) {
+    if (Fetch && i + kFetchAhead < s_members.size()) fetchMember(s_members[i + kFetchAhead]);
+    if (!fails(s_members[i], Indexed ? (*from)[i] : i)) {
       ++i;
     } else {
       drop(i);

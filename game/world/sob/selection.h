@@ -124,6 +124,9 @@ class Selection : public Saveable {
   /// As wouldKeepParam; when one would go, from (unless null) also receives for each member of
   /// left its index in this set.
   bool wouldKeepParam(PredicateParam pred, void* user, Selection& left, std::vector<uint32_t>* from) const;
+  /// As wouldKeepParam with from, the verdicts given: the member at index i fails when fails[i]
+  /// is not 0 (fails holds an entry for each member). Reads no member.
+  bool wouldKeepUnless(const std::vector<uint8_t>& fails, Selection& left, std::vector<uint32_t>& from) const;
   /// Removes each member for which pred holds.
   void makeElementsNot(Predicate pred);
   void makeElementsNotParam(PredicateParam pred, void* user);
@@ -304,6 +307,10 @@ class Selection : public Saveable {
   static void fetchMember(const Sob* sob);
   template <typename Test>
   void keepWhere(Test keep);
+  // wouldKeepParam's walk and removal rule: fails(member, its index in this set) says whether a
+  // member goes, the index known only while from tracks it (indexed tells fails needs it).
+  template <bool Fetch, bool Indexed, typename Fails>
+  bool wouldKeepWith(Fails fails, Selection& left, std::vector<uint32_t>* from) const;
   template <typename Centre>
   float extentsOf(Centre centre, vector3* min, vector3* max, vector3* mid) const;
 

@@ -174,6 +174,10 @@ int Sob::update(float dt) {
   return 0;
 }
 
+void Sob::noteAttackabilityChange() const {
+  if (m_static == nullptr || m_static->m_attackFamily != -1) AttackabilityChanges::note(m_sobID.getID());
+}
+
 void Sob::reloadStats() {
   if (SobStatic* s = staticGet(m_sobType, m_sobName, true)) m_static = s;
   AttackabilityChanges::note();

@@ -105,6 +105,12 @@ class Sob : public SaveObject {
   const Visibility* getVisibility() const { return const_cast<Sob*>(this)->getVisibility(); }
   /// Clears the cloak levels of getVisibility()'s record.
   virtual void clearCloaking() { getVisibility()->clearCloaking(); }
+  /// Notes that a level of the object's own visibility record crossed zero: a change of whether
+  /// the object may be attacked, and of every object that reads the record as its own.
+  virtual void noteVisibilityCrossing() { noteAttackabilityChange(); }
+  /// Notes a change of the object's own state that may turn whether it may be attacked, by its
+  /// id: none for an object whose type has no attack family, which is never attacked.
+  void noteAttackabilityChange() const;
   /// Sets the visual companion up, when there is one.
   virtual void sobVisInit();
   /// The mesh-carrying layer of the object, null in this base.
@@ -351,13 +357,13 @@ class Sob : public SaveObject {
     const uint32_t before = m_deterministicFlags;
     m_deterministicFlags = on ? (m_deterministicFlags | bit) : (m_deterministicFlags & ~bit);
     constexpr uint32_t kAttackability = FlagDead | FlagInHyperspace | FlagSleeping;
-    if (((before ^ m_deterministicFlags) & kAttackability) != 0) AttackabilityChanges::note();
+    if (((before ^ m_deterministicFlags) & kAttackability) != 0) noteAttackabilityChange();
   }
   // Every write of the current health: a crossing between alive (> 0) and not is counted.
   void writeHealth(float h) {
     const bool wasAlive = m_currentHealth > 0.0f;
     m_currentHealth = h;
-    if (wasAlive != (m_currentHealth > 0.0f)) AttackabilityChanges::note();
+    if (wasAlive != (m_currentHealth > 0.0f)) noteAttackabilityChange();
   }
 
   // The mesh instance of the static's model mesh, or null.

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/world/sob/attackability.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobrigidbody.h"
 #include "model/anim/animators.h"
@@ -93,7 +92,7 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   virtual float getMainEngineUsage() { return 0.0f; }
   virtual void setPlayerOwner(Player* owner) {
     m_playerOwner = owner;
-    AttackabilityChanges::note();
+    noteAttackabilityChange();
   }
   using Sob::render;
   /// Draws by checkMeshInView (a mesh through customRender; nothing else here).

@@ -9,6 +9,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/fixedalloc.h"
+#include "game/world/sob/sob.h"
 #include "game/world/upcalls.h"
 
 namespace {
@@ -56,6 +57,14 @@ void Visibility::clearAll() {
 void Visibility::clearVisibilityAndDetectionBy(unsigned player) {
   setLevel(player, 0);
   m_detectionLevel[player] = 0.0f;
+}
+
+void Visibility::noteTurned() const {
+  if (Sob* managed = m_managedSobID.getSobPtr()) {
+    managed->noteVisibilityCrossing();
+  } else {
+    AttackabilityChanges::note();
+  }
 }
 
 void Visibility::clearCloaking() { std::fill(m_cloakLevel.begin(), m_cloakLevel.end(), 0.0f); }

@@ -34,6 +34,28 @@ class Visibility : public Saveable {
   Visibility();
   explicit Visibility(unsigned players);
 
+  /// While one lives, a level that crosses zero is counted as a change of attackability but
+  /// not noted with its object: the one who opened it notes, by noteTurned, each record whose
+  /// levels it leaves in another sign than it found them (a refresh that clears every level
+  /// and spots again turns few). What passed a filter while it lived is judged whole again
+  /// (AttackabilityChanges). Not nested.
+  class CrossingsDeferred {
+   public:
+    CrossingsDeferred() {
+      s_deferring = true;
+      AttackabilityChanges::beginUnlogged();
+    }
+    ~CrossingsDeferred() {
+      s_deferring = false;
+      AttackabilityChanges::endUnlogged();
+    }
+    CrossingsDeferred(const CrossingsDeferred&) = delete;
+    CrossingsDeferred& operator=(const CrossingsDeferred&) = delete;
+  };
+  /// Notes that a level crossed zero as a change of the attackability of the managed object,
+  /// also while crossings are deferred.
+  void noteTurned() const;
+
   /// Test seam: the number of player slots of new records (null: the default).
   static void setPlayerSlotsForTests(PlayerSlots slots);
 
@@ -83,9 +105,17 @@ class Visibility : public Saveable {
 
   // Every write of a level: one crossing zero is an attackability change.
   void setLevel(unsigned player, VisibilityLevel level) {
-    if ((m_visiblity[player] > 0) != (level > 0)) AttackabilityChanges::note();
+    if ((m_visiblity[player] > 0) != (level > 0)) noteCrossing();
     m_visiblity[player] = level;
   }
+
+  // A level crossed zero: a change of the attackability of the managed object (of every object,
+  // when the record manages none), or only counted while crossings are deferred.
+  void noteCrossing() const {
+    if (s_deferring) return AttackabilityChanges::noteUnlogged();
+    noteTurned();
+  }
+  static inline bool s_deferring = false;
 
   // A flag of the program, not a count of the records: a record has no room for a mark of its
   // own, and most matches never cloak.

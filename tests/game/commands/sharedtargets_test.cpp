@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "app/savegame/savegamedata.h"
@@ -34,7 +36,29 @@ struct Round {
   // Filters carry a key, fixed while the rejected set stands, which changes seldom: alike
   // filters of one list take the first one's result while neither list changed.
   bool keyed = false;
+  // The rejected set mostly changes one object at a time, and the keyed filters are told which
+  // objects changed since a version: a list judged before is judged again by those alone.
+  bool logged = false;
 };
+
+// The rejected set's changes of one object each, as the attackability log keeps them: the
+// version after each and the object's id. A change of the whole set is none of one object's:
+// what was judged before it is judged whole again.
+struct RejectedLog {
+  uint64_t from = 0;
+  std::vector<uint64_t> versions;
+  std::vector<uint32_t> ids;
+  int answers = 0;
+};
+RejectedLog s_log;
+
+bool loggedSince(uint64_t since, std::span<const uint32_t>& ids) {
+  if (since < s_log.from) return false;
+  const auto first = std::upper_bound(s_log.versions.begin(), s_log.versions.end(), since) - s_log.versions.begin();
+  ids = std::span<const uint32_t>(s_log.ids).subspan(static_cast<std::size_t>(first));
+  ++s_log.answers;
+  return true;
+}
 
 // A step of the random rounds, made alike on a holder's list and on its plain copy: appended to
 // another list's first member (often one it holds already) and any object, each half the time.
@@ -103,6 +127,7 @@ TEST_P(SharedTargetsVsCopies, EveryHolderReadsWhatItsOwnCopyWouldHold) {
   std::set<const Sob*> rejected;
   uint64_t rejectedVersion = 0;
   int sharedPairs = 0;
+  s_log = RejectedLog{};
 
   for (int step = 0; step < round.steps; ++step) {
     const auto i = static_cast<std::size_t>(below(round.holders));
@@ -128,9 +153,17 @@ TEST_P(SharedTargetsVsCopies, EveryHolderReadsWhatItsOwnCopyWouldHold) {
           rejected.clear();
           for (int k = below(4); k > 0; --k) rejected.insert(anySob());
           ++rejectedVersion;
+          s_log = RejectedLog{rejectedVersion, {}, {}, s_log.answers};
+        } else if (round.logged && below(2) == 0) {
+          // One object comes in or out of the set, now and then one that a list holds twice.
+          Sob* sob = anySob();
+          if (rejected.erase(sob) == 0) rejected.insert(sob);
+          ++rejectedVersion;
+          s_log.versions.push_back(rejectedVersion);
+          s_log.ids.push_back(sob->getSobID().getID());
         }
         if (round.keyed && below(4) != 0) {
-          held[i]->keepWhere(&notRejected, &rejected, {rejectedVersion, 0, nullptr});
+          held[i]->keepWhere(&notRejected, &rejected, {rejectedVersion, 0, nullptr}, round.logged ? &loggedSince : nullptr);
         } else {
           held[i]->keepWhere(&notRejected, &rejected);
         }
@@ -161,8 +194,11 @@ TEST_P(SharedTargetsVsCopies, EveryHolderReadsWhatItsOwnCopyWouldHold) {
       for (std::size_t o = h + 1; o < held.size(); ++o) sharedPairs += held[h]->sharesWith(*held[o]) ? 1 : 0;
     }
   }
-  // The round must have shared lists to show anything.
+  // The round must have shared lists to show anything, and a logged one lists judged by the log.
   EXPECT_GT(sharedPairs, round.steps / 10);
+  if (round.logged) {
+    EXPECT_GT(s_log.answers, round.steps / 20);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rounds, SharedTargetsVsCopies,
@@ -174,7 +210,11 @@ INSTANTIATE_TEST_SUITE_P(Rounds, SharedTargetsVsCopies,
                                            Round{6, 12, 8, 6000, true},
                                            Round{7, 40, 12, 6000, true},
                                            Round{8, 300, 10, 2000, true},
-                                           Round{9, 3, 6, 2000, true}));
+                                           Round{9, 3, 6, 2000, true},
+                                           Round{10, 12, 8, 6000, true, true},
+                                           Round{11, 40, 12, 6000, true, true},
+                                           Round{12, 300, 10, 2000, true, true},
+                                           Round{13, 3, 6, 2000, true, true}));
 
 // A holder copies only for a change that removes or adds a member; holders filtering one list
 // alike end on one list again.

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "game/players/player.h"
 #include "game/ships/ship.h"
 #include "game/squadrons/squadron.h"
+#include "game/world/sob/attackability.h"
+#include "game/world/sob/sobstatic.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/universe.h"
 #include "support/allocation_count.h"
@@ -101,6 +105,35 @@ TEST_F(FogOfWarTest, RangesDecideWhatALeadShipSees) {
     universe->anesthetizeSob(&target);
   }
   EXPECT_FALSE(FogOfWar::m_forceUpdate);
+}
+
+TEST_F(FogOfWarTest, ARefreshNotesOnlyTheObjectsWhoseLevelItTurned) {
+  Looker("Scout", 0, {0, 0, 0});
+  Ship& near = Lone(1, {150, 0, 0});
+  Ship& far = Lone(1, {5000, 0, 0});
+  // Attacked only by a type's attack family: these have one.
+  const_cast<SobStatic*>(static_cast<Sob&>(near).getStatic())->m_attackFamily = 0;
+  ASSERT_EQ(static_cast<Sob&>(far).getStatic()->m_attackFamily, 0);
+  auto changedSince = [](uint64_t since) {
+    std::span<const uint32_t> ids;
+    EXPECT_TRUE(AttackabilityChanges::changedSince(since, ids));
+    return std::set<uint32_t>(ids.begin(), ids.end());
+  };
+  ForceFog();
+  ASSERT_EQ(Level(near, 0), 2);
+  ASSERT_EQ(Level(far, 0), 0);
+  // Every level is cleared and spotted again, and none ends where it did not start.
+  uint64_t before = AttackabilityChanges::count();
+  ForceFog();
+  EXPECT_EQ(changedSince(before), std::set<uint32_t>{});
+  // The far ship comes into sight, the near one goes out of it.
+  Move(far, {100, 0, 0});
+  Move(near, {6000, 0, 0});
+  before = AttackabilityChanges::count();
+  ForceFog();
+  EXPECT_EQ(Level(far, 0), 2);
+  EXPECT_EQ(Level(near, 0), 0);
+  EXPECT_EQ(changedSince(before), (std::set<uint32_t>{near.getSobID().getID(), far.getSobID().getID()}));
 }
 
 TEST_F(FogOfWarTest, SharedVisionSeesThroughTheAllysShips) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "game/players/player.h"
 #include "game/ships/cloakmanager.h"
 #include "game/ships/subsystem.h"
+#include "game/world/sob/attackability.h"
+#include "game/world/sob/sobstatic.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/upcalls.h"
 #include "tests/game/ships/hardpoint_fixture.h"
@@ -116,6 +120,25 @@ TEST_F(CloakSubsystemTest, TheCloakHidesSubsystemsWithTheirShipAndReachesShipsTh
     NewGame();
     ASSERT_TRUE(Universe::Startup());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CloakSubsystemTest, ALevelOfAShipThatCrossesZeroIsAChangeOfItsSubsystemsToo) {
+  auto [ship, sensor] = At("CLOAKER0", &owner, 0.0f, 5.0f);
+  ASSERT_NE(sensor, nullptr);
+  // Both of attacked types.
+  for (Sob* sob : {static_cast<Sob*>(ship), static_cast<Sob*>(sensor)}) const_cast<SobStatic*>(sob->getStatic())->m_attackFamily = 0;
+  AttackabilityChanges::note();
+  const uint64_t before = AttackabilityChanges::count();
+  ship->getVisibility()->visualSpot(1);
+  EXPECT_EQ(sensor->getVisibility()->getLevel(1), 2);
+  std::span<const uint32_t> ids;
+  ASSERT_TRUE(AttackabilityChanges::changedSince(before, ids));
+  EXPECT_EQ(std::vector<uint32_t>(ids.begin(), ids.end()),
+            (std::vector<uint32_t>{ship->getSobID().getID(), sensor->getSobID().getID()}));
 }
 
 }  // namespace
