@@ -1094,9 +1094,11 @@ void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
     m_hits.clear();
     span.GarbageCollect();
     // Each block of the sweep's pairs is tested while it is in the cache; only the pairs that pass
-    // are kept, in their order.
+    // are kept, in their order. The capsule tests of a block read objects all over memory, which
+    // push the sweep's own columns out of the cache: the avoidance pass's crowds of pairs come in
+    // blocks of 2,048 (a first-level cache's worth), so that the sweep reloads them seldom.
     if (avoidance) {
-      span.DetectCollisionsInBlocks([this](std::pair<Sob *, Sob *> *pairs, std::size_t count) {
+      span.DetectCollisionsInBlocks<2048>([this](std::pair<Sob *, Sob *> *pairs, std::size_t count) {
         m_candidates.insert(m_candidates.end(), pairs, pairs + KeepTouching(pairs, count));
       });
     } else {
