@@ -262,7 +262,8 @@ TEST_F(SelectionTest, EraseReturnsTheNextToVisit) {
 
 // What a filter would leave against the filter itself, on copies of random lists: the members
 // and their order, the members the test is asked about and in which order, and whether any
-// would go; with and without KeepOrder, with repeats, from empty to long lists.
+// would go; with and without KeepOrder, with repeats, from empty to long lists. The same verdicts
+// given by index (wouldKeepUnless) leave the same.
 TEST_F(SelectionTest, WhatAFilterWouldLeaveIsWhatItLeaves) {
   for (int i = 0; i < 40; ++i) sobs.push_back(std::make_unique<TestSob>());
   struct Filter {
@@ -305,6 +306,18 @@ TEST_F(SelectionTest, WhatAFilterWouldLeaveIsWhatItLeaves) {
         EXPECT_EQ(set[from[k]], left[k]) << "round " << round << " member " << k;
         EXPECT_FALSE(seen[from[k]]) << "round " << round << " member " << k;
         seen[from[k]] = true;
+      }
+    }
+    // The same verdicts given by index leave the same members, from the same places.
+    if (placed) {
+      std::vector<uint8_t> fails(set.size());
+      for (uint32_t k = 0; k < set.size(); ++k) fails[k] = ((would.rejects >> (set[k]->getSobID().getID() % 64)) & 1u) != 0;
+      Selection byIndex(UntrackedMask);
+      std::vector<uint32_t> fromIndex;
+      EXPECT_EQ(set.wouldKeepUnless(fails, byIndex, fromIndex), goes) << "round " << round;
+      if (goes) {
+        EXPECT_EQ(members(byIndex), members(left)) << "round " << round;
+        EXPECT_EQ(fromIndex, from) << "round " << round;
       }
     }
     if (listening) {
