@@ -352,7 +352,6 @@ void SharedTargets::markFailing(const Shared& list, const std::vector<Sob*>& fai
   } else if (list.root == nullptr && !list.IsFlagSet(Untracked)) {
     for (const Sob* sob : failing) sob->forEachIndexIn(&list, [&](uint32_t index) { fails[index] = 1; });
   } else {
-    s_failingSet.set(failing);
     for (uint32_t i = 0; i < list.size(); ++i) fails[i] = s_failingSet.has(list[i]) ? 1 : 0;
   }
 }
@@ -393,8 +392,8 @@ void SharedTargets::filter(Selection::PredicateParam keep, void* user, const Fil
       passedUnder(list);
       return;
     }
-    markFailing(list, s_failing, s_fails);
     s_failingSet.set(s_failing);
+    markFailing(list, s_failing, s_fails);
     keep = &NotAmong;
     user = nullptr;
     knownFails = true;

@@ -175,7 +175,8 @@ class SharedTargets : public Saveable {
   // indices kept leaves out.
   static void judged(Shared& list, const FilterKey& key, const std::vector<Sob*>* failing,
                      const std::vector<uint32_t>& kept);
-  // For each member of list, whether it is one of failing (fails has an entry for each).
+  // For each member of list, whether it is one of failing (fails has an entry for each); the
+  // file's set of failing members already holds them.
   static void markFailing(const Shared& list, const std::vector<Sob*>& failing, std::vector<uint8_t>& fails);
   // The holder's own empty list restored, or the holder sharing the list restored before with
   // the same saved members.
