@@ -69,6 +69,14 @@ class ShipController : public AdvRigidBodyController {
   void stop() {}
   /// Registers other as an obstacle for the next step (the world's avoidance pass).
   void avoid(const Sob* other);
+  /// Asks for the lines avoid reads of the controller: its head, the ship's size, and the path
+  /// finder's handle with the list of obstacles beside it.
+  static void prefetchAvoid(const ShipController* controller) {
+    __builtin_prefetch(controller);
+    __builtin_prefetch(&controller->m_avoidExtent);
+    __builtin_prefetch(&controller->m_pathFinder);
+    __builtin_prefetch(reinterpret_cast<const char*>(&controller->m_avoided + 1) - 1);
+  }
   /// More consecutive detour steps than "avoidingForALongTimeTurns" (table "Avoidance").
   bool avoidingForALongTime() const;
   /// Starts flight manoeuvre id in the ship's present frame after preDelay seconds of

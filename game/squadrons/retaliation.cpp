@@ -353,16 +353,24 @@ bool needsToAvoid(const AvoidanceFacts& own, const AvoidanceFacts& other) {
   return ship->getFormation()->finishedMovementGoals(false, 0.0f, false);
 }
 
-// The pairs' objects lie all over memory, and each test waits on a chain of reads: the object,
-// its ship's squadron, formation and body, the squadron's command and the body's state. The
-// chain of the objects of a pair a few pairs ahead is asked for one link at a time, each link
-// once the one before it has come in; each link's lines are the ones the test reads, found
-// from members the link shows (a member's address, or where a base's members end), not
-// read. Only reads: the objects of the pass's pairs all live.
-constexpr std::size_t kHeadsAhead = 12;
-constexpr std::size_t kShipsAhead = 9;
-constexpr std::size_t kPartsAhead = 6;
-constexpr std::size_t kEndsAhead = 3;
+// The pairs' objects lie all over memory, and their facts wait on a chain of reads: the object,
+// its ship's squadron, formation and body, the squadron's command and the body's state. In a
+// crowd an object meets tens of others, so the pass takes its pairs a few hundred at a time: it
+// gives each object met a place, reads the facts of each object met for the first time, walking
+// them in the order first met, then answers the pairs. The facts' chain of the object a few
+// places ahead is asked for one link at a time, each link once the one before it has come in;
+// each link's lines are the ones the facts read, found from members the link shows (a member's
+// address, or where a base's members end), not read. Only reads: the objects of the pass's pairs
+// all live.
+constexpr std::size_t kShipsAhead = 12;
+constexpr std::size_t kPartsAhead = 8;
+constexpr std::size_t kEndsAhead = 4;
+// How many pairs ahead of their places the objects' places are asked for, and of their answers
+// the lines the answers read.
+constexpr std::size_t kPlacesAhead = 8;
+constexpr std::size_t kAnswersAhead = 8;
+// The pairs of a run (see AvoidanceCallback).
+constexpr std::size_t kPairsARun = 256;
 // The most of a ship's own members fetched at once.
 constexpr std::size_t kShipBytes = 5 * 64;
 
@@ -421,43 +429,88 @@ void fetchEnds(const Ship* ship) {
   if (const ShipController* controller = ShipSteering::controller(*ship)) __builtin_prefetch(&controller->m_avoidExtent);
 }
 
-// A pair's ship layers (null for an object that is no ship).
-struct PairShips {
-  Ship* first;
-  Ship* second;
-};
-
-PairShips shipsOf(const std::pair<Sob*, Sob*>& pair) { return {pair.first->getShipPtr(), pair.second->getShipPtr()}; }
-
-// The facts of each object a pass has met, at the place noted on the object: a place noted
-// by an earlier pass may hold another object's facts, or none. Past the places a note holds,
-// an object's facts are read for each pair.
-class PassFacts {
+// Of each object a pass meets, in the order first met: the object, its facts and, for a ship,
+// what its answers read: its controller (null when it has none) and its body. The place is
+// noted on the object: a place noted by an earlier pass may hold another object, or none. An
+// object met past the places a note holds takes a new place each time it is met.
+class PassObjects {
  public:
-  void begin() { m_facts.clear(); }
-  uint32_t placeOf(Sob* object, Ship* ship, AvoidanceRanks& ranks) {
+  struct Answering {
+    ShipController* controller = nullptr;
+    const RigidBody* body = nullptr;
+    bool dead = false;
+  };
+
+  void begin() {
+    m_objects.clear();
+    m_facts.clear();
+    m_answering.clear();
+  }
+  uint32_t placeOf(Sob* object) {
     uint16_t& noted = object->innerPlace();
-    if (noted < m_facts.size() && m_facts[noted].object == object) return noted;
-    const auto place = static_cast<uint32_t>(m_facts.size());
-    m_facts.push_back(factsOf(object, ship, ranks));
+    if (noted < m_objects.size() && m_objects[noted] == object) return noted;
+    const auto place = static_cast<uint32_t>(m_objects.size());
+    m_objects.push_back(object);
     if (place <= std::numeric_limits<uint16_t>::max()) noted = static_cast<uint16_t>(place);
     return place;
   }
-  const AvoidanceFacts& operator[](uint32_t place) const { return m_facts[place]; }
+  // Reads the facts of the objects placed from place from on. A dead object's pairs are passed
+  // over: its facts are left unread.
+  void readFacts(uint32_t from, AvoidanceRanks& ranks) {
+    const std::size_t count = m_objects.size() - from;
+    Sob* const* objects = m_objects.data() + from;
+    m_facts.resize(m_objects.size());
+    m_answering.resize(m_objects.size());
+    // Each object's ship layer is asked once, at the stage that fetches the ship's members, and
+    // kept in a ring for the later stages and the facts (the first objects' before the walk).
+    constexpr std::size_t kRing = 16;
+    static_assert(kShipsAhead < kRing && kPartsAhead < kShipsAhead && kEndsAhead < kPartsAhead);
+    Ship* ships[kRing];
+    for (std::size_t k = 0; k < count && k < kShipsAhead; ++k) ships[k] = objects[k]->getShipPtr();
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + kShipsAhead < count) {
+        Ship* ahead = objects[k + kShipsAhead]->getShipPtr();
+        ships[(k + kShipsAhead) % kRing] = ahead;
+        fetchShip(ahead);
+      }
+      if (k + kPartsAhead < count) fetchParts(ships[(k + kPartsAhead) % kRing]);
+      if (k + kEndsAhead < count) fetchEnds(ships[(k + kEndsAhead) % kRing]);
+      Sob* object = objects[k];
+      Ship* ship = ships[k % kRing];
+      Answering& answering = m_answering[from + k];
+      answering.dead = object->isDead();
+      if (answering.dead) continue;
+      m_facts[from + k] = factsOf(object, ship, ranks);
+      if (ship != nullptr) {
+        answering.controller = ShipSteering::controller(*ship);
+        answering.body = ship->getRigidBody();
+      }
+    }
+  }
+  uint32_t count() const { return static_cast<uint32_t>(m_objects.size()); }
+  const AvoidanceFacts& facts(uint32_t place) const { return m_facts[place]; }
+  const Answering& answering(uint32_t place) const { return m_answering[place]; }
 
  private:
+  std::vector<Sob*> m_objects;
   std::vector<AvoidanceFacts> m_facts;
+  std::vector<Answering> m_answering;
 };
 
-// Answers the pair a, b.
-void respond(Sob* a, Sob* b, Ship* shipA, Ship* shipB, AvoidanceRanks& ranks, PassFacts& facts) {
-  if (a->isDead() || b->isDead()) return;
-  const uint32_t atA = facts.placeOf(a, shipA, ranks);
-  const uint32_t atB = facts.placeOf(b, shipB, ranks);
-  const AvoidanceFacts& first = facts[atA];
-  const AvoidanceFacts& second = facts[atB];
-  if (shipA != nullptr && needsToAvoid(first, second)) ShipSteering::avoid(*shipA, b);
-  if (shipB != nullptr && needsToAvoid(second, first)) ShipSteering::avoid(*shipB, a);
+// The lines an answer of a ship to another object reads: the ship's controller (its head, the
+// ship's size, and its path finder's handle beside its list of obstacles) and the matrix its
+// body keeps; the other object's head, box and pass mark, and its body's state, which holds its
+// motion.
+void fetchAnswer(const PassObjects::Answering& own, const Sob* other, const PassObjects::Answering& others) {
+  if (own.controller == nullptr) return;
+  ShipController::prefetchAvoid(own.controller);
+  if (own.body != nullptr) __builtin_prefetch(&own.body->getOrientationMatrix());
+  const char* box = reinterpret_cast<const char*>(&other->getWorldOBB());
+  __builtin_prefetch(other);
+  __builtin_prefetch(box);
+  __builtin_prefetch(box + sizeof(Collision::OBB) - 1);
+  __builtin_prefetch(&other->passMark());
+  if (others.body != nullptr) __builtin_prefetch(&others.body->getCurrentState());
 }
 
 }  // namespace
@@ -470,40 +523,56 @@ bool shipNeedsToAvoid(Ship& ship, Sob* other) {
 void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
   // Kept from pass to pass for their storage; read afresh by each.
   static AvoidanceRanks s_ranks;
-  static PassFacts s_facts;
+  static PassObjects s_objects;
+  static std::vector<std::pair<uint32_t, uint32_t>> s_places;
   s_ranks.forget();
-  s_facts.begin();
+  s_objects.begin();
+  s_places.resize(count);
   // The obstacles the pass registers share one copy of each object's box and motion.
   AvoidedObstacles::beginPass();
-  // Each object's ship layer is asked once, at the stage that fetches the ship's members, and kept
-  // in a ring for the later stages and the response (the first pairs' before the walk).
-  constexpr std::size_t kRing = 16;
-  static_assert(kShipsAhead < kRing && kPartsAhead < kShipsAhead && kEndsAhead < kPartsAhead);
-  PairShips ships[kRing];
-  for (std::size_t k = 0; k < count && k < kShipsAhead; ++k) ships[k] = shipsOf(pairs[k]);
-  // A pair's second object mostly ends the pair before as well: its lines were asked for then.
-  auto again = [pairs](std::size_t at) { return pairs[at].second == pairs[at - 1].second; };
-  for (std::size_t k = 0; k < count; ++k) {
-    if (k + kHeadsAhead < count) {
-      fetchHead(pairs[k + kHeadsAhead].first);
-      if (!again(k + kHeadsAhead)) fetchHead(pairs[k + kHeadsAhead].second);
+  // Nothing a pass reads for its facts changes while it answers (the answers only register
+  // obstacles), so an object's facts may be read before any answer. The pairs go in runs: the
+  // places of a run's objects, the facts of those first met in it, then the run's answers,
+  // while the lines its facts read are still near.
+  for (std::size_t start = 0; start < count; start += kPairsARun) {
+    const std::size_t end = std::min(count, start + kPairsARun);
+    const uint32_t known = s_objects.count();
+    for (std::size_t k = start; k < end; ++k) {
+      if (k + kPlacesAhead < count) {
+        __builtin_prefetch(&pairs[k + kPlacesAhead].first->innerPlace());
+        __builtin_prefetch(&pairs[k + kPlacesAhead].second->innerPlace());
+      }
+      // The head of an object met for the first time is asked for, for its facts.
+      auto place = [](Sob* object) {
+        const uint32_t before = s_objects.count();
+        const uint32_t at = s_objects.placeOf(object);
+        if (at == before) fetchHead(object);
+        return at;
+      };
+      const uint32_t a = place(pairs[k].first);
+      s_places[k] = {a, place(pairs[k].second)};
     }
-    if (k + kShipsAhead < count) {
-      const PairShips ahead = shipsOf(pairs[k + kShipsAhead]);
-      ships[(k + kShipsAhead) % kRing] = ahead;
-      fetchShip(ahead.first);
-      if (!again(k + kShipsAhead)) fetchShip(ahead.second);
+    s_objects.readFacts(known, s_ranks);
+    auto fetch = [&](std::size_t k) {
+      const auto [a, b] = s_places[k];
+      fetchAnswer(s_objects.answering(a), pairs[k].second, s_objects.answering(b));
+      fetchAnswer(s_objects.answering(b), pairs[k].first, s_objects.answering(a));
+    };
+    for (std::size_t k = start; k < end && k < start + kAnswersAhead; ++k) fetch(k);
+    for (std::size_t k = start; k < end; ++k) {
+      if (k + kAnswersAhead < end) fetch(k + kAnswersAhead);
+      const auto [a, b] = s_places[k];
+      const PassObjects::Answering& atA = s_objects.answering(a);
+      const PassObjects::Answering& atB = s_objects.answering(b);
+      if (atA.dead || atB.dead) continue;
+      const AvoidanceFacts& first = s_objects.facts(a);
+      const AvoidanceFacts& second = s_objects.facts(b);
+      // As ShipSteering::avoid answers: through the ship's controller, when it has one.
+      if (first.ship != nullptr && needsToAvoid(first, second) && atA.controller != nullptr)
+        atA.controller->avoid(pairs[k].second);
+      if (second.ship != nullptr && needsToAvoid(second, first) && atB.controller != nullptr)
+        atB.controller->avoid(pairs[k].first);
     }
-    if (k + kPartsAhead < count) {
-      fetchParts(ships[(k + kPartsAhead) % kRing].first);
-      if (!again(k + kPartsAhead)) fetchParts(ships[(k + kPartsAhead) % kRing].second);
-    }
-    if (k + kEndsAhead < count) {
-      fetchEnds(ships[(k + kEndsAhead) % kRing].first);
-      if (!again(k + kEndsAhead)) fetchEnds(ships[(k + kEndsAhead) % kRing].second);
-    }
-    const PairShips& own = ships[k % kRing];
-    respond(pairs[k].first, pairs[k].second, own.first, own.second, s_ranks, s_facts);
   }
   AvoidedObstacles::endPass();
 }

@@ -546,8 +546,9 @@ class KeepingPathFinder : public ShipPathFinder {
 };
 
 // Over random states and random lists of pairs (runs sharing their second object, both orders,
-// repeats, dead objects), the response registers with each ship what the reference asked pair
-// by pair would, in the same order. Obstacles are told apart by their velocities.
+// repeats, dead objects; every tenth list hundreds of pairs long with objects first met late, as
+// a crowd's pass answers its pairs a few hundred at a time), the response registers with each ship what the reference asked
+// pair by pair would, in the same order. Obstacles are told apart by their velocities.
 TEST_F(RetaliationTest, TheAvoidanceResponseRegistersWhatEachPairInTurnWould) {
   ShipsUpCalls hooks = shipsUpCalls();
   hooks.makePathFinder = [](float, bool, bool) -> ShipPathFinder* { return new KeepingPathFinder; };
@@ -587,10 +588,14 @@ TEST_F(RetaliationTest, TheAvoidanceResponseRegistersWhatEachPairInTurnWould) {
       ship->changedPosition();
     }
     std::vector<std::pair<Sob*, Sob*>> pairs;
-    for (uint32_t n = random.below(40); pairs.size() < n;) {
-      Sob* second = ships[random.below(ships.size())];
+    const bool crowd = round % 10 == 9;
+    for (uint32_t n = crowd ? 600 + random.below(400) : random.below(40); pairs.size() < n;) {
+      // A crowd's first half of pairs is of the fixture's ships only: the steered ones are first
+      // met past its first few hundred pairs.
+      const auto among = static_cast<uint32_t>(crowd && pairs.size() < n / 2 ? ships.size() - steered.size() : ships.size());
+      Sob* second = ships[random.below(among)];
       for (uint32_t run = 1 + random.below(6); run > 0 && pairs.size() < n; --run) {
-        Sob* first = ships[random.below(ships.size())];
+        Sob* first = ships[random.below(among)];
         if (first != second) pairs.emplace_back(first, second);
       }
     }
@@ -695,7 +700,7 @@ TEST_F(RetaliationTest, AvoidanceFollowsWhatCommandsNameOverRandomStates) {
       }
     }
     std::vector<std::pair<Sob*, Sob*>> pairs;
-    for (uint32_t n = random.below(40); pairs.size() < n;) {
+    for (uint32_t n = random.below(round % 10 == 9 ? 1000 : 40); pairs.size() < n;) {
       Sob* second = ships[random.below(static_cast<uint32_t>(ships.size()))];
       for (uint32_t run = 1 + random.below(6); run > 0 && pairs.size() < n; --run) {
         Sob* first = ships[random.below(static_cast<uint32_t>(ships.size()))];
