@@ -46,10 +46,12 @@ bool SameBits(const T& a, const T& b) {
 AvoidedObstacles::Table* const AvoidedObstacles::s_table = new AvoidedObstacles::Table;
 
 // Most registrations meet an object registered before in the pass and unchanged since: that
-// answer takes no call but the motion's, so that the registration saves and restores little.
+// answer takes no call but the motion's, so that the registration saves and restores little. In
+// a settled pass it is the answer without reading the object's box and motion.
 inline uint32_t AvoidedObstacles::Table::placeOf(const Sob& other) {
   const Sob::PassMark& mark = other.passMark();
   if (mark.pass == pass) {
+    if (settled) return mark.value;
     const Copy& copy = copies[mark.value];
     if (SameBits(copy.box, other.getWorldOBB()) && SameBits(copy.motion, other.getVelocity())) return mark.value;
   }
@@ -150,7 +152,7 @@ void AvoidedObstacles::copyOut() {
   if (m_held) leave();
 }
 
-void AvoidedObstacles::beginPass() {
+void AvoidedObstacles::beginPass(bool settled) {
   Table& t = *s_table;
   // The lists of a pass mostly register again in the next, one by one among pairs that wait on
   // memory each: their lines are asked for at once. Only asked for: a list may be gone.
@@ -166,11 +168,13 @@ void AvoidedObstacles::beginPass() {
   t.log.clear();
   t.copies.clear();
   t.grouped = true;
+  t.settled = settled;
   ++t.pass;
 }
 
 void AvoidedObstacles::endPass() {
   if (!s_table->grouped) s_table->group();
+  s_table->settled = false;
 }
 
 std::size_t AvoidedObstacles::sharedCopies() { return s_table->copies.size(); }

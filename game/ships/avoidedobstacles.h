@@ -67,10 +67,11 @@ class AvoidedObstacles {
   void prefetch() const;
 
   /// Starts a new pass: lists holding places in the last pass's table copy them out, and the
-  /// table is emptied for the new pass.
-  static void beginPass();
+  /// table is emptied for the new pass. Settled: the caller holds every object's box and motion
+  /// as they are until endPass, so an object's copy taken in the pass stands for it unread.
+  static void beginPass(bool settled = false);
   /// Groups the pass's registrations by list while they are still in the cache (a list read
-  /// first groups them otherwise).
+  /// first groups them otherwise); from here on registrations read the objects again.
   static void endPass();
   /// Places in the table of the running pass (for tests: how many copies were kept).
   static std::size_t sharedCopies();
@@ -93,6 +94,8 @@ class AvoidedObstacles {
   struct Table {
     uint32_t pass = 1;
     bool grouped = true;
+    // No object's box or motion changes until the pass ends (beginPass).
+    bool settled = false;
     std::vector<Copy> copies;
     std::vector<AvoidedObstacles*> holders;
     // How many of the holders have not left: mostly none by the next pass, whose start then

@@ -374,10 +374,15 @@ constexpr std::size_t kPairsARun = 256;
 // The most of a ship's own members fetched at once.
 constexpr std::size_t kShipBytes = 5 * 64;
 
+// Bare fetches look free of effects to the compiler, which would drop the calls of a function
+// made only of them: the empty volatile statement is an effect it keeps.
+inline void KeepFetches() { asm volatile(""); }
+
 // The object's head (its kind), its flags beside its id, the box and pass mark a registration
 // copies and marks, and its body's pointer and latch flag, the first members after the
 // object's own.
 void fetchHead(const Sob* sob) {
+  KeepFetches();
   const char* object = reinterpret_cast<const char*>(sob);
   __builtin_prefetch(object);
   __builtin_prefetch(&sob->getSobID());
@@ -402,6 +407,7 @@ void fetchShip(const Ship* ship) {
 }
 
 void fetchParts(const Ship* ship) {
+  KeepFetches();
   if (ship == nullptr) return;
   // The controller's head.
   __builtin_prefetch(ship->getShipController());
@@ -420,6 +426,7 @@ void fetchParts(const Ship* ship) {
 }
 
 void fetchEnds(const Ship* ship) {
+  KeepFetches();
   if (ship == nullptr) return;
   if (const Squadron* squadron = ship->getSquadron()) __builtin_prefetch(squadron->getActiveCommand());
   if (const Formation* formation = ship->getFormation()) {
@@ -498,19 +505,15 @@ class PassObjects {
 };
 
 // The lines an answer of a ship to another object reads: the ship's controller (its head, the
-// ship's size, and its path finder's handle beside its list of obstacles) and the matrix its
-// body keeps; the other object's head, box and pass mark, and its body's state, which holds its
-// motion.
-void fetchAnswer(const PassObjects::Answering& own, const Sob* other, const PassObjects::Answering& others) {
+// ship's size, and its path finder's handle beside its list of obstacles), the matrix its body
+// keeps, and the other object's pass mark. The other's box and motion are read only for its
+// first copy in the pass.
+void fetchAnswer(const PassObjects::Answering& own, const Sob* other) {
+  KeepFetches();
   if (own.controller == nullptr) return;
   ShipController::prefetchAvoid(own.controller);
   if (own.body != nullptr) __builtin_prefetch(&own.body->getOrientationMatrix());
-  const char* box = reinterpret_cast<const char*>(&other->getWorldOBB());
-  __builtin_prefetch(other);
-  __builtin_prefetch(box);
-  __builtin_prefetch(box + sizeof(Collision::OBB) - 1);
   __builtin_prefetch(&other->passMark());
-  if (others.body != nullptr) __builtin_prefetch(&others.body->getCurrentState());
 }
 
 }  // namespace
@@ -528,8 +531,9 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
   s_ranks.forget();
   s_objects.begin();
   s_places.resize(count);
-  // The obstacles the pass registers share one copy of each object's box and motion.
-  AvoidedObstacles::beginPass();
+  // The obstacles the pass registers share one copy of each object's box and motion, which the
+  // answers leave as they are.
+  AvoidedObstacles::beginPass(true);
   // Nothing a pass reads for its facts changes while it answers (the answers only register
   // obstacles), so an object's facts may be read before any answer. The pairs go in runs: the
   // places of a run's objects, the facts of those first met in it, then the run's answers,
@@ -555,8 +559,8 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
     s_objects.readFacts(known, s_ranks);
     auto fetch = [&](std::size_t k) {
       const auto [a, b] = s_places[k];
-      fetchAnswer(s_objects.answering(a), pairs[k].second, s_objects.answering(b));
-      fetchAnswer(s_objects.answering(b), pairs[k].first, s_objects.answering(a));
+      fetchAnswer(s_objects.answering(a), pairs[k].second);
+      fetchAnswer(s_objects.answering(b), pairs[k].first);
     };
     for (std::size_t k = start; k < end && k < start + kAnswersAhead; ++k) fetch(k);
     for (std::size_t k = start; k < end; ++k) {

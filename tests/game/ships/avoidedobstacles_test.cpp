@@ -145,6 +145,43 @@ TEST_F(AvoidedObstaclesTest, APassKeepsOneCopyOfAnObjectUntilItChanges) {
   EXPECT_EQ(ships[1]->records().front().motion.x, 1.0f);
 }
 
+// A settled pass takes one copy of each object, as its caller holds the objects still; once it
+// ends, a registration reads the object again and copies it when it has changed.
+TEST_F(AvoidedObstaclesTest, ASettledPassCopiesEachObjectOnceUntilItEnds) {
+  AvoidedObstacles::beginPass(true);
+  BoxSob a, b;
+  a.velocity = {1.0f, 0.0f, 0.0f};
+  b.velocity = {2.0f, 0.0f, 0.0f};
+  std::vector<std::unique_ptr<AvoidedObstacles>> ships;
+  for (int i = 0; i < 6; ++i) {
+    ships.push_back(std::make_unique<AvoidedObstacles>());
+    ships.back()->add(i % 2 == 0 ? a : b, {1.0f, 1.0f, 1.0f}, 20.0f);
+    ships.back()->add(a, {1.0f, 1.0f, 1.0f}, 20.0f);
+  }
+  EXPECT_EQ(AvoidedObstacles::sharedCopies(), 2u);
+  for (int i = 0; i < 6; ++i) {
+    const std::vector<Record> expected = {CopyOf(i % 2 == 0 ? a : b, {1.0f, 1.0f, 1.0f}, 20.0f),
+                                          CopyOf(a, {1.0f, 1.0f, 1.0f}, 20.0f)};
+    EXPECT_TRUE(SameRecords(ships[i]->records(), expected)) << "list " << i;
+  }
+  AvoidedObstacles::endPass();
+  a.velocity = {3.0f, 0.0f, 0.0f};
+  ships[0]->add(a, {1.0f, 1.0f, 1.0f}, 20.0f);
+  ships[1]->add(b, {1.0f, 1.0f, 1.0f}, 20.0f);
+  EXPECT_EQ(AvoidedObstacles::sharedCopies(), 3u);
+  EXPECT_EQ(ships[0]->records().back().motion.x, 3.0f);
+  EXPECT_EQ(ships[0]->records().front().motion.x, 1.0f);
+  EXPECT_EQ(ships[1]->records().back().motion.x, 2.0f);
+  // The next pass unsettled again reads every registration's object.
+  AvoidedObstacles::beginPass();
+  ships[0]->add(a, {1.0f, 1.0f, 1.0f}, 20.0f);
+  a.velocity = {4.0f, 0.0f, 0.0f};
+  ships[1]->add(a, {1.0f, 1.0f, 1.0f}, 20.0f);
+  EXPECT_EQ(AvoidedObstacles::sharedCopies(), 2u);
+  EXPECT_EQ(ships[1]->records().back().motion.x, 4.0f);
+  AvoidedObstacles::endPass();
+}
+
 TEST_F(AvoidedObstaclesTest, EveryWordOfTheBoxAndMotionTellsACopyApart) {
   // Each of the box's and the motion's words in turn turns from 0 to -0, which only its bits
   // tell apart: the next registration of the object must take a copy of its own.
