@@ -336,7 +336,7 @@ AvoidanceFacts factsOf(Sob* object, Ship* ship, AvoidanceRanks& ranks) {
 // Whether own's ship avoids other's object. The answers that say no may be asked in any order
 // (each is a plain read); those that say yes keep their places. An object named not to avoid
 // is never null, so a null name matches no object.
-bool needsToAvoid(const AvoidanceFacts& own, const AvoidanceFacts& other) {
+[[gnu::always_inline]] inline bool needsToAvoid(const AvoidanceFacts& own, const AvoidanceFacts& other) {
   if (own.frozen) return false;
   if (other.frozen) return true;
   if (!own.ready || other.squadron == own.squadron) return false;
@@ -466,8 +466,7 @@ class PassObjects {
   void readFacts(uint32_t from, AvoidanceRanks& ranks) {
     const std::size_t count = m_objects.size() - from;
     Sob* const* objects = m_objects.data() + from;
-    m_facts.resize(m_objects.size());
-    m_answering.resize(m_objects.size());
+    // Each object's facts are written once, as it is reached (those of a dead one left as made).
     // Each object's ship layer is asked once, at the stage that fetches the ship's members, and
     // kept in a ring for the later stages and the facts (the first objects' before the walk).
     constexpr std::size_t kRing = 16;
@@ -484,10 +483,13 @@ class PassObjects {
       if (k + kEndsAhead < count) fetchEnds(ships[(k + kEndsAhead) % kRing]);
       Sob* object = objects[k];
       Ship* ship = ships[k % kRing];
-      Answering& answering = m_answering[from + k];
+      Answering& answering = m_answering.emplace_back();
       answering.dead = object->isDead();
-      if (answering.dead) continue;
-      m_facts[from + k] = factsOf(object, ship, ranks);
+      if (answering.dead) {
+        m_facts.emplace_back();
+        continue;
+      }
+      m_facts.push_back(factsOf(object, ship, ranks));
       if (ship != nullptr) {
         answering.controller = ShipSteering::controller(*ship);
         answering.body = ship->getRigidBody();
