@@ -5,13 +5,16 @@
 
 #include <cstddef>
 
+/// Keeps the calls of a function made only of fetches: such a function looks free of effects to
+/// the compiler, which drops its calls; the empty volatile statement is an effect it keeps. Each
+/// function whose body only fetches starts with it.
+inline void KeepFetches() { asm volatile(""); }
+
 /// Asks for every 64-byte line of [at, at + bytes); nothing when at is null or bytes is 0.
 /// Write = 1 when the memory is about to be written.
 template <int Write = 0>
 inline void PrefetchBytes(const void* at, std::size_t bytes) {
-  // A function that only fetches looks free of effects to the compiler, which would drop its
-  // calls; the empty volatile statement is an effect it keeps.
-  asm volatile("");
+  KeepFetches();
   if (at == nullptr || bytes == 0) return;
   const char* first = static_cast<const char*>(at);
   for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(first + line, Write);

@@ -22,6 +22,7 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "core/prefetch.h"
 #include "game/ships/advrigidbodycontroller.h"
 #include "game/ships/avoidedobstacles.h"
 #include "game/world/dynamicpoint.h"
@@ -72,6 +73,7 @@ class ShipController : public AdvRigidBodyController {
   /// Asks for the lines avoid reads of the controller: its head, the ship's size, and the path
   /// finder's handle with the list of obstacles beside it.
   static void prefetchAvoid(const ShipController* controller) {
+    KeepFetches();
     __builtin_prefetch(controller);
     __builtin_prefetch(&controller->m_avoidExtent);
     __builtin_prefetch(&controller->m_pathFinder);

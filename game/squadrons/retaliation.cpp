@@ -374,10 +374,6 @@ constexpr std::size_t kPairsARun = 256;
 // The most of a ship's own members fetched at once.
 constexpr std::size_t kShipBytes = 5 * 64;
 
-// Bare fetches look free of effects to the compiler, which would drop the calls of a function
-// made only of them: the empty volatile statement is an effect it keeps.
-inline void KeepFetches() { asm volatile(""); }
-
 // The object's head (its kind), its flags beside its id, the box and pass mark a registration
 // copies and marks, and its body's pointer and latch flag, the first members after the
 // object's own.

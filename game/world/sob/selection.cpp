@@ -7,6 +7,7 @@
 #include "app/appcalls.h"
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "core/prefetch.h"
 #include "game/world/sob/sob.h"
 
 Selection::Selection(uint32_t mask) {
@@ -371,6 +372,7 @@ constexpr uint32_t kClearMovedAhead = 6;
 }  // namespace
 
 void Selection::fetchForClear(uint32_t last) const {
+  KeepFetches();
   __builtin_prefetch(&m_list[last - kClearMemberAhead]->m_observers);
   const std::vector<Sob::ObserverEntry>& entries = m_list[last - kClearEntriesAhead]->m_observers;
   if (m_entries[last - kClearEntriesAhead] < entries.size()) {
@@ -445,6 +447,7 @@ constexpr uint32_t kFetchAhead = 6;
 // The object's head (the type's table), the line of its static, flags and health, and its
 // visibility record.
 void Selection::fetchMember(const Sob* sob) {
+  KeepFetches();
   __builtin_prefetch(sob);
   __builtin_prefetch(&sob->m_static);
   __builtin_prefetch(&sob->m_visibility);
@@ -764,6 +767,7 @@ bool Selection::restoreStatics(SaveGameData*) { return true; }
 // memory. Each step asks only for what the one before brought in, and only of an object its
 // flag shows to be a space object: a save may put any object in a selection's place.
 void Selection::fetchSaved(void* const* objects, unsigned count, unsigned at) {
+  KeepFetches();
   constexpr unsigned kObjectAhead = 20;
   constexpr unsigned kHeadAhead = 15;
   constexpr unsigned kListAhead = 10;
