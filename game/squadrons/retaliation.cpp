@@ -462,9 +462,9 @@ class PassObjects {
   void readFacts(uint32_t from, AvoidanceRanks& ranks) {
     const std::size_t count = m_objects.size() - from;
     Sob* const* objects = m_objects.data() + from;
-    // Each object's facts are written once, as it is reached (those of a dead one left as made).
     // Each object's ship layer is asked once, at the stage that fetches the ship's members, and
     // kept in a ring for the later stages and the facts (the first objects' before the walk).
+    // Each object's facts are written once, as it is reached (a dead one's left as made).
     constexpr std::size_t kRing = 16;
     static_assert(kShipsAhead < kRing && kPartsAhead < kShipsAhead && kEndsAhead < kPartsAhead);
     Ship* ships[kRing];
