@@ -143,17 +143,25 @@ matrix3 ShipController::bodyOrientation() const {
 
 // ---- avoidance --------------------------------------------------------------------------------
 
-void ShipController::avoid(const Sob* other) {
-  if (other == nullptr || m_pathFinder == nullptr) return;
+ShipController::AvoidSize ShipController::avoidSize() const {
   // The half size turned into the body's axes: a few products on the body's kept matrix, which
   // the pass has asked for, rather than a copy of the last turn and what it was made from,
   // kept on a line of the controller that only avoidance reads and writes.
   const matrix3& axes = m_rigidBody != nullptr ? m_rigidBody->getOrientationMatrix() : matrix3::ident;
-  const vector3 extent{dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent),
-                       dot(axes.GetRow(2), m_avoidExtent)};
+  return {{dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent), dot(axes.GetRow(2), m_avoidExtent)},
+          extraShipAvoidanceDistance()};
+}
+
+void ShipController::avoid(const Sob* other, const AvoidSize& size) {
+  if (other == nullptr || m_pathFinder == nullptr) return;
   // The list keeps the other's box and motion as they are now (shared with the pass's other
   // registrations of it); the path finder is given them when the next step asks it.
-  m_avoided.add(*other, extent, extraShipAvoidanceDistance());
+  m_avoided.add(*other, size.extent, size.extra);
+}
+
+void ShipController::avoid(const Sob* other) {
+  if (other == nullptr || m_pathFinder == nullptr) return;
+  avoid(other, avoidSize());
 }
 
 bool ShipController::avoidingForALongTime() const { return m_avoidanceTurnsCount > longAvoidanceTurns(); }

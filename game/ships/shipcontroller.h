@@ -70,6 +70,15 @@ class ShipController : public AdvRigidBodyController {
   void stop() {}
   /// Registers other as an obstacle for the next step (the world's avoidance pass).
   void avoid(const Sob* other);
+  /// What avoid registers an obstacle with: the ship's half size turned into its body's axes,
+  /// and the extra distance. The same for every obstacle while the body does not turn.
+  struct AvoidSize {
+    vector3 extent;
+    float extra = 0.0f;
+  };
+  AvoidSize avoidSize() const;
+  /// avoid with the size avoidSize() gives now, worked out once for the obstacles of a pass.
+  void avoid(const Sob* other, const AvoidSize& size);
   /// Asks for the lines avoid reads of the controller: its head, the ship's size, and the path
   /// finder's handle with the list of obstacles beside it.
   static void prefetchAvoid(const ShipController* controller) {

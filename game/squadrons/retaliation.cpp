@@ -442,6 +442,10 @@ class PassObjects {
     ShipController* controller = nullptr;
     const RigidBody* body = nullptr;
     bool dead = false;
+    // The size the ship's answers register obstacles with, worked out at its first: the body
+    // does not turn while the pass answers.
+    bool sized = false;
+    ShipController::AvoidSize size;
   };
 
   void begin() {
@@ -495,6 +499,15 @@ class PassObjects {
   uint32_t count() const { return static_cast<uint32_t>(m_objects.size()); }
   const AvoidanceFacts& facts(uint32_t place) const { return m_facts[place]; }
   const Answering& answering(uint32_t place) const { return m_answering[place]; }
+  // Registers other as an obstacle of the ship at place, through its controller.
+  void avoid(uint32_t place, const Sob* other) {
+    Answering& answering = m_answering[place];
+    if (!answering.sized) {
+      answering.size = answering.controller->avoidSize();
+      answering.sized = true;
+    }
+    answering.controller->avoid(other, answering.size);
+  }
 
  private:
   std::vector<Sob*> m_objects;
@@ -504,13 +517,13 @@ class PassObjects {
 
 // The lines an answer of a ship to another object reads: the ship's controller (its head, the
 // ship's size, and its path finder's handle beside its list of obstacles), the matrix its body
-// keeps, and the other object's pass mark. The other's box and motion are read only for its
+// keeps (for its first answer), and the other object's pass mark. The other's box and motion are read only for its
 // first copy in the pass.
 void fetchAnswer(const PassObjects::Answering& own, const Sob* other) {
   KeepFetches();
   if (own.controller == nullptr) return;
   ShipController::prefetchAvoid(own.controller);
-  if (own.body != nullptr) __builtin_prefetch(&own.body->getOrientationMatrix());
+  if (own.body != nullptr && !own.sized) __builtin_prefetch(&own.body->getOrientationMatrix());
   __builtin_prefetch(&other->passMark());
 }
 
@@ -571,9 +584,9 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
       const AvoidanceFacts& second = s_objects.facts(b);
       // As ShipSteering::avoid answers: through the ship's controller, when it has one.
       if (first.ship != nullptr && needsToAvoid(first, second) && atA.controller != nullptr)
-        atA.controller->avoid(pairs[k].second);
+        s_objects.avoid(a, pairs[k].second);
       if (second.ship != nullptr && needsToAvoid(second, first) && atB.controller != nullptr)
-        atB.controller->avoid(pairs[k].first);
+        s_objects.avoid(b, pairs[k].first);
     }
   }
   AvoidedObstacles::endPass();

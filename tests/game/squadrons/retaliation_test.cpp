@@ -547,8 +547,9 @@ class KeepingPathFinder : public ShipPathFinder {
 
 // Over random states and random lists of pairs (runs sharing their second object, both orders,
 // repeats, dead objects; every tenth list hundreds of pairs long with objects first met late, as
-// a crowd's pass answers its pairs a few hundred at a time), the response registers with each ship what the reference asked
-// pair by pair would, in the same order. Obstacles are told apart by their velocities.
+// a crowd's pass answers its pairs a few hundred at a time), the response registers with each
+// ship what the reference asked pair by pair would, in the same order, with the ship's size
+// turned its body's way. Obstacles are told apart by their velocities.
 TEST_F(RetaliationTest, TheAvoidanceResponseRegistersWhatEachPairInTurnWould) {
   ShipsUpCalls hooks = shipsUpCalls();
   hooks.makePathFinder = [](float, bool, bool) -> ShipPathFinder* { return new KeepingPathFinder; };
@@ -569,11 +570,22 @@ TEST_F(RetaliationTest, TheAvoidanceResponseRegistersWhatEachPairInTurnWould) {
   auto others_ = std::make_unique<Squadron>(others, "others");
   FieldRandom random(66);
   std::vector<std::vector<float>> expected(steered.size());
+  // Each registration's mark and the size it was registered with.
   auto registered = [&](std::size_t i) {
     std::vector<float> marks;
-    for (const auto& o : ShipSteering::controller(*steered[i])->getAvoidedObstacles()) marks.push_back(o.motion.y);
+    for (const auto& o : ShipSteering::controller(*steered[i])->getAvoidedObstacles())
+      marks.insert(marks.end(), {o.motion.y, o.extent.x, o.extent.y, o.extent.z});
     return marks;
   };
+  // The ship's half size turned into its body's axes, as each of its registrations takes it.
+  auto turnedSize = [](Ship& ship) {
+    const vector3& e = ShipSteering::controller(ship)->m_avoidExtent;
+    const matrix3& axes = ship.getRigidBody()->getOrientationMatrix();
+    return vector3{dot(axes.GetRow(0), e), dot(axes.GetRow(1), e), dot(axes.GetRow(2), e)};
+  };
+  // Sizes of their own (the type has no box).
+  for (std::size_t i = 0; i < steered.size(); ++i)
+    ShipSteering::controller(*steered[i])->m_avoidExtent = {1.0f + static_cast<float>(i), 2.0f, 0.5f};
   std::size_t total = 0;
   for (int round = 0; round < 150; ++round) {
     for (std::size_t i = 0; i < ships.size(); ++i) {
@@ -585,6 +597,9 @@ TEST_F(RetaliationTest, TheAvoidanceResponseRegistersWhatEachPairInTurnWould) {
           {random.uniform(-spread, spread), random.uniform(-spread, spread), random.uniform(-spread, spread)});
       const float mark = 0.01f * static_cast<float>(i + 1);
       ship->getRigidBody()->setVelocity(random.chance(50) ? vector3(0.0f, mark, 0.0f) : vector3(random.uniform(-5, 5), mark, 0.0f));
+      // Each ship turned its own way, so that the sizes its obstacles are registered with differ.
+      ship->getRigidBody()->setOrientation(
+          quat(random.uniform(0.0f, 6.0f), vector3(random.uniform(-1, 1), random.uniform(-1, 1), 1.0f).Normalize()));
       ship->changedPosition();
     }
     std::vector<std::pair<Sob*, Sob*>> pairs;
@@ -603,14 +618,17 @@ TEST_F(RetaliationTest, TheAvoidanceResponseRegistersWhatEachPairInTurnWould) {
       if (a->isDead() || b->isDead()) continue;
       for (const auto& [ship, other] : {std::pair{a, b}, std::pair{b, a}}) {
         const auto at = std::find(steered.begin(), steered.end(), ship);
-        if (at != steered.end() && ReferenceNeedsToAvoid(*ship->getShipPtr(), other))
-          expected[at - steered.begin()].push_back(other->getVelocity().y);
+        if (at != steered.end() && ReferenceNeedsToAvoid(*ship->getShipPtr(), other)) {
+          const vector3 size = turnedSize(*ship->getShipPtr());
+          expected[at - steered.begin()].insert(expected[at - steered.begin()].end(),
+                                                {other->getVelocity().y, size.x, size.y, size.z});
+        }
       }
     }
     AvoidanceCallback(pairs.data(), pairs.size());
     for (std::size_t i = 0; i < steered.size(); ++i) ASSERT_EQ(registered(i), expected[i]) << "round " << round << " ship " << i;
   }
-  for (const auto& marks : expected) total += marks.size();
+  for (const auto& marks : expected) total += marks.size() / 4;
   EXPECT_GT(total, 500u);
   for (Ship* ship : ships) {
     ship->m_frozen = false;
