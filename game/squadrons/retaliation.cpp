@@ -517,8 +517,8 @@ class PassObjects {
 
 // The lines an answer of a ship to another object reads: the ship's controller (its head, the
 // ship's size, and its path finder's handle beside its list of obstacles), the matrix its body
-// keeps (for its first answer), and the other object's pass mark. The other's box and motion are read only for its
-// first copy in the pass.
+// keeps (for its first answer), and the other object's pass mark. The other's box and motion
+// are read only for its first copy in the pass.
 void fetchAnswer(const PassObjects::Answering& own, const Sob* other) {
   KeepFetches();
   if (own.controller == nullptr) return;
