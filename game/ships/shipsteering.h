@@ -69,10 +69,6 @@ class ShipSteering {
   /// limits, the manoeuvre state with the settings written beside it) without reading the
   /// controller: its places are computed from its address.
   static void prefetchStepFields(const Ship& ship);
-  /// Registers other as an obstacle of the ship's next step.
-  static void avoid(Ship& ship, const Sob* other) {
-    if (ShipController* c = controller(ship)) c->avoid(other);
-  }
   /// True while the ship is latched or dead, else whether its body moves (turns).
   static bool isMoving(const Ship& ship);
   static bool isRotating(const Ship& ship);

@@ -582,7 +582,7 @@ void AvoidanceCallback(const std::pair<Sob*, Sob*>* pairs, std::size_t count) {
       if (atA.dead || atB.dead) continue;
       const AvoidanceFacts& first = s_objects.facts(a);
       const AvoidanceFacts& second = s_objects.facts(b);
-      // As ShipSteering::avoid answers: through the ship's controller, when it has one.
+      // A ship answers through its controller, when it has one.
       if (first.ship != nullptr && needsToAvoid(first, second) && atA.controller != nullptr)
         s_objects.avoid(a, pairs[k].second);
       if (second.ship != nullptr && needsToAvoid(second, first) && atB.controller != nullptr)

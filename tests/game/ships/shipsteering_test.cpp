@@ -141,7 +141,6 @@ TEST_F(ShipSteeringTest, AControllerOfAnotherKindIsNoShipController) {
   ASSERT_NE(ship.getShipController(), nullptr);
   EXPECT_EQ(ShipSteering::controller(ship), nullptr);
   EXPECT_EQ(ship.getShipController()->asShipController(), nullptr);
-  ShipSteering::avoid(ship, &ship);                 // nothing to register with
   ShipSteering::enableControllerSteering(ship, false);
   EXPECT_TRUE(ship.getShipController()->m_enabled);  // not a ship controller's switch
 
